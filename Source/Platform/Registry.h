@@ -1,0 +1,47 @@
+#pragma once
+// The registry store: two SQLite files standing in for HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER,
+// one view, with the on-disk schema
+//   keys(path TEXT PRIMARY KEY COLLATE NOCASE)
+//   vals(key TEXT COLLATE NOCASE, name TEXT COLLATE NOCASE, type INTEGER, data BLOB,
+//        PRIMARY KEY(key,name))
+// type 1 REG_SZ, 2 REG_EXPAND_SZ, 4 REG_DWORD. Key paths use "\" (for example SOFTWARE\Orvo\Calc);
+// a leading and a trailing "\" given by the caller are removed. Writing a value creates its key
+// and every parent key. Each write is one transaction, safe when several processes write at once.
+// Any thread may call these functions; each call opens and closes its own connection.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace OrvoStore::Platform {
+
+enum class TRegRoot { HKLM, HKCU };
+enum class TRegType : int { String = 1, ExpandString = 2, DWord = 4 };
+
+bool RegKeyExists(TRegRoot root, const std::string& key);
+bool RegValueExists(TRegRoot root, const std::string& key, const std::string& name);
+
+// Write helpers: true on success, false when the store cannot be written.
+bool RegWriteString(TRegRoot root, const std::string& key, const std::string& name,
+                    const std::string& value, TRegType type = TRegType::String);
+bool RegWriteInteger(TRegRoot root, const std::string& key, const std::string& name, std::uint32_t value);
+
+// Reads a string value of at most maxLength characters into `value`. When the read fails and the
+// incoming value is not empty, that value is written as the default and kept; when it fails with
+// an empty incoming value, `value` stays empty. Answers whether the read succeeded.
+bool RegReadString(TRegRoot root, const std::string& key, const std::string& name, int maxLength,
+                   std::string& value);
+// Reads a DWORD into `value`; when absent and the incoming value is not 0, writes it as default.
+bool RegReadInteger(TRegRoot root, const std::string& key, const std::string& name, std::uint32_t& value);
+
+bool RegDeleteValue(TRegRoot root, const std::string& key, const std::string& name);
+// Deletes the key with its values and all its sub-keys; true also when it did not exist.
+bool RegDeleteKey(TRegRoot root, const std::string& key);
+
+// Direct children of a key (their last path component) and the value names of a key.
+std::vector<std::string> RegSubKeys(TRegRoot root, const std::string& key);
+std::vector<std::string> RegValueNames(TRegRoot root, const std::string& key);
+
+// The store file of a root (for tools and tests).
+std::string RegStoreFile(TRegRoot root);
+
+} // namespace OrvoStore::Platform

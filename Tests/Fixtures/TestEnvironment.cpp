@@ -1,0 +1,80 @@
+#include "Fixtures/TestEnvironment.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace OrvoTest {
+namespace {
+std::string g_testDir;
+std::string g_savedTmp;
+bool g_hadTmp = false;
+
+std::string BaseTempFolder()
+{
+    const char* t = std::getenv("TMPDIR");
+    return (t && *t) ? t : "/tmp";
+}
+} // namespace
+
+void HermeticTestListener::OnTestStart(const ::testing::TestInfo&)
+{
+    const char* t = std::getenv("TMPDIR");
+    g_hadTmp = t != nullptr;
+    g_savedTmp = t ? t : "";
+    std::string tmpl = BaseTempFolder() + "/orvotest-XXXXXX";
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("cannot create the test folder under " + BaseTempFolder());
+    g_testDir = tmpl;
+    fs::create_directories(TestRoot());
+    fs::create_directories(TestTmp());
+    setenv("ORVOSTORE_ROOT", TestRoot().c_str(), 1);
+    setenv("TMPDIR", TestTmp().c_str(), 1);
+}
+
+void HermeticTestListener::OnTestEnd(const ::testing::TestInfo&)
+{
+    unsetenv("ORVOSTORE_ROOT");
+    if (g_hadTmp)
+        setenv("TMPDIR", g_savedTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    const char* keep = std::getenv("ORVOSTORE_KEEP_TEST_DIRS");
+    if (!g_testDir.empty() && !(keep && std::string(keep) == "1")) {
+        std::error_code ec;
+        // Files made by servers running as another user may need their folders opened first.
+        fs::permissions(g_testDir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(g_testDir, ec);
+    }
+    g_testDir.clear();
+}
+
+const std::string& TestDir() { return g_testDir; }
+std::string TestRoot() { return g_testDir + "/root"; }
+std::string TestTmp() { return g_testDir + "/tmp"; }
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace OrvoTest

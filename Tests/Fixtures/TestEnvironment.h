@@ -1,0 +1,25 @@
+#pragma once
+// Hermetic per-test environment: ORVOSTORE_ROOT and TMPDIR point into a fresh folder for the
+// duration of each test. Called on the test's main thread by gtest.
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace OrvoTest {
+
+class HermeticTestListener : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo& info) override;
+    void OnTestEnd(const ::testing::TestInfo& info) override;
+};
+
+// The current test's private folder (ends without "/"), its ORVOSTORE_ROOT and its TMPDIR.
+const std::string& TestDir();
+std::string TestRoot();
+std::string TestTmp();
+
+// Small file helpers for tests.
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+} // namespace OrvoTest
