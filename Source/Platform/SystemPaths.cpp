@@ -1,0 +1,138 @@
+#include "Platform/SystemPaths.h"
+
+#include "Utils/Exceptions.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace OrvoStore::Platform {
+namespace {
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string WithSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/' && path[path.size() - 2] == '/')
+        path.pop_back();
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path;
+}
+
+} // namespace
+
+std::string SystemRoot()
+{
+    const std::string root = Env("ORVOSTORE_ROOT");
+    return root.empty() ? std::string("/") : WithSlash(root);
+}
+
+bool IsSystemRootRedirected() { return !Env("ORVOSTORE_ROOT").empty(); }
+
+std::string TempFolder()
+{
+    const std::string tmp = Env("TMPDIR");
+    return WithSlash(tmp.empty() ? std::string("/tmp") : tmp);
+}
+
+std::string SysDrive() { return SystemRoot() + "opt/"; }
+
+std::string ProgramsMenuFolder() { return SystemRoot() + "usr/local/share/applications/"; }
+
+std::string HomeFolder()
+{
+    std::string home = Env("HOME");
+    if (home.empty()) {
+        if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir)
+            home = pw->pw_dir;
+    }
+    return WithSlash(home.empty() ? std::string("/") : home);
+}
+
+std::string UserName()
+{
+    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
+        return pw->pw_name;
+    return Env("USER");
+}
+
+std::string DesktopFolder()
+{
+    if (IsSystemRootRedirected())
+        return SystemRoot() + "Desktop/";
+    std::string desktop = Env("XDG_DESKTOP_DIR");
+    if (!desktop.empty())
+        return WithSlash(desktop);
+    return HomeFolder() + "Desktop/";
+}
+
+std::string RuntimeFolder()
+{
+    const std::string runtime = Env("XDG_RUNTIME_DIR");
+    return runtime.empty() ? TempFolder() : WithSlash(runtime);
+}
+
+std::string MachineStateFolder() { return SystemRoot() + "var/lib/orvostore/"; }
+
+std::string UserStateFolder()
+{
+    if (IsSystemRootRedirected())
+        return MachineStateFolder();
+    std::string data = Env("XDG_DATA_HOME");
+    if (data.empty())
+        data = HomeFolder() + ".local/share";
+    return WithSlash(data) + "orvostore/";
+}
+
+std::string ExecutablePath()
+{
+    char buffer[PATH_MAX + 1];
+    ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (n <= 0)
+        throw EOSError(std::string("cannot read the program's path: ") + std::strerror(errno));
+    buffer[n] = '\0';
+    return buffer;
+}
+
+void EnsurePrivateFolder(const std::string& path)
+{
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    struct stat st{};
+    if (lstat(folder.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            throw EOSError("cannot inspect " + folder + ": " + std::strerror(errno));
+        std::error_code ec;
+        fs::create_directories(fs::path(folder).parent_path(), ec);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            throw EOSError("cannot create " + folder + ": " + std::strerror(errno));
+        if (lstat(folder.c_str(), &st) != 0)
+            throw EOSError("cannot inspect " + folder + ": " + std::strerror(errno));
+    }
+    if (S_ISLNK(st.st_mode))
+        throw EOSError("refusing to use " + folder + ": it is a symbolic link");
+    if (!S_ISDIR(st.st_mode))
+        throw EOSError("refusing to use " + folder + ": it is not a folder");
+    if (st.st_uid != geteuid())
+        throw EOSError("refusing to use " + folder + ": it belongs to another user");
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        // Our own folder left open by an older run or a permissive umask: close it.
+        if (chmod(folder.c_str(), 0700) != 0)
+            throw EOSError("refusing to use " + folder + ": it is open to other users");
+    }
+}
+
+} // namespace OrvoStore::Platform
