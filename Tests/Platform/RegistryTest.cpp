@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,23 @@ TEST(Registry, StoreFilesFollowTheSystemRoot)
 {
     EXPECT_EQ(RegStoreFile(TRegRoot::HKLM), OrvoTest::TestRoot() + "/var/lib/orvostore/hklm.db");
     EXPECT_EQ(RegStoreFile(TRegRoot::HKCU), OrvoTest::TestRoot() + "/var/lib/orvostore/hkcu.db");
+
+    // Without a moved root the user's store lives in the user's data folder.
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string savedValue = saved ? saved : "";
+    const std::string data = OrvoTest::TestTmp() + "/data";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    unsetenv("ORVOSTORE_ROOT");
+    EXPECT_EQ(RegStoreFile(TRegRoot::HKLM), "/var/lib/orvostore/hklm.db");
+    EXPECT_EQ(RegStoreFile(TRegRoot::HKCU), data + "/orvostore/hkcu.db");
+    EXPECT_TRUE(RegWriteString(TRegRoot::HKCU, "Software\\Orvo", "V", "x"));
+    EXPECT_TRUE(fs::is_regular_file(data + "/orvostore/hkcu.db"));
+    EXPECT_EQ(ReadString(TRegRoot::HKCU, "Software\\Orvo", "V"), "x");
+    setenv("ORVOSTORE_ROOT", OrvoTest::TestRoot().c_str(), 1);
+    if (saved)
+        setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST(Registry, WrittenStoreReadsBackWithTheSqliteTool)
