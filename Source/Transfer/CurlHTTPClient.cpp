@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <exception>
 
 #ifndef ORVOSTORE_VERSION
@@ -60,13 +61,18 @@ struct TCurlHTTPClient::TRequest {
     bool Rejected = false;           // the status was not the accepted one; the body was dropped
     bool SinkFailed = false;
     bool Aborted = false;
+    bool TimedOut = false;
     std::exception_ptr CallbackError;
+    int IdleLimitMs = 0;
+    std::int64_t LastBytes = -1;
+    std::chrono::steady_clock::time_point LastActivity = std::chrono::steady_clock::now();
     char ErrorBuffer[CURL_ERROR_SIZE] = {};
 
     static size_t OnHeader(char* AData, size_t ASize, size_t ACount, void* AUser)
     {
         auto& self = *static_cast<TRequest*>(AUser);
         const size_t bytes = ASize * ACount;
+        self.LastActivity = std::chrono::steady_clock::now();
         std::string_view line(AData, bytes);
         if (line.starts_with("HTTP/")) {
             // A new response begins (after a redirect or an authentication round): forget the last.
@@ -131,6 +137,16 @@ struct TCurlHTTPClient::TRequest {
             self.Aborted = true;
             return 1;
         }
+        // An idle time-out rather than curl's low-speed check: that one averages over several
+        // seconds and lets a stalled transfer hang far longer than asked.
+        const auto now = std::chrono::steady_clock::now();
+        if (ADlNow != self.LastBytes) {
+            self.LastBytes = ADlNow;
+            self.LastActivity = now;
+        } else if (now - self.LastActivity > std::chrono::milliseconds(self.IdleLimitMs)) {
+            self.TimedOut = true;
+            return 1;
+        }
         return 0;
     }
 };
@@ -176,10 +192,9 @@ void TCurlHTTPClient::ApplyCommonOptions(TRequest& ARequest)
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, MaxRedirects > 0 ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(std::max(MaxRedirects, 0)));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(ConnectTimeoutMs, 1)));
-    // No total limit (large files take as long as they take); a stalled transfer fails instead.
-    const long idleSeconds = std::max(1L, static_cast<long>((std::max(ReadTimeoutMs, 1) + 999) / 1000));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+    // No total limit (large files take as long as they take); a stalled transfer fails instead
+    // (OnXferInfo).
+    ARequest.IdleLimitMs = std::max(ReadTimeoutMs, 1);
     const std::string agent = UserAgent.empty() ? std::string("OrvoStore/") + ORVOSTORE_VERSION : UserAgent;
     curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
 
@@ -226,6 +241,7 @@ void TCurlHTTPClient::Perform(TRequest& ARequest)
 {
     ARequest.OnReceive = &OnReceiveData;
     ApplyCommonOptions(ARequest); // libcurl copies string options, so locals there are fine
+    ARequest.LastActivity = std::chrono::steady_clock::now();
     const CURLcode rc = curl_easy_perform(ARequest.Handle);
     long code = 0;
     curl_easy_getinfo(ARequest.Handle, CURLINFO_RESPONSE_CODE, &code);
@@ -236,6 +252,10 @@ void TCurlHTTPClient::Perform(TRequest& ARequest)
         return;
     if (rc == CURLE_ABORTED_BY_CALLBACK && ARequest.Aborted)
         return;
+    if (rc == CURLE_ABORTED_BY_CALLBACK && ARequest.TimedOut)
+        throw EHTTPClientError(std::string(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)) +
+                                   ": nessun dato ricevuto per " + std::to_string(ARequest.IdleLimitMs) + " ms",
+                               CURLE_OPERATION_TIMEDOUT, true);
     if (rc == CURLE_WRITE_ERROR && ARequest.Rejected)
         return;
     if (rc == CURLE_WRITE_ERROR && ARequest.SinkFailed)
