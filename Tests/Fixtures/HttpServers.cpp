@@ -129,7 +129,11 @@ void TNginxServer::Start()
             if (!FTls.CertFile.empty())
                 out << "    ssl_certificate " << FTls.CertFile << ";\n"
                     << "    ssl_certificate_key " << FTls.KeyFile << ";\n";
-            out << "    root " << FDocRoot << ";\n  }\n}\n";
+            // /moved/<file> answers with a redirect to /<file>.
+            out << "    root " << FDocRoot << ";\n"
+                << "    absolute_redirect off;\n"
+                << "    location /moved/ { rewrite ^/moved/(.*)$ /$1 redirect; }\n"
+                << "  }\n}\n";
             out.close();
             FProcess.Start({"/usr/sbin/nginx", "-p", FDir, "-c", conf, "-e", errorLog}, FDir + "/stdout.log");
         },

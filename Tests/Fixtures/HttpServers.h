@@ -26,7 +26,8 @@ struct TSelfSignedCertificate {
 };
 TSelfSignedCertificate MakeSelfSignedCertificate(const std::string& AFolder);
 
-// nginx serving ADocRoot (HEAD, GET, byte ranges), with https when a certificate is given.
+// nginx serving ADocRoot (HEAD, GET, byte ranges), with https when a certificate is given;
+// /moved/<file> redirects to /<file>.
 class TNginxServer {
 public:
     explicit TNginxServer(std::string ADocRoot, TSelfSignedCertificate ATls = {});

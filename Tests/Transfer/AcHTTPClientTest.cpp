@@ -398,6 +398,49 @@ TEST_F(AcHTTPClientTest, CancelDownloadFromAnotherThreadEndsTheTransferEarly)
     EXPECT_EQ(partial, FSource.substr(0, partial.size()));
 }
 
+TEST_F(AcHTTPClientTest, CancelDuringTheHeadRequestEndsEarlyWithoutError)
+{
+    TFaultHttpServer server(FWww);
+    server.Start();
+    WriteFile(Parts(), "partial");
+    TAcHTTPClient client;
+    // The server holds its answer for a minute; the cancel request must end the wait. It is
+    // repeated because a download clears a request made before it started.
+    std::atomic<bool> done{false};
+    std::thread canceller([&] {
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            client.SetCancelDownload(true);
+        }
+    });
+
+    const bool result = client.Download(server.BaseUrl() + "/hang/60000/data.bin", FDest);
+    done = true;
+    canceller.join();
+
+    EXPECT_FALSE(result);
+    EXPECT_EQ(ReadFile(Parts()), "partial");
+    EXPECT_FALSE(fs::exists(FDest));
+}
+
+TEST_F(AcHTTPClientTest, RedirectsAreFollowedForHeadAndGet)
+{
+    TNginxServer nginx(FWww);
+    nginx.Start();
+    WriteFile(Parts(), FSource.substr(0, 250'000));
+    TAcHTTPClient client;
+
+    ASSERT_TRUE(client.Download(nginx.BaseUrl() + "/moved/data.bin", FDest));
+
+    EXPECT_EQ(ReadFile(FDest), FSource);
+    const auto requests = nginx.Requests(4);
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].Status, 302);
+    EXPECT_EQ(requests[2].Status, 302);
+    EXPECT_EQ(requests[3].Path, "/data.bin");
+    EXPECT_EQ(requests[3].Status, 206);
+}
+
 TEST_F(AcHTTPClientTest, FaultyProgressHandlerDoesNotBreakTheDownload)
 {
     TNginxServer nginx(FWww);
