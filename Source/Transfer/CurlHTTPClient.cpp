@@ -168,7 +168,7 @@ void TCurlHTTPClient::SetProxy(const TConfigProxy& AConfigProxy)
         return;
     }
     std::int64_t port = 0;
-    if (!ParseNonNegative(AConfigProxy.Port, port) || port < 1 || port > 65535)
+    if (!ParseNonNegative(TrimAscii(AConfigProxy.Port), port) || port < 1 || port > 65535)
         throw EConvertError("\"" + AConfigProxy.Port + "\" non è un numero di porta valido");
     THTTPProxySettings settings;
     settings.Host = AConfigProxy.Host;

@@ -75,7 +75,7 @@ public:
     THTTPReceiveEvent OnReceiveData;
 
     // Takes the user's proxy settings: no proxy unless ExistProxy; Port must be a number from 1
-    // to 65535, else EConvertError.
+    // to 65535 (blanks around it are ignored), else EConvertError.
     void SetProxy(const TConfigProxy& AConfigProxy);
 
     // Throws EHTTPClientError when no answer was received.

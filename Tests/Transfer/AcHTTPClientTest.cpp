@@ -533,11 +533,11 @@ TEST_F(AcHTTPClientTest, ProxyPortMustBeANumber)
     config.ExistProxy = true;
     config.Host = "127.0.0.1";
     TAcHTTPClient client;
-    for (const std::string port : {"", "80a", "-1", "0", "65536", " 8080"}) {
+    for (const std::string port : {"", "80a", "-1", "0", "65536", "80 80", "+80"}) {
         config.Port = port;
         EXPECT_THROW(client.HTTPClient().SetProxy(config), EConvertError) << '"' << port << '"';
     }
-    config.Port = "8080";
+    config.Port = " 8080 ";
     EXPECT_NO_THROW(client.HTTPClient().SetProxy(config));
     EXPECT_EQ(client.HTTPClient().ProxyParams.Port, 8080);
     config.ExistProxy = false; // settings kept but switched off: no proxy
