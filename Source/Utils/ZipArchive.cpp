@@ -2,8 +2,6 @@
 
 #include "Utils/Exceptions.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 #include <zip.h>
 
@@ -35,27 +33,6 @@ TZipSource::~TZipSource()
 {
     if (FSource)
         zip_source_free(FSource);
-}
-
-TZipSource TZipSource::FromBytes(const std::string& bytes)
-{
-    // libzip frees the copy with free() once the source is done with it.
-    void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
-    if (!copy)
-        throw EAcException("ZIP: memoria insufficiente");
-    if (!bytes.empty())
-        std::memcpy(copy, bytes.data(), bytes.size());
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(copy, bytes.size(), 1, &error);
-    if (!source) {
-        std::free(copy);
-        const std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        throw EAcException("ZIP: " + text);
-    }
-    zip_error_fini(&error);
-    return TZipSource(source);
 }
 
 TZipArchive TZipArchive::OpenRead(const std::string& path, bool checkConsistency)

@@ -46,9 +46,6 @@ public:
     zip_source* Get() const { return FSource; }
     zip_source* Release() { zip_source* s = FSource; FSource = nullptr; return s; }
 
-    // A source over a copy of the given bytes.
-    static TZipSource FromBytes(const std::string& bytes);
-
 private:
     zip_source* FSource;
 };

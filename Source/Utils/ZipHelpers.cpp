@@ -178,12 +178,14 @@ private:
     std::set<std::string> FNames;
 };
 
-// A libzip source that reads one file when libzip writes its entry: it asks the owner whether
-// to stop before the file is read and reports the file once it has been read in full.
+// A libzip source that reads one file (or the text of a link) when libzip writes its entry: it
+// asks the owner whether to stop before the file is read and reports the file once it has been
+// read in full.
 struct TFileEntrySource {
     TPackContext* Context;
     TPackItem Item;
     std::ifstream In;
+    std::size_t LinkPos = 0;
     std::int64_t BytesRead = 0;
     bool AtEnd = false;
     bool Reported = false;
@@ -202,6 +204,23 @@ struct TFileEntrySource {
         }
     }
 
+    bool IsLink() const { return Item.Kind == TPackKind::Link; }
+
+    zip_int64_t ReadSome(char* data, zip_uint64_t len)
+    {
+        if (IsLink()) {
+            const std::size_t n = std::min<std::size_t>(len, Item.LinkTarget.size() - LinkPos);
+            std::memcpy(data, Item.LinkTarget.data() + LinkPos, n);
+            LinkPos += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        In.read(data, static_cast<std::streamsize>(len));
+        const std::streamsize n = In.gcount();
+        if (n == 0 && In.bad())
+            throw EOSError("ZIP: errore di lettura del file \"" + Item.FullPath + "\"", EIO);
+        return n;
+    }
+
     zip_int64_t Handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd)
     {
         switch (cmd) {
@@ -214,7 +233,7 @@ struct TFileEntrySource {
             auto* st = static_cast<zip_stat_t*>(data);
             zip_stat_init(st);
             st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-            st->size = static_cast<zip_uint64_t>(Item.Size);
+            st->size = static_cast<zip_uint64_t>(IsLink() ? Item.LinkTarget.size() : Item.Size);
             st->mtime = Item.MTime;
             return sizeof(zip_stat_t);
         }
@@ -224,27 +243,26 @@ struct TFileEntrySource {
                 zip_error_set(&Error, ZIP_ER_CANCELLED, 0);
                 return -1;
             }
-            In.open(Item.FullPath, std::ios::binary);
-            if (!In) {
-                zip_error_set(&Error, ZIP_ER_OPEN, errno);
-                throw EOSError("ZIP: impossibile leggere il file \"" + Item.FullPath + "\": " +
-                                   std::strerror(errno), errno);
-            }
             BytesRead = 0;
             AtEnd = false;
+            LinkPos = 0;
+            if (!IsLink()) {
+                In.open(Item.FullPath, std::ios::binary);
+                if (!In)
+                    throw EOSError("ZIP: impossibile leggere il file \"" + Item.FullPath + "\": " +
+                                       std::strerror(errno), errno);
+            }
             return 0;
         case ZIP_SOURCE_READ: {
-            In.read(static_cast<char*>(data), static_cast<std::streamsize>(len));
-            const std::streamsize n = In.gcount();
-            if (n == 0 && In.bad())
-                throw EOSError("ZIP: errore di lettura del file \"" + Item.FullPath + "\"", EIO);
+            const zip_int64_t n = ReadSome(static_cast<char*>(data), len);
             BytesRead += n;
             if (n == 0)
                 AtEnd = true;
             return n;
         }
         case ZIP_SOURCE_CLOSE:
-            In.close();
+            if (In.is_open())
+                In.close();
             if (AtEnd && !Reported) {
                 Reported = true;
                 if (*Context->OnUpdate)
@@ -266,7 +284,7 @@ struct TFileEntrySource {
 
 TZipSource NewFileEntrySource(TPackContext& context, const TPackItem& item)
 {
-    auto* state = new TFileEntrySource{&context, item, {}, 0, false, false, {}};
+    auto* state = new TFileEntrySource{&context, item, {}, 0, 0, false, false, {}};
     zip_error_init(&state->Error);
     zip_error_t error;
     zip_error_init(&error);
@@ -351,15 +369,16 @@ void MakeEntryFolders(Platform::TConfinedFolder& target, const std::vector<TUnpa
     }
 }
 
-std::uint32_t FileModeOf(const TZipEntryInfo& info)
+std::uint32_t FileModeOf(const TZipEntryInfo& info, std::uint32_t defaultMode)
 {
     // Set-user and set-group bits from an archive are never restored.
     if (info.HasUnixMode && (info.UnixMode & 0777u) != 0)
         return info.UnixMode & 0777u;
-    return Platform::TConfinedFolder::DefaultFileMode();
+    return defaultMode;
 }
 
-void UnpackEntry(const TZipArchive& archive, Platform::TConfinedFolder& target, const TUnpackItem& item)
+void UnpackEntry(const TZipArchive& archive, Platform::TConfinedFolder& target, const TUnpackItem& item,
+                 std::uint32_t defaultMode)
 {
     if (item.Info.IsSymlink) {
         std::string linkTarget;
@@ -369,7 +388,7 @@ void UnpackEntry(const TZipArchive& archive, Platform::TConfinedFolder& target, 
     }
     std::unique_ptr<Platform::TConfinedFolder::TNewFile> file = target.CreateFile(item.RelPath);
     archive.ReadEntry(item.Info.Index, [&](const char* p, std::size_t n) { file->Write(p, n); });
-    file->Commit(FileModeOf(item.Info), item.Info.MTime);
+    file->Commit(FileModeOf(item.Info, defaultMode), item.Info.MTime);
 }
 
 void ReportError(const std::exception& e, const TACstCancelEvent& onCancel)
@@ -430,8 +449,8 @@ bool ZipFiles(const std::string& AZipName, const std::vector<std::string>& AFile
                 archive.AddFolder(item.EntryName, item.Permissions, item.MTime);
                 break;
             case TPackKind::Link:
-                archive.AddFile(item.EntryName, TZipSource::FromBytes(item.LinkTarget),
-                                ZipMode::Symlink | item.Permissions, item.MTime);
+                archive.AddFile(item.EntryName, NewFileEntrySource(context, item), ZipMode::Symlink | item.Permissions,
+                                item.MTime);
                 ++files;
                 break;
             case TPackKind::File:
@@ -502,6 +521,7 @@ bool UnzipAll(const std::string& AZipName, const std::string& ATargetDir, int& A
         CreateZipFolders(*zip);
 
         Platform::TConfinedFolder target(zip->DestDir, true);
+        const std::uint32_t defaultMode = Platform::TConfinedFolder::DefaultFileMode();
         bool stopped = false;
         for (const TUnpackItem& item : items) {
             if (AskCancel(AOnCancel)) {
@@ -513,7 +533,7 @@ bool UnzipAll(const std::string& AZipName, const std::string& ATargetDir, int& A
                     target.MakeFolders(item.RelPath);
                 continue;
             }
-            UnpackEntry(archive, target, item);
+            UnpackEntry(archive, target, item, defaultMode);
             ++AUnzipped;
             if (zip->OnUpdate)
                 zip->OnUpdate(item.Info.Name, item.Info.Size);

@@ -255,11 +255,16 @@ TEST(ZipFiles, SymbolicLinksAreStoredAsLinks)
     fs::create_symlink("../../secret.txt", root + "lib/escape");
     const std::string archive = TestDir() + "/links.zip";
     int count = 0;
+    std::map<std::string, std::int64_t> updates;
     TCancelRecorder cancel;
-    ASSERT_TRUE(ZipFiles(archive, {root + "lib/libx.so.1", root + "lib/libx.so"}, root, nullptr, nullptr,
+    ASSERT_TRUE(ZipFiles(archive, {root + "lib/libx.so.1", root + "lib/libx.so"}, root,
+                         [&](const std::string& name, std::int64_t bytes) { updates[name] = bytes; }, nullptr,
                          cancel.Event(), count))
         << cancel.AllMessages();
     EXPECT_EQ(count, 2);
+    EXPECT_EQ(updates, (std::map<std::string, std::int64_t>{{"lib/libx.so.1", 3}, {"lib/libx.so", 9}}));
+    const TToolResult test = RunTool({"unzip", "-t", archive});
+    EXPECT_EQ(test.ExitCode, 0) << test.Output;
     const std::string back = TestDir() + "/back/";
     int entries = 0, unzipped = 0;
     ASSERT_TRUE(UnzipAll(archive, back, entries, nullptr, nullptr, cancel.Event(), unzipped)) << cancel.AllMessages();
