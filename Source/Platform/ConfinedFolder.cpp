@@ -148,8 +148,13 @@ void TConfinedFolder::CreateSymlink(const std::string& rel, const std::string& t
     const std::string name = parts.back();
     parts.pop_back();
     TFd dir(OpenFolder(parts, true));
-    const std::string temp = TempNameFor(name);
-    if (symlinkat(target.c_str(), dir.Get(), temp.c_str()) != 0)
+    std::string temp = TempNameFor(name);
+    int rc = symlinkat(target.c_str(), dir.Get(), temp.c_str());
+    for (int attempt = 0; rc != 0 && errno == EEXIST && attempt < 100; ++attempt) {
+        temp = TempNameFor(name);
+        rc = symlinkat(target.c_str(), dir.Get(), temp.c_str());
+    }
+    if (rc != 0)
         RaiseOs("Impossibile creare il collegamento", FRoot + rel, errno);
     if (renameat(dir.Get(), temp.c_str(), dir.Get(), name.c_str()) != 0) {
         const int err = errno;
@@ -180,7 +185,13 @@ TConfinedFolder::TNewFile::TNewFile(int dirFd, std::string tempName, std::string
     : FDirFd(dirFd), FTempName(std::move(tempName)), FFinalName(std::move(finalName)),
       FShownPath(std::move(shownPath))
 {
-    FFd = openat(FDirFd, FTempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A leftover of an earlier, killed run may hold the name: take the next one.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        FFd = openat(FDirFd, FTempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (FFd >= 0 || errno != EEXIST)
+            break;
+        FTempName = TempNameFor(FFinalName);
+    }
     if (FFd < 0) {
         const int err = errno;
         close(FDirFd);

@@ -126,6 +126,7 @@ std::string MakeAppTree()
 {
     const std::string root = TestDir() + "/src/";
     WriteFile(root + "app/readme.txt", "leggimi\n");
+    WriteFile(root + "app/città/perché.txt", "sì");
     WriteFile(root + "app/bin/run.sh", "#!/bin/sh\necho ok\n");
     fs::permissions(root + "app/bin/run.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                                  fs::perms::others_read | fs::perms::others_exec);
@@ -152,13 +153,14 @@ TEST(ZipFiles, PackedTreePassesInfoZipTestAndRoundTrips)
                          [&] { ++ends; }, cancel.Event(), count))
         << cancel.AllMessages();
     EXPECT_FALSE(cancel.ReportedError());
-    EXPECT_EQ(count, 4);
+    EXPECT_EQ(count, 5);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(updates, (std::map<std::string, std::int64_t>{{"app/readme.txt", 8},
+                                                            {"app/città/perché.txt", 3},
                                                             {"app/bin/run.sh", 18},
                                                             {"app/.hidden/conf.ini", 4},
                                                             {"app/data/big.bin", 300003}}));
-    EXPECT_EQ(cancel.Asks, 4); // asked once before each file
+    EXPECT_EQ(cancel.Asks, 5); // asked once before each file
 
     const TToolResult test = RunTool({"unzip", "-t", archive});
     EXPECT_EQ(test.ExitCode, 0) << test.Output;
@@ -178,8 +180,9 @@ TEST(ZipFiles, PackedTreePassesInfoZipTestAndRoundTrips)
     const std::string back = TestDir() + "/back/";
     int entries = 0, unzipped = 0;
     ASSERT_TRUE(UnzipAll(archive, back, entries, nullptr, nullptr, cancel.Event(), unzipped)) << cancel.AllMessages();
-    EXPECT_EQ(unzipped, 4);
+    EXPECT_EQ(unzipped, 5);
     EXPECT_EQ(ListTree(back), ListTree(root));
+    EXPECT_EQ(ReadFile(back + "app/città/perché.txt"), "sì");
     EXPECT_EQ(ReadFile(back + "app/data/big.bin"), ReadFile(root + "app/data/big.bin"));
     EXPECT_TRUE(IsExecutable(back + "app/bin/run.sh"));
     EXPECT_FALSE(IsExecutable(back + "app/readme.txt"));
