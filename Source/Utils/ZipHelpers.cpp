@@ -116,7 +116,11 @@ private:
             const fs::file_status st = it->symlink_status(ec);
             if (ec)
                 break;
-            if (fs::is_directory(st) || WildcardMatch(pattern.c_str(), it->path().filename().c_str()))
+            // "*" takes the folders too, so that empty ones survive; a narrower pattern takes
+            // only the files it names.
+            const bool take = fs::is_directory(st) ? pattern == "*"
+                                                   : WildcardMatch(pattern.c_str(), it->path().filename().c_str());
+            if (take)
                 found.push_back(it->path());
         }
         if (ec)
@@ -161,6 +165,9 @@ private:
             item.Kind = TPackKind::File;
             item.EntryName = relText;
             item.Size = static_cast<std::int64_t>(fs::file_size(full, ec));
+            if (ec)
+                throw EAcException("ZIP: impossibile leggere il file \"" + item.FullPath + "\": " + ec.message(),
+                                   ec.value());
         } else {
             throw EAcException("ZIP: \"" + item.FullPath + "\" non e' un file ordinario");
         }

@@ -50,13 +50,15 @@ std::unique_ptr<TZip> NewZip(const std::string& AZipName);
 void FreeZip(std::unique_ptr<TZip>& AZip);
 
 // Packs the files of AFiles into AZipName, stored relative to ARootDir ("root/a/b.txt" as
-// "a/b.txt"). A list item is a file, a folder (its own entry only) or a pattern "folder/*"
-// ("folder/*.*" alike) that takes everything below the folder, hidden files and sub-folders
-// included. Symbolic links are stored as links, never followed. The written archive is read back
-// in full (checksums included); the result is true when that succeeds. An empty list does
+// "a/b.txt"). A list item is a file, a folder (its own entry only) or a pattern: "folder/*"
+// ("folder/*.*" alike) takes everything below the folder, hidden files and sub-folders (also
+// empty ones) included; "folder/*.so" takes the matching files of the folder and its
+// sub-folders. Symbolic links are stored as links, never followed. The written archive is read
+// back in full (checksums included); the result is true when that succeeds. An empty list does
 // nothing and answers true. Errors never escape: they reach AOnCancel as opcError and the result
 // is false. AOnCancel is also asked before each file; a stop request ends the work with false,
-// the old archive (if any) untouched and no error reported.
+// the old archive (if any) untouched and no error reported. AOnUpdate is called as each file is
+// written, AOnEnd once the archive has been checked.
 bool ZipFiles(const std::string& AZipName, const std::vector<std::string>& AFiles, const std::string& ARootDir,
               const TZipUpdateEvent& AOnUpdate, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
               int& ACount);

@@ -188,6 +188,21 @@ TEST(ZipFiles, PackedTreePassesInfoZipTestAndRoundTrips)
     EXPECT_FALSE(IsExecutable(back + "app/readme.txt"));
 }
 
+TEST(ZipFiles, NarrowPatternTakesOnlyMatchingFilesBelowTheFolder)
+{
+    const std::string root = MakeAppTree();
+    const std::string archive = TestDir() + "/txt.zip";
+    int count = 0;
+    TCancelRecorder cancel;
+    ASSERT_TRUE(ZipFiles(archive, {root + "app/*.txt"}, root + "app/", nullptr, nullptr, cancel.Event(), count))
+        << cancel.AllMessages();
+    EXPECT_EQ(count, 2);
+    std::vector<std::string> names;
+    ListZipEntries(archive, "", names);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"città/perché.txt", "readme.txt"}));
+}
+
 TEST(ZipFiles, EmptyListIsTrueAndWritesNoArchive)
 {
     const std::string archive = TestDir() + "/none.zip";
