@@ -55,7 +55,7 @@ struct TCancelRecorder {
     }
 };
 
-struct TZipEntrySpec {
+struct TZipEntryDef {
     std::string Name;
     std::string Data;
     unsigned Mode = 0100644; // Unix type and permission bits
@@ -75,7 +75,7 @@ std::string JsonString(const std::string& s)
 
 // Writes an archive with exactly these entries, names as given, using Python's zipfile; throws
 // (failing the test) when it cannot.
-void MakeZipWithPython(const std::string& path, const std::vector<TZipEntrySpec>& entries)
+void MakeZipWithPython(const std::string& path, const std::vector<TZipEntryDef>& entries)
 {
     std::string json = "[";
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -340,7 +340,7 @@ TEST(UnzipAll, UnsafeEntriesRefuseTheWholeArchive)
 {
     struct TCase {
         const char* What;
-        std::vector<TZipEntrySpec> Entries;
+        std::vector<TZipEntryDef> Entries;
     };
     const std::vector<TCase> cases = {
         {"parent folder", {{"good.txt", "g"}, {"../evil.txt", "e"}}},
