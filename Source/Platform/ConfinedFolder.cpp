@@ -83,7 +83,7 @@ TConfinedFolder::TConfinedFolder(const std::string& root, bool create)
         if (ec)
             RaiseOs("Impossibile creare la cartella", FRoot, ec.value());
     }
-    FRootFd = open(FRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    FRootFd = open(FRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (FRootFd < 0)
         RaiseOs("Impossibile aprire la cartella", FRoot, errno);
 }
@@ -102,11 +102,11 @@ int TConfinedFolder::OpenFolder(const std::vector<std::string>& components, bool
     TFd guard(current);
     for (std::size_t i = 0; i < components.size(); ++i) {
         const char* name = components[i].c_str();
-        int next = openat(current, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int next = openat(current, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT && create) {
             if (mkdirat(current, name, 0777) != 0 && errno != EEXIST)
                 RaiseOs("Impossibile creare la cartella", FRoot + JoinComponents(components, i + 1), errno);
-            next = openat(current, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            next = openat(current, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
         if (next < 0) {
             const int err = errno;
