@@ -1,0 +1,246 @@
+#include "Platform/ConfinedFolder.h"
+
+#include "Utils/Exceptions.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace OrvoStore::Platform {
+namespace {
+
+[[noreturn]] void RaiseOs(const std::string& what, const std::string& path, int err)
+{
+    throw EOSError(what + " \"" + path + "\": " + std::strerror(err), err);
+}
+
+// Splits a relative "/"-separated path; refuses the components that could climb out.
+std::vector<std::string> Components(const std::string& rel)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= rel.size()) {
+        std::size_t end = rel.find('/', start);
+        if (end == std::string::npos)
+            end = rel.size();
+        std::string part = rel.substr(start, end - start);
+        if (part == "." || part == "..")
+            throw EOSError("Percorso non ammesso \"" + rel + "\"", EINVAL);
+        if (!part.empty())
+            parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string JoinComponents(const std::vector<std::string>& parts, std::size_t count)
+{
+    std::string out;
+    for (std::size_t i = 0; i < count && i < parts.size(); ++i) {
+        if (i)
+            out += '/';
+        out += parts[i];
+    }
+    return out;
+}
+
+std::string TempNameFor(const std::string& name)
+{
+    static std::atomic<unsigned> counter{0};
+    return "." + name.substr(0, 120) + ".orvotmp" + std::to_string(getpid()) + "_" +
+           std::to_string(counter.fetch_add(1));
+}
+
+class TFd {
+public:
+    explicit TFd(int fd = -1) : FFd(fd) {}
+    ~TFd() { if (FFd >= 0) close(FFd); }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return FFd; }
+    int Release() { int fd = FFd; FFd = -1; return fd; }
+    void Reset(int fd) { if (FFd >= 0) close(FFd); FFd = fd; }
+
+private:
+    int FFd;
+};
+
+} // namespace
+
+TConfinedFolder::TConfinedFolder(const std::string& root, bool create)
+    : FRoot(root.empty() || root.back() != '/' ? root + "/" : root)
+{
+    if (root.empty())
+        throw EOSError("Cartella di destinazione non indicata", EINVAL);
+    if (create) {
+        std::error_code ec;
+        std::filesystem::create_directories(FRoot, ec);
+        if (ec)
+            RaiseOs("Impossibile creare la cartella", FRoot, ec.value());
+    }
+    FRootFd = open(FRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (FRootFd < 0)
+        RaiseOs("Impossibile aprire la cartella", FRoot, errno);
+}
+
+TConfinedFolder::~TConfinedFolder()
+{
+    if (FRootFd >= 0)
+        close(FRootFd);
+}
+
+int TConfinedFolder::OpenFolder(const std::vector<std::string>& components, bool create) const
+{
+    int current = dup(FRootFd);
+    if (current < 0)
+        RaiseOs("Impossibile aprire la cartella", FRoot, errno);
+    TFd guard(current);
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const char* name = components[i].c_str();
+        int next = openat(current, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create) {
+            if (mkdirat(current, name, 0777) != 0 && errno != EEXIST)
+                RaiseOs("Impossibile creare la cartella", FRoot + JoinComponents(components, i + 1), errno);
+            next = openat(current, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0) {
+            const int err = errno;
+            const std::string shown = FRoot + JoinComponents(components, i + 1);
+            if (err == ELOOP || err == ENOTDIR)
+                throw EOSError("\"" + shown + "\" non e' una cartella (collegamento simbolico o file): "
+                               "percorso rifiutato", err);
+            RaiseOs("Impossibile aprire la cartella", shown, err);
+        }
+        close(guard.Release());
+        current = next;
+        guard.Reset(current);
+    }
+    return guard.Release();
+}
+
+void TConfinedFolder::MakeFolders(const std::string& rel)
+{
+    TFd fd(OpenFolder(Components(rel), true));
+}
+
+std::unique_ptr<TConfinedFolder::TNewFile> TConfinedFolder::CreateFile(const std::string& rel)
+{
+    std::vector<std::string> parts = Components(rel);
+    if (parts.empty())
+        throw EOSError("Nome di file vuoto", EINVAL);
+    const std::string name = parts.back();
+    parts.pop_back();
+    TFd dir(OpenFolder(parts, true));
+    std::unique_ptr<TNewFile> file(new TNewFile(dir.Release(), TempNameFor(name), name, FRoot + rel));
+    return file;
+}
+
+void TConfinedFolder::CreateSymlink(const std::string& rel, const std::string& target)
+{
+    std::vector<std::string> parts = Components(rel);
+    if (parts.empty())
+        throw EOSError("Nome di collegamento vuoto", EINVAL);
+    const std::string name = parts.back();
+    parts.pop_back();
+    TFd dir(OpenFolder(parts, true));
+    std::string temp = TempNameFor(name);
+    int rc = symlinkat(target.c_str(), dir.Get(), temp.c_str());
+    for (int attempt = 0; rc != 0 && errno == EEXIST && attempt < 100; ++attempt) {
+        temp = TempNameFor(name);
+        rc = symlinkat(target.c_str(), dir.Get(), temp.c_str());
+    }
+    if (rc != 0)
+        RaiseOs("Impossibile creare il collegamento", FRoot + rel, errno);
+    if (renameat(dir.Get(), temp.c_str(), dir.Get(), name.c_str()) != 0) {
+        const int err = errno;
+        unlinkat(dir.Get(), temp.c_str(), 0);
+        RaiseOs("Impossibile creare il collegamento", FRoot + rel, err);
+    }
+}
+
+unsigned TConfinedFolder::DefaultFileMode()
+{
+    // Reading the mask through umask() would change it for other threads for a moment.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            try {
+                return 0666u & ~static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+            } catch (...) {
+                break;
+            }
+        }
+    }
+    return 0644u;
+}
+
+TConfinedFolder::TNewFile::TNewFile(int dirFd, std::string tempName, std::string finalName,
+                                    std::string shownPath)
+    : FDirFd(dirFd), FTempName(std::move(tempName)), FFinalName(std::move(finalName)),
+      FShownPath(std::move(shownPath))
+{
+    // A leftover of an earlier, killed run may hold the name: take the next one.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        FFd = openat(FDirFd, FTempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (FFd >= 0 || errno != EEXIST)
+            break;
+        FTempName = TempNameFor(FFinalName);
+    }
+    if (FFd < 0) {
+        const int err = errno;
+        close(FDirFd);
+        FDirFd = -1;
+        RaiseOs("Impossibile creare il file", FShownPath, err);
+    }
+}
+
+TConfinedFolder::TNewFile::~TNewFile()
+{
+    if (FFd >= 0)
+        close(FFd);
+    if (!FCommitted && FDirFd >= 0)
+        unlinkat(FDirFd, FTempName.c_str(), 0);
+    if (FDirFd >= 0)
+        close(FDirFd);
+}
+
+void TConfinedFolder::TNewFile::Write(const void* data, std::size_t count)
+{
+    const char* p = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = write(FFd, p, count);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            RaiseOs("Errore di scrittura del file", FShownPath, errno);
+        }
+        p += n;
+        count -= static_cast<std::size_t>(n);
+    }
+}
+
+void TConfinedFolder::TNewFile::Commit(unsigned mode, std::time_t mtime)
+{
+    if (fchmod(FFd, mode & 0777u) != 0)
+        RaiseOs("Impossibile impostare i permessi del file", FShownPath, errno);
+    if (mtime > 0) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {mtime, 0}};
+        futimens(FFd, times); // a missing time is not worth failing the file for
+    }
+    if (close(FFd) != 0) {
+        FFd = -1;
+        RaiseOs("Errore di scrittura del file", FShownPath, errno);
+    }
+    FFd = -1;
+    if (renameat(FDirFd, FTempName.c_str(), FDirFd, FFinalName.c_str()) != 0)
+        RaiseOs("Impossibile sostituire il file", FShownPath, errno);
+    FCommitted = true;
+}
+
+} // namespace OrvoStore::Platform

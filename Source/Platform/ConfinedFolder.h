@@ -1,0 +1,72 @@
+#pragma once
+// Writing beneath one folder without ever leaving it. Every path handed to a TConfinedFolder is
+// relative to its root, "/"-separated and already free of "..", "." and empty components (the
+// caller checks names that come from outside). No symbolic link below the root is followed:
+// neither a folder on the way nor the final name; a link met on the way is an error, a link at
+// the final name is replaced, never written through.
+//
+// Threading: one object belongs to one operation on one thread; objects are independent.
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace OrvoStore::Platform {
+
+class TConfinedFolder {
+public:
+    // A new file in the making: bytes go to a hidden temporary file beside the final name;
+    // Commit sets its mode and time and moves it over the final name in one step. A file that
+    // is dropped without Commit is removed, so an interrupted write never leaves half a file.
+    class TNewFile {
+    public:
+        ~TNewFile();
+        TNewFile(const TNewFile&) = delete;
+        TNewFile& operator=(const TNewFile&) = delete;
+
+        void Write(const void* data, std::size_t count);
+        // mode: permission bits (0..07777 masked to 0777); mtime 0 keeps the time of writing.
+        void Commit(unsigned mode, std::time_t mtime);
+
+    private:
+        friend class TConfinedFolder;
+        TNewFile(int dirFd, std::string tempName, std::string finalName, std::string shownPath);
+        int FDirFd = -1;
+        int FFd = -1;
+        std::string FTempName;
+        std::string FFinalName;
+        std::string FShownPath;
+        bool FCommitted = false;
+    };
+
+    // Opens `root`, creating it with its parents when `create` is true. Links in the root path
+    // itself are followed: the caller chose that path. Raises EOSError.
+    explicit TConfinedFolder(const std::string& root, bool create = true);
+    ~TConfinedFolder();
+    TConfinedFolder(const TConfinedFolder&) = delete;
+    TConfinedFolder& operator=(const TConfinedFolder&) = delete;
+
+    const std::string& Root() const { return FRoot; }
+
+    // Creates the folder `rel` with all its parents. Raises EOSError (also for a symbolic link
+    // or a file in the way).
+    void MakeFolders(const std::string& rel);
+    // Starts a new file at `rel`; its folders are created first.
+    std::unique_ptr<TNewFile> CreateFile(const std::string& rel);
+    // Creates (or replaces) a symbolic link at `rel` pointing to `target`.
+    void CreateSymlink(const std::string& rel, const std::string& target);
+
+    // The mode a new file gets from the process's file-creation mask: 0666 without its bits.
+    static unsigned DefaultFileMode();
+
+private:
+    // Opens the folder `components` below the root, creating missing ones when asked; the
+    // caller closes the descriptor.
+    int OpenFolder(const std::vector<std::string>& components, bool create) const;
+
+    std::string FRoot; // with a trailing "/"
+    int FRootFd = -1;
+};
+
+} // namespace OrvoStore::Platform

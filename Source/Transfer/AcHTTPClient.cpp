@@ -1,0 +1,272 @@
+#include "Transfer/AcHTTPClient.h"
+
+#include "Utils/Exceptions.h"
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace OrvoStore {
+namespace {
+
+constexpr auto cSettleDelay = std::chrono::milliseconds(200);
+
+std::uint32_t TickCount32()
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<std::uint32_t>(ms.count());
+}
+
+bool IsBlank(const std::string& AText)
+{
+    for (unsigned char c : AText)
+        if (c > ' ')
+            return false;
+    return true;
+}
+
+bool EqualsNoCase(const std::string& A, const std::string& B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t i = 0; i < A.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(A[i])) != std::tolower(static_cast<unsigned char>(B[i])))
+            return false;
+    return true;
+}
+
+// A file, not a folder of that name.
+bool FileExists(const std::string& APath)
+{
+    std::error_code ec;
+    const auto status = fs::status(APath, ec);
+    return !ec && fs::exists(status) && !fs::is_directory(status);
+}
+
+// The address as it may appear in a message: a password in its user part is masked.
+std::string UrlForMessage(const std::string& AUrl)
+{
+    const auto schemeEnd = AUrl.find("://");
+    if (schemeEnd == std::string::npos)
+        return AUrl;
+    const auto authorityStart = schemeEnd + 3;
+    const auto authorityEnd = AUrl.find_first_of("/?#", authorityStart);
+    const auto at = AUrl.rfind('@', authorityEnd == std::string::npos ? AUrl.size() : authorityEnd);
+    if (at == std::string::npos || at < authorityStart)
+        return AUrl;
+    const auto colon = AUrl.find(':', authorityStart);
+    if (colon == std::string::npos || colon > at)
+        return AUrl;
+    return AUrl.substr(0, colon + 1) + "***" + AUrl.substr(at);
+}
+
+std::string WrapMessage(const std::string& ASrcUrl, const std::string& ADestFileName, const std::string& AMessage)
+{
+    return "SrcUrl: " + UrlForMessage(ASrcUrl) + " - " + "DestFileName: " + ADestFileName + "; " + AMessage;
+}
+
+void RemovePartial(const std::string& APartsName)
+{
+    std::this_thread::sleep_for(cSettleDelay);
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(APartsName, ec)))
+        fs::remove(APartsName, ec);
+}
+
+} // namespace
+
+// The open partial file. Written sequentially from the HTTP stream; closed on every way out.
+class TPartFile {
+public:
+    ~TPartFile() { Close(); }
+
+    // Opens an existing file at its end, or creates an empty one.
+    void OpenForAppend(const std::string& APath)
+    {
+        FPath = APath;
+        FFile = std::fopen(APath.c_str(), fs::exists(APath) ? "r+b" : "w+b");
+        if (!FFile)
+            throw std::runtime_error("Impossibile aprire il file " + APath + ": " + std::strerror(errno));
+        if (std::fseek(FFile, 0, SEEK_END) != 0)
+            throw std::runtime_error("Impossibile posizionarsi nel file " + APath + ": " + std::strerror(errno));
+    }
+    // Empties the file: a new whole-file transfer must not leave stale bytes behind its end.
+    void Truncate()
+    {
+        Close();
+        FFile = std::fopen(FPath.c_str(), "w+b");
+        if (!FFile)
+            throw std::runtime_error("Impossibile riscrivere il file " + FPath + ": " + std::strerror(errno));
+    }
+    std::int64_t Position() const { return static_cast<std::int64_t>(std::ftell(FFile)); }
+    bool Write(const char* AData, std::size_t ASize) { return std::fwrite(AData, 1, ASize, FFile) == ASize; }
+    std::int64_t FlushedSize()
+    {
+        if (std::fflush(FFile) != 0)
+            throw std::runtime_error("Impossibile scrivere il file " + FPath + ": " + std::strerror(errno));
+        return static_cast<std::int64_t>(fs::file_size(FPath));
+    }
+    void Close()
+    {
+        if (FFile) {
+            std::fclose(FFile);
+            FFile = nullptr;
+        }
+    }
+
+private:
+    std::string FPath;
+    std::FILE* FFile = nullptr;
+};
+
+TAcHTTPClient::TAcHTTPClient() : FHTTPClient(std::make_unique<TCurlHTTPClient>())
+{
+    FHTTPClient->OnReceiveData = [this](std::int64_t AContentLength, std::int64_t AReadCount, bool& AAbort) {
+        ReceiveData(AContentLength, AReadCount, AAbort);
+    };
+}
+
+TAcHTTPClient::~TAcHTTPClient() = default;
+
+void TAcHTTPClient::ReceiveData(std::int64_t AContentLength, std::int64_t AReadCount, bool& AAbort)
+{
+    AAbort = AAbort || FCancelDownload.load();
+    if (!FInBodyTransfer || !FOnProgress)
+        return;
+    try {
+        FOnProgress(*this, FStartPosition, FEndPosition, AContentLength, AReadCount, FTimeStart, TickCount32(), AAbort);
+    } catch (...) {
+        // A faulty progress handler must not break the transfer.
+    }
+}
+
+bool TAcHTTPClient::Download(const std::string& ASrcUrl, const std::string& ADestFileName)
+{
+    FStartPosition = -1;
+    FEndPosition = -1;
+    FContentLength = -1;
+    // Bad arguments touch no file: with an empty target the partial file's name is meaningless.
+    if (IsBlank(ASrcUrl))
+        throw EAcHTTPException(WrapMessage(ASrcUrl, ADestFileName, "SrcUrl VUOTO"), HTTPErrorCode::EmptySrcUrl);
+    if (IsBlank(ADestFileName))
+        throw EAcHTTPException(WrapMessage(ASrcUrl, ADestFileName, "DestFileName VUOTO"),
+                               HTTPErrorCode::EmptyDestFileName);
+
+    const std::string partsName = ADestFileName + ".parts";
+    TPartFile file;
+    try {
+        return DoDownload(ASrcUrl, ADestFileName, file);
+    } catch (const EAcHTTPException& E) {
+        FInBodyTransfer = false;
+        file.Close();
+        // A refused HEAD says nothing about the bytes already here; every other protocol failure
+        // makes the next call start from zero.
+        if (E.ErrorCode() != HTTPErrorCode::HeadStatus && E.ErrorCode() != HTTPErrorCode::ContentLength)
+            RemovePartial(partsName);
+        throw EAcHTTPException(WrapMessage(ASrcUrl, ADestFileName, E.what()), E.ErrorCode());
+    } catch (const std::exception& E) {
+        // Broken connection, time-out, disk trouble: the partial file stays for the next call.
+        FInBodyTransfer = false;
+        file.Close();
+        throw EAcHTTPException(WrapMessage(ASrcUrl, ADestFileName, E.what()), HTTPErrorCode::Other);
+    } catch (...) {
+        FInBodyTransfer = false;
+        file.Close();
+        throw EAcHTTPException(WrapMessage(ASrcUrl, ADestFileName, "errore sconosciuto"), HTTPErrorCode::Other);
+    }
+}
+
+bool TAcHTTPClient::DoDownload(const std::string& ASrcUrl, const std::string& ADestFileName, TPartFile& AFile)
+{
+    if (FileExists(ADestFileName))
+        return true;
+
+    FCancelDownload.store(false);
+    FTimeStart = TickCount32();
+    const std::string partsName = ADestFileName + ".parts";
+
+    const THTTPHeadResponse head = FHTTPClient->Head(ASrcUrl);
+    if (head.Aborted)
+        return false;
+    if (head.StatusCode != 200)
+        throw EAcHTTPException("Head con status code " + std::to_string(head.StatusCode) + ": " + head.StatusText,
+                               HTTPErrorCode::HeadStatus);
+    const std::string acceptRanges = head.Header("Accept-Ranges");
+    const bool ranges = EqualsNoCase(acceptRanges, "bytes");
+    FContentLength = head.ContentLength;
+    if (FContentLength <= 0)
+        throw EAcHTTPException("ContentLength \"" + std::to_string(FContentLength) + "\" non è un valore valido",
+                               HTTPErrorCode::ContentLength);
+
+    AFile.OpenForAppend(partsName);
+    std::int64_t position = AFile.Position();
+    if (position > 0 && position == FContentLength) {
+        AFile.Close();
+        return RenamePartial(partsName, ADestFileName);
+    }
+    if (!ranges && position != 0) {
+        AFile.Truncate();
+        position = 0;
+    }
+    FStartPosition = position;
+    FEndPosition = FContentLength;
+
+    if (FStartPosition < FContentLength) {
+        const THTTPBodySink sink = [&AFile](const char* AData, std::size_t ASize) { return AFile.Write(AData, ASize); };
+        FInBodyTransfer = true;
+        if (FStartPosition > 0) {
+            // HTTP ranges name their last byte, so the range ends one before the length.
+            const THTTPTransferResult result = FHTTPClient->GetRange(ASrcUrl, FStartPosition, FEndPosition - 1, sink);
+            FInBodyTransfer = false;
+            if (result.StatusCode != 206 && !(result.Aborted && result.StatusCode == 0))
+                throw EAcHTTPException("Range request con status code \"" + std::to_string(result.StatusCode) + "\"",
+                                       HTTPErrorCode::RangeStatus);
+        } else {
+            const THTTPTransferResult result = FHTTPClient->Get(ASrcUrl, sink);
+            FInBodyTransfer = false;
+            if (result.StatusCode != 200 && !(result.Aborted && result.StatusCode == 0))
+                throw EAcHTTPException("Get request con status code \"" + std::to_string(result.StatusCode) + "\"",
+                                       HTTPErrorCode::GetStatus);
+        }
+    }
+
+    const std::int64_t size = AFile.FlushedSize();
+    if (size > 0 && FContentLength > 0) {
+        if (size == FContentLength) {
+            AFile.Close();
+            return RenamePartial(partsName, ADestFileName);
+        }
+        if (size > FContentLength)
+            throw EAcHTTPException("Size " + std::to_string(size) + " maggiore di ContentLength " +
+                                       std::to_string(FContentLength),
+                                   HTTPErrorCode::PartialTooLarge);
+    }
+    AFile.Close();
+    return false;
+}
+
+bool TAcHTTPClient::RenamePartial(const std::string& APartsName, const std::string& ADestFileName)
+{
+    std::this_thread::sleep_for(cSettleDelay);
+    std::error_code ec;
+    // Renaming never replaces a file that appeared meanwhile.
+    if (fs::exists(fs::symlink_status(ADestFileName, ec)))
+        ec = std::make_error_code(std::errc::file_exists);
+    else
+        fs::rename(APartsName, ADestFileName, ec);
+    if (ec)
+        throw EAcHTTPException("RenameFile da " + APartsName + " a " + ADestFileName + ": " + ec.message(),
+                               HTTPErrorCode::Rename);
+    std::this_thread::sleep_for(cSettleDelay);
+    return true;
+}
+
+} // namespace OrvoStore

@@ -1,0 +1,308 @@
+#include "Transfer/CurlHTTPClient.h"
+
+#include "Utils/Exceptions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <exception>
+
+#ifndef ORVOSTORE_VERSION
+#define ORVOSTORE_VERSION "0"
+#endif
+
+namespace OrvoStore {
+namespace {
+
+std::string TrimAscii(std::string_view AText)
+{
+    auto isSpace = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!AText.empty() && isSpace(static_cast<unsigned char>(AText.front())))
+        AText.remove_prefix(1);
+    while (!AText.empty() && isSpace(static_cast<unsigned char>(AText.back())))
+        AText.remove_suffix(1);
+    return std::string(AText);
+}
+
+bool EqualsNoCase(std::string_view A, std::string_view B)
+{
+    return A.size() == B.size() &&
+           std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Digits only, no sign, no blanks; false on overflow.
+bool ParseNonNegative(std::string_view AText, std::int64_t& AValue)
+{
+    if (AText.empty())
+        return false;
+    auto [end, ec] = std::from_chars(AText.data(), AText.data() + AText.size(), AValue);
+    return ec == std::errc() && end == AText.data() + AText.size() && AValue >= 0;
+}
+
+} // namespace
+
+struct TCurlHTTPClient::TRequest {
+    CURL* Handle = nullptr;
+    std::string Url;
+    bool HeadOnly = false;
+    std::string Range;               // "first-last" or "first-", empty for the whole body
+    long AcceptedStatus = 0;         // the only status whose body reaches the sink
+    const THTTPBodySink* Sink = nullptr;
+    const THTTPReceiveEvent* OnReceive = nullptr;
+
+    // Filled while the request runs.
+    int StatusCode = 0;
+    std::string StatusText;
+    std::vector<std::pair<std::string, std::string>> Headers;
+    bool StatusChecked = false;
+    bool Rejected = false;           // the status was not the accepted one; the body was dropped
+    bool SinkFailed = false;
+    bool Aborted = false;
+    bool TimedOut = false;
+    std::exception_ptr CallbackError;
+    int IdleLimitMs = 0;
+    std::int64_t LastBytes = -1;
+    std::chrono::steady_clock::time_point LastActivity = std::chrono::steady_clock::now();
+    char ErrorBuffer[CURL_ERROR_SIZE] = {};
+
+    static size_t OnHeader(char* AData, size_t ASize, size_t ACount, void* AUser)
+    {
+        auto& self = *static_cast<TRequest*>(AUser);
+        const size_t bytes = ASize * ACount;
+        self.LastActivity = std::chrono::steady_clock::now();
+        std::string_view line(AData, bytes);
+        if (line.starts_with("HTTP/")) {
+            // A new response begins (after a redirect or an authentication round): forget the last.
+            self.Headers.clear();
+            self.StatusText.clear();
+            const auto firstSpace = line.find(' ');
+            if (firstSpace != std::string_view::npos) {
+                std::string_view rest = line.substr(firstSpace + 1);
+                const auto secondSpace = rest.find(' ');
+                if (secondSpace != std::string_view::npos)
+                    self.StatusText = TrimAscii(rest.substr(secondSpace + 1));
+            }
+        } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+            self.Headers.emplace_back(TrimAscii(line.substr(0, colon)), TrimAscii(line.substr(colon + 1)));
+        }
+        return bytes;
+    }
+
+    static size_t OnWrite(char* AData, size_t ASize, size_t ACount, void* AUser)
+    {
+        auto& self = *static_cast<TRequest*>(AUser);
+        const size_t bytes = ASize * ACount;
+        if (!self.StatusChecked) {
+            self.StatusChecked = true;
+            long code = 0;
+            curl_easy_getinfo(self.Handle, CURLINFO_RESPONSE_CODE, &code);
+            if (code != self.AcceptedStatus || !self.Sink) {
+                // An error page or a whole file where a range was asked: never mixed into the target.
+                self.Rejected = true;
+                return 0;
+            }
+        }
+        if (self.Rejected)
+            return 0;
+        try {
+            if (!(*self.Sink)(AData, bytes)) {
+                self.SinkFailed = true;
+                return 0;
+            }
+        } catch (...) {
+            self.CallbackError = std::current_exception();
+            return 0;
+        }
+        return bytes;
+    }
+
+    static size_t OnDiscard(char*, size_t ASize, size_t ACount, void*) { return ASize * ACount; }
+
+    static int OnXferInfo(void* AUser, curl_off_t ADlTotal, curl_off_t ADlNow, curl_off_t, curl_off_t)
+    {
+        auto& self = *static_cast<TRequest*>(AUser);
+        bool abort = false;
+        if (self.OnReceive && *self.OnReceive) {
+            try {
+                (*self.OnReceive)(static_cast<std::int64_t>(ADlTotal), static_cast<std::int64_t>(ADlNow), abort);
+            } catch (...) {
+                self.CallbackError = std::current_exception();
+                return 1;
+            }
+        }
+        if (abort) {
+            self.Aborted = true;
+            return 1;
+        }
+        // An idle time-out rather than curl's low-speed check: that one averages over several
+        // seconds and lets a stalled transfer hang far longer than asked.
+        const auto now = std::chrono::steady_clock::now();
+        if (ADlNow != self.LastBytes) {
+            self.LastBytes = ADlNow;
+            self.LastActivity = now;
+        } else if (now - self.LastActivity > std::chrono::milliseconds(self.IdleLimitMs)) {
+            self.TimedOut = true;
+            return 1;
+        }
+        return 0;
+    }
+};
+
+std::string THTTPHeadResponse::Header(const std::string& AName) const
+{
+    for (const auto& [name, value] : Headers)
+        if (EqualsNoCase(name, AName))
+            return value;
+    return {};
+}
+
+TCurlHTTPClient::TCurlHTTPClient() = default;
+
+void TCurlHTTPClient::SetProxy(const TConfigProxy& AConfigProxy)
+{
+    if (!AConfigProxy.ExistProxy) {
+        ProxyParams = THTTPProxySettings{};
+        return;
+    }
+    std::int64_t port = 0;
+    if (!ParseNonNegative(TrimAscii(AConfigProxy.Port), port) || port < 1 || port > 65535)
+        throw EConvertError("\"" + AConfigProxy.Port + "\" non è un numero di porta valido");
+    THTTPProxySettings settings;
+    settings.Host = AConfigProxy.Host;
+    settings.Port = static_cast<int>(port);
+    settings.Scheme = "http";
+    settings.Username = AConfigProxy.Username;
+    settings.Password = AConfigProxy.Password;
+    ProxyParams = settings;
+}
+
+void TCurlHTTPClient::ApplyCommonOptions(TRequest& ARequest)
+{
+    CURL* h = FCurl.Get();
+    FCurl.Reset(); // keeps the open connections for reuse
+    ARequest.Handle = h;
+    curl_easy_setopt(h, CURLOPT_URL, ARequest.Url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, ARequest.ErrorBuffer);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, MaxRedirects > 0 ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(std::max(MaxRedirects, 0)));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(ConnectTimeoutMs, 1)));
+    // No total limit (large files take as long as they take); a stalled transfer fails instead
+    // (OnXferInfo).
+    ARequest.IdleLimitMs = std::max(ReadTimeoutMs, 1);
+    const std::string agent = UserAgent.empty() ? std::string("OrvoStore/") + ORVOSTORE_VERSION : UserAgent;
+    curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
+
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The built-in certificate folder of the system stays in use beside the extra file.
+    if (!CAFile.empty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, CAFile.c_str());
+
+    if (ProxyParams.Host.empty()) {
+        curl_easy_setopt(h, CURLOPT_PROXY, ""); // only the user's own settings count
+    } else {
+        const bool ipv6Literal = ProxyParams.Host.find(':') != std::string::npos && ProxyParams.Host.front() != '[';
+        const std::string host = ipv6Literal ? "[" + ProxyParams.Host + "]" : ProxyParams.Host;
+        const std::string proxy = (ProxyParams.Scheme.empty() ? std::string("http") : ProxyParams.Scheme) +
+                                  "://" + host + ":" + std::to_string(ProxyParams.Port);
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+        curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        if (!ProxyParams.Username.empty()) {
+            // Given separately, never inside the proxy address, so they cannot leak into a message.
+            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, ProxyParams.Username.c_str());
+            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, ProxyParams.Password.c_str());
+            curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+        }
+    }
+
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &TRequest::OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &ARequest);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TRequest::OnXferInfo);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ARequest);
+    if (ARequest.HeadOnly) {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TRequest::OnDiscard);
+    } else {
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TRequest::OnWrite);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &ARequest);
+        if (!ARequest.Range.empty())
+            curl_easy_setopt(h, CURLOPT_RANGE, ARequest.Range.c_str());
+    }
+}
+
+void TCurlHTTPClient::Perform(TRequest& ARequest)
+{
+    ARequest.OnReceive = &OnReceiveData;
+    ApplyCommonOptions(ARequest); // libcurl copies string options, so locals there are fine
+    ARequest.LastActivity = std::chrono::steady_clock::now();
+    const CURLcode rc = curl_easy_perform(ARequest.Handle);
+    long code = 0;
+    curl_easy_getinfo(ARequest.Handle, CURLINFO_RESPONSE_CODE, &code);
+    ARequest.StatusCode = static_cast<int>(code);
+    if (ARequest.CallbackError)
+        std::rethrow_exception(ARequest.CallbackError);
+    if (rc == CURLE_OK)
+        return;
+    if (rc == CURLE_ABORTED_BY_CALLBACK && ARequest.Aborted)
+        return;
+    if (rc == CURLE_ABORTED_BY_CALLBACK && ARequest.TimedOut)
+        throw EHTTPClientError(std::string(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)) +
+                                   ": nessun dato ricevuto per " + std::to_string(ARequest.IdleLimitMs) + " ms",
+                               CURLE_OPERATION_TIMEDOUT, true);
+    if (rc == CURLE_WRITE_ERROR && ARequest.Rejected)
+        return;
+    if (rc == CURLE_WRITE_ERROR && ARequest.SinkFailed)
+        throw EHTTPClientError("I dati ricevuti non possono essere scritti su disco", rc, false);
+    std::string message = curl_easy_strerror(rc);
+    if (ARequest.ErrorBuffer[0] != '\0')
+        message += std::string(": ") + ARequest.ErrorBuffer;
+    throw EHTTPClientError(message, rc, rc == CURLE_OPERATION_TIMEDOUT);
+}
+
+THTTPHeadResponse TCurlHTTPClient::Head(const std::string& AUrl)
+{
+    TRequest request;
+    request.Url = AUrl;
+    request.HeadOnly = true;
+    Perform(request);
+    THTTPHeadResponse response;
+    response.StatusCode = request.StatusCode;
+    response.StatusText = request.StatusText;
+    response.Aborted = request.Aborted;
+    response.Headers = std::move(request.Headers);
+    std::int64_t length = -1;
+    if (ParseNonNegative(response.Header("Content-Length"), length))
+        response.ContentLength = length;
+    return response;
+}
+
+THTTPTransferResult TCurlHTTPClient::Get(const std::string& AUrl, const THTTPBodySink& ASink)
+{
+    TRequest request;
+    request.Url = AUrl;
+    request.AcceptedStatus = 200;
+    request.Sink = &ASink;
+    Perform(request);
+    return {request.StatusCode, request.Aborted};
+}
+
+THTTPTransferResult TCurlHTTPClient::GetRange(const std::string& AUrl, std::int64_t AFirst, std::int64_t ALast,
+                                              const THTTPBodySink& ASink)
+{
+    TRequest request;
+    request.Url = AUrl;
+    request.Range = std::to_string(AFirst) + "-" + (ALast >= 0 ? std::to_string(ALast) : std::string());
+    request.AcceptedStatus = 206;
+    request.Sink = &ASink;
+    Perform(request);
+    return {request.StatusCode, request.Aborted};
+}
+
+} // namespace OrvoStore

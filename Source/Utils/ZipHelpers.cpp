@@ -1,0 +1,286 @@
+#include "Utils/ZipHelpers.h"
+
+#include "Platform/ConfinedFolder.h"
+#include "Platform/SystemPaths.h"
+#include "Utils/CancelHelpers.h"
+#include "Utils/Exceptions.h"
+#include "Utils/SafeRelativePath.h"
+#include "Utils/ZipArchive.h"
+#include "Utils/ZipPacking.h"
+
+#include <exception>
+#include <set>
+
+namespace OrvoStore {
+namespace {
+
+constexpr std::int64_t MaxSymlinkTarget = 4096;
+
+// Reads the whole archive back, checksums included; raises when any part cannot be read.
+void VerifyArchive(const std::string& path, std::int64_t expectedEntries)
+{
+    TZipArchive archive = TZipArchive::OpenRead(path, true);
+    const std::int64_t count = archive.Count();
+    if (count != expectedEntries)
+        throw EAcException("ZIP: l'archivio \"" + path + "\" contiene " + std::to_string(count) +
+                           " voci invece di " + std::to_string(expectedEntries));
+    for (std::int64_t i = 0; i < count; ++i)
+        archive.ReadEntry(i, [](const char*, std::size_t) {});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unpacking
+
+struct TUnpackItem {
+    TZipEntryInfo Info;
+    std::string RelPath; // checked, "/"-separated; folders end with "/"; may be empty (the root)
+};
+
+// Reads the directory and checks every entry; the first unsafe one raises, before anything is
+// written.
+std::vector<TUnpackItem> PlanUnpack(const TZipArchive& archive)
+{
+    std::vector<TUnpackItem> items;
+    const std::int64_t count = archive.Count();
+    items.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        TUnpackItem item;
+        item.Info = archive.Entry(i);
+        if (!SafeRelativePath(item.Info.Name, item.RelPath))
+            throw EAcException("ZIP: l'archivio \"" + archive.Path() + "\" contiene la voce non ammessa \"" +
+                               item.Info.Name + "\" (percorso assoluto o con \"..\"): estrazione rifiutata");
+        if (item.Info.IsDir && !item.RelPath.empty() && item.RelPath.back() != '/')
+            item.RelPath += '/';
+        if (!item.Info.IsDir && (item.RelPath.empty() || item.RelPath.back() == '/'))
+            throw EAcException("ZIP: la voce \"" + item.Info.Name + "\" dell'archivio \"" + archive.Path() +
+                               "\" non ha un nome di file valido: estrazione rifiutata");
+        if (item.Info.IsSymlink) {
+            if (item.Info.Size > MaxSymlinkTarget)
+                throw EAcException("ZIP: il collegamento \"" + item.Info.Name + "\" non e' valido");
+            std::string target;
+            archive.ReadEntry(i, [&](const char* p, std::size_t n) { target.append(p, n); });
+            if (!SymlinkTargetStaysInside(item.RelPath, target))
+                throw EAcException("ZIP: il collegamento \"" + item.Info.Name + "\" dell'archivio \"" +
+                                   archive.Path() + "\" punta fuori dalla cartella di destinazione (\"" + target +
+                                   "\"): estrazione rifiutata");
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::string FolderPart(const std::string& relPath)
+{
+    const std::size_t slash = relPath.rfind('/');
+    return slash == std::string::npos ? std::string() : relPath.substr(0, slash + 1);
+}
+
+void MakeEntryFolders(Platform::TConfinedFolder& target, const std::vector<TUnpackItem>& items)
+{
+    std::set<std::string> done;
+    for (const TUnpackItem& item : items) {
+        const std::string folder = FolderPart(item.RelPath);
+        if (!folder.empty() && done.insert(folder).second)
+            target.MakeFolders(folder);
+    }
+}
+
+std::uint32_t FileModeOf(const TZipEntryInfo& info, std::uint32_t defaultMode)
+{
+    // Set-user and set-group bits from an archive are never restored.
+    if (info.HasUnixMode && (info.UnixMode & 0777u) != 0)
+        return info.UnixMode & 0777u;
+    return defaultMode;
+}
+
+void UnpackEntry(const TZipArchive& archive, Platform::TConfinedFolder& target, const TUnpackItem& item,
+                 std::uint32_t defaultMode)
+{
+    if (item.Info.IsSymlink) {
+        std::string linkTarget;
+        archive.ReadEntry(item.Info.Index, [&](const char* p, std::size_t n) { linkTarget.append(p, n); });
+        target.CreateSymlink(item.RelPath, linkTarget);
+        return;
+    }
+    std::unique_ptr<Platform::TConfinedFolder::TNewFile> file = target.CreateFile(item.RelPath);
+    archive.ReadEntry(item.Info.Index, [&](const char* p, std::size_t n) { file->Write(p, n); });
+    file->Commit(FileModeOf(item.Info, defaultMode), item.Info.MTime);
+}
+
+void ReportError(const std::exception& e, const TACstCancelEvent& onCancel)
+{
+    try {
+        CancelWithError(e, onCancel);
+    } catch (...) {
+        // The owner's handler failing must not turn a reported error into an escaping one.
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TZip> NewZip(const std::string& AZipName)
+{
+    auto zip = std::make_unique<TZip>();
+    zip->ZipName = AZipName;
+    zip->TempDir = Platform::TempFolder();
+    zip->OverwriteAlways = true;
+    zip->IncludeHiddenSystem = true;
+    return zip;
+}
+
+void FreeZip(std::unique_ptr<TZip>& AZip) { AZip.reset(); }
+
+bool ZipFiles(const std::string& AZipName, const std::vector<std::string>& AFiles, const std::string& ARootDir,
+              const TZipUpdateEvent& AOnUpdate, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
+              int& ACount)
+{
+    ACount = 0;
+    if (AFiles.empty())
+        return true;
+    std::unique_ptr<TZip> zip = NewZip(AZipName);
+    bool result = false;
+    try {
+        zip->FilesList = AFiles;
+        zip->RootDir = ARootDir;
+        zip->RelativePaths = true;
+        zip->OnUpdate = AOnUpdate;
+        zip->OnEnd = AOnEnd;
+
+        TPackPlan plan(zip->RootDir, zip->ZipName);
+        for (const std::string& item : zip->FilesList)
+            plan.AddListItem(item);
+        if (plan.Items().empty()) {
+            FreeZip(zip);
+            return true;
+        }
+
+        TPackContext context;
+        context.OnUpdate = zip->OnUpdate;
+        context.OnCancel = AOnCancel;
+        TZipArchive archive = TZipArchive::Create(zip->ZipName);
+        int files = 0;
+        for (const TPackItem& item : plan.Items()) {
+            switch (item.Kind) {
+            case TPackKind::Folder:
+                archive.AddFolder(item.EntryName, item.Permissions, item.MTime);
+                break;
+            case TPackKind::Link:
+                archive.AddFile(item.EntryName, NewFileEntrySource(context, item), ZipMode::Symlink | item.Permissions,
+                                item.MTime);
+                ++files;
+                break;
+            case TPackKind::File:
+                archive.AddFile(item.EntryName, NewFileEntrySource(context, item), ZipMode::Regular | item.Permissions,
+                                item.MTime);
+                ++files;
+                break;
+            }
+        }
+        try {
+            archive.Close();
+        } catch (...) {
+            archive.Discard();
+            if (context.Error)
+                std::rethrow_exception(context.Error);
+            if (context.Stopped) {
+                FreeZip(zip);
+                return false; // the owner asked to stop: not an error
+            }
+            throw;
+        }
+        ACount = files;
+        VerifyArchive(zip->ZipName, static_cast<std::int64_t>(plan.Items().size()));
+        if (zip->OnEnd)
+            zip->OnEnd();
+        result = true;
+    } catch (const std::exception& e) {
+        ReportError(e, AOnCancel);
+        result = false;
+    } catch (...) {
+        ReportError(EAcException("ZIP: errore sconosciuto durante la compressione di \"" + AZipName + "\""),
+                    AOnCancel);
+        result = false;
+    }
+    FreeZip(zip);
+    return result;
+}
+
+void CreateZipFolders(const TZip& AZip)
+{
+    TZipArchive archive = TZipArchive::OpenRead(AZip.ZipName);
+    const std::vector<TUnpackItem> items = PlanUnpack(archive);
+    Platform::TConfinedFolder target(AZip.DestDir, true);
+    MakeEntryFolders(target, items);
+}
+
+bool UnzipAll(const std::string& AZipName, const std::string& ATargetDir, int& AEntryCount,
+              const TACstBeforeEvent& AOnBefore, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
+              int& AUnzipped, const TZipUpdateEvent& AOnUpdate)
+{
+    AEntryCount = 0;
+    AUnzipped = 0;
+    std::unique_ptr<TZip> zip = NewZip(AZipName);
+    bool result = false;
+    try {
+        zip->RecreateDirs = true;
+        zip->DestDir = ATargetDir;
+        zip->DoAll = true;
+        zip->OnEnd = AOnEnd;
+        zip->OnUpdate = AOnUpdate;
+
+        TZipArchive archive = TZipArchive::OpenRead(zip->ZipName);
+        AEntryCount = static_cast<int>(archive.Count());
+        if (AOnBefore)
+            AOnBefore(AEntryCount, std::string());
+        // Every name is checked before the first folder or file is written.
+        const std::vector<TUnpackItem> items = PlanUnpack(archive);
+        CreateZipFolders(*zip);
+
+        Platform::TConfinedFolder target(zip->DestDir, true);
+        const std::uint32_t defaultMode = Platform::TConfinedFolder::DefaultFileMode();
+        bool stopped = false;
+        for (const TUnpackItem& item : items) {
+            if (AskCancel(AOnCancel)) {
+                stopped = true;
+                break;
+            }
+            if (item.Info.IsDir) {
+                if (!item.RelPath.empty())
+                    target.MakeFolders(item.RelPath);
+                continue;
+            }
+            UnpackEntry(archive, target, item, defaultMode);
+            ++AUnzipped;
+            if (zip->OnUpdate)
+                zip->OnUpdate(item.Info.Name, item.Info.Size);
+        }
+        if (!stopped && zip->OnEnd)
+            zip->OnEnd();
+        result = !stopped && AUnzipped > 0;
+    } catch (const std::exception& e) {
+        ReportError(e, AOnCancel);
+        result = false;
+    } catch (...) {
+        ReportError(EAcException("ZIP: errore sconosciuto durante l'estrazione di \"" + AZipName + "\""),
+                    AOnCancel);
+        result = false;
+    }
+    FreeZip(zip);
+    return result;
+}
+
+void ListZipEntries(const std::string& AZipName, const std::string& ARemove, std::vector<std::string>& AList)
+{
+    TZipArchive archive = TZipArchive::OpenRead(AZipName);
+    const std::int64_t count = archive.Count();
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::string name = archive.Entry(i).Name;
+        if (!ARemove.empty()) {
+            for (std::size_t pos = name.find(ARemove); pos != std::string::npos; pos = name.find(ARemove, pos))
+                name.erase(pos, ARemove.size());
+        }
+        AList.push_back(std::move(name));
+    }
+}
+
+} // namespace OrvoStore

@@ -1,0 +1,269 @@
+#include "Utils/ZipPacking.h"
+
+#include "Utils/CancelHelpers.h"
+#include "Utils/Exceptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <zip.h>
+
+namespace fs = std::filesystem;
+
+namespace OrvoStore {
+namespace {
+
+std::time_t ToTimeT(fs::file_time_type t)
+{
+    const auto sys = std::chrono::file_clock::to_sys(t);
+    return std::chrono::system_clock::to_time_t(sys);
+}
+
+bool WildcardMatch(const char* pattern, const char* text)
+{
+    // Iterative '*' / '?' matcher with backtracking to the last star.
+    const char* starP = nullptr;
+    const char* starT = nullptr;
+    while (*text) {
+        if (*pattern == '?' || *pattern == *text) {
+            ++pattern;
+            ++text;
+        } else if (*pattern == '*') {
+            starP = pattern++;
+            starT = text;
+        } else if (starP) {
+            pattern = starP + 1;
+            text = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == '\0';
+}
+
+bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+// A libzip source that reads one file (or the text of a link) when libzip writes its entry: it
+// asks the owner whether to stop before the file is read and reports the file once it has been
+// read in full.
+struct TFileEntrySource {
+    TPackContext* Context;
+    TPackItem Item;
+    std::ifstream In;
+    std::size_t LinkPos = 0;
+    std::int64_t BytesRead = 0;
+    bool AtEnd = false;
+    bool Reported = false;
+    zip_error_t Error;
+
+    static zip_int64_t Callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        auto* self = static_cast<TFileEntrySource*>(userdata);
+        try {
+            return self->Handle(data, len, cmd);
+        } catch (...) {
+            if (!self->Context->Error)
+                self->Context->Error = std::current_exception();
+            zip_error_set(&self->Error, ZIP_ER_INTERNAL, 0);
+            return -1;
+        }
+    }
+
+    bool IsLink() const { return Item.Kind == TPackKind::Link; }
+
+    zip_int64_t ReadSome(char* data, zip_uint64_t len)
+    {
+        if (IsLink()) {
+            const std::size_t n = std::min<std::size_t>(len, Item.LinkTarget.size() - LinkPos);
+            std::memcpy(data, Item.LinkTarget.data() + LinkPos, n);
+            LinkPos += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        In.read(data, static_cast<std::streamsize>(len));
+        const std::streamsize n = In.gcount();
+        if (n == 0 && In.bad())
+            throw EOSError("ZIP: errore di lettura del file \"" + Item.FullPath + "\"", EIO);
+        return n;
+    }
+
+    zip_int64_t Handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        case ZIP_SOURCE_STAT: {
+            if (len < sizeof(zip_stat_t))
+                return -1;
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            st->size = static_cast<zip_uint64_t>(IsLink() ? Item.LinkTarget.size() : Item.Size);
+            st->mtime = Item.MTime;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_OPEN:
+            if (Context->Stopped || AskCancel(Context->OnCancel)) {
+                Context->Stopped = true;
+                zip_error_set(&Error, ZIP_ER_CANCELLED, 0);
+                return -1;
+            }
+            BytesRead = 0;
+            AtEnd = false;
+            LinkPos = 0;
+            if (!IsLink()) {
+                In.open(Item.FullPath, std::ios::binary);
+                if (!In)
+                    throw EOSError("ZIP: impossibile leggere il file \"" + Item.FullPath + "\": " +
+                                       std::strerror(errno), errno);
+            }
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const zip_int64_t n = ReadSome(static_cast<char*>(data), len);
+            BytesRead += n;
+            if (n == 0)
+                AtEnd = true;
+            return n;
+        }
+        case ZIP_SOURCE_CLOSE:
+            if (In.is_open())
+                In.close();
+            if (AtEnd && !Reported) {
+                Reported = true;
+                if (Context->OnUpdate)
+                    Context->OnUpdate(Item.EntryName, BytesRead);
+            }
+            return 0;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&Error, data, len);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&Error);
+            delete this;
+            return 0;
+        default:
+            zip_error_set(&Error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+};
+
+} // namespace
+
+TPackPlan::TPackPlan(const std::string& rootDir, const std::string& archivePath)
+    : FRoot(fs::absolute(fs::path(rootDir)).lexically_normal()),
+      FArchive(fs::absolute(fs::path(archivePath)).lexically_normal())
+{
+}
+
+void TPackPlan::AddListItem(const std::string& item)
+{
+    std::string path = item;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (HasWildcard(last)) {
+        const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+        AddPattern(folder, last == "*.*" ? std::string("*") : last);
+    } else {
+        AddPath(fs::path(path));
+    }
+}
+
+void TPackPlan::AddPattern(const std::string& folder, const std::string& pattern)
+{
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec)))
+        throw EAcException("ZIP: la cartella \"" + folder + "\" non esiste");
+    std::vector<fs::path> found;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::file_status st = it->symlink_status(ec);
+        if (ec)
+            break;
+        // "*" takes the folders too, so that empty ones survive; a narrower pattern takes
+        // only the files it names.
+        const bool take = fs::is_directory(st) ? pattern == "*"
+                                               : WildcardMatch(pattern.c_str(), it->path().filename().c_str());
+        if (take)
+            found.push_back(it->path());
+    }
+    if (ec)
+        throw EAcException("ZIP: impossibile leggere la cartella \"" + folder + "\": " + ec.message(), ec.value());
+    std::sort(found.begin(), found.end());
+    for (const fs::path& p : found)
+        AddPath(p);
+}
+
+void TPackPlan::AddPath(const fs::path& path)
+{
+    const fs::path full = fs::absolute(path).lexically_normal();
+    if (full == FArchive)
+        return; // never pack the archive into itself
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(full, ec);
+    if (ec || !fs::exists(st))
+        throw EAcException("ZIP: il file \"" + path.string() + "\" non esiste", ENOENT);
+    const fs::path rel = full.lexically_relative(FRoot);
+    const std::string relText = rel.generic_string();
+    if (rel.empty() || relText == "." || relText == ".." || relText.rfind("../", 0) == 0) {
+        if (fs::is_directory(st) && (relText == "." || rel.empty()))
+            return; // the root itself has no entry
+        throw EAcException("ZIP: il file \"" + full.string() + "\" non si trova nella cartella \"" +
+                           FRoot.string() + "\"");
+    }
+    TPackItem item;
+    item.FullPath = full.string();
+    item.Permissions = static_cast<std::uint32_t>(st.permissions()) & 0777u;
+    if (fs::is_symlink(st)) {
+        item.Kind = TPackKind::Link;
+        item.EntryName = relText;
+        item.LinkTarget = fs::read_symlink(full, ec).string();
+        if (ec)
+            throw EAcException("ZIP: impossibile leggere il collegamento \"" + item.FullPath + "\": " +
+                               ec.message(), ec.value());
+        item.Permissions = 0777u;
+    } else if (fs::is_directory(st)) {
+        item.Kind = TPackKind::Folder;
+        item.EntryName = relText + "/";
+    } else if (fs::is_regular_file(st)) {
+        item.Kind = TPackKind::File;
+        item.EntryName = relText;
+        item.Size = static_cast<std::int64_t>(fs::file_size(full, ec));
+        if (ec)
+            throw EAcException("ZIP: impossibile leggere il file \"" + item.FullPath + "\": " + ec.message(),
+                               ec.value());
+    } else {
+        throw EAcException("ZIP: \"" + item.FullPath + "\" non e' un file ordinario");
+    }
+    if (item.Kind != TPackKind::Link) {
+        const auto t = fs::last_write_time(full, ec);
+        item.MTime = ec ? 0 : ToTimeT(t);
+    }
+    if (FNames.insert(item.EntryName).second)
+        FItems.push_back(std::move(item));
+}
+
+TZipSource NewFileEntrySource(TPackContext& context, const TPackItem& item)
+{
+    auto* state = new TFileEntrySource{&context, item, {}, 0, 0, false, false, {}};
+    zip_error_init(&state->Error);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(&TFileEntrySource::Callback, state, &error);
+    if (!source) {
+        zip_error_fini(&state->Error);
+        delete state;
+        const std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw EAcException("ZIP: " + text);
+    }
+    zip_error_fini(&error);
+    return TZipSource(source);
+}
+
+} // namespace OrvoStore

@@ -1,0 +1,492 @@
+#include "Utils/ZipHelpers.h"
+
+#include "Fixtures/RunTool.h"
+#include "Fixtures/TestEnvironment.h"
+#include "Utils/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace OrvoStore;
+using namespace OrvoTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records what a ZIP helper tells its owner through the cancel event; answers "stop" from the
+// stopAtAsk-th poll on (0: never).
+struct TCancelRecorder {
+    int Asks = 0;
+    int StopAtAsk = 0;
+    std::vector<TOpCancel> Reports;
+    std::vector<std::string> Messages;
+
+    TACstCancelEvent Event()
+    {
+        return [this](bool& cancel, TOpCancel& op, const std::exception* e) {
+            if (!cancel && op == TOpCancel::opcNone && e == nullptr) {
+                ++Asks;
+                if (StopAtAsk > 0 && Asks >= StopAtAsk) {
+                    cancel = true;
+                    op = TOpCancel::opcStop;
+                }
+                return;
+            }
+            Reports.push_back(op);
+            Messages.push_back(e ? e->what() : "");
+        };
+    }
+    bool ReportedError() const
+    {
+        return std::find(Reports.begin(), Reports.end(), TOpCancel::opcError) != Reports.end();
+    }
+    std::string AllMessages() const
+    {
+        std::string all;
+        for (const auto& m : Messages)
+            all += m + "\n";
+        return all;
+    }
+};
+
+struct TZipEntryDef {
+    std::string Name;
+    std::string Data;
+    unsigned Mode = 0100644; // Unix type and permission bits
+    bool Stored = false;
+};
+
+std::string JsonString(const std::string& s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Writes an archive with exactly these entries, names as given, using Python's zipfile; throws
+// (failing the test) when it cannot.
+void MakeZipWithPython(const std::string& path, const std::vector<TZipEntryDef>& entries)
+{
+    std::string json = "[";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& e = entries[i];
+        json += (i ? "," : "") + std::string("{\"name\":") + JsonString(e.Name) + ",\"data\":" + JsonString(e.Data) +
+                ",\"mode\":" + std::to_string(e.Mode) + ",\"stored\":" + (e.Stored ? "true" : "false") + "}";
+    }
+    json += "]";
+    const std::string script = R"(
+import sys, json, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for e in json.loads(sys.argv[2]):
+        zi = zipfile.ZipInfo(e['name'])
+        zi.create_system = 3
+        zi.external_attr = e['mode'] << 16
+        zi.compress_type = zipfile.ZIP_STORED if e['stored'] else zipfile.ZIP_DEFLATED
+        z.writestr(zi, e['data'].encode())
+)";
+    // Debian's interpreter starts faster than a wrapper found earlier in PATH.
+    const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    const TToolResult r = RunTool({python, "-c", script, path, json});
+    if (r.ExitCode != 0 || !fs::exists(path))
+        throw std::runtime_error("python3 could not write " + path + ": " + r.Output);
+}
+
+std::vector<std::string> ListTree(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (!fs::exists(folder))
+        return names;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        std::string rel = fs::relative(e.path(), folder).generic_string();
+        if (e.is_directory() && !e.is_symlink())
+            rel += "/";
+        names.push_back(rel);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsExecutable(const std::string& path)
+{
+    return (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none;
+}
+
+// A small application tree: nested files, a hidden file, an executable, an empty folder.
+std::string MakeAppTree()
+{
+    const std::string root = TestDir() + "/src/";
+    WriteFile(root + "app/readme.txt", "leggimi\n");
+    WriteFile(root + "app/città/perché.txt", "sì");
+    WriteFile(root + "app/bin/run.sh", "#!/bin/sh\necho ok\n");
+    fs::permissions(root + "app/bin/run.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec);
+    WriteFile(root + "app/.hidden/conf.ini", "[x]\n");
+    WriteFile(root + "app/data/big.bin", std::string(300000, 'z') + "end");
+    fs::create_directories(root + "app/empty/deeper");
+    return root;
+}
+
+} // namespace
+
+TEST(ZipFiles, PackedTreePassesInfoZipTestAndRoundTrips)
+{
+    const std::string root = MakeAppTree();
+    const std::string archive = TestDir() + "/out/app.zip";
+    fs::create_directories(TestDir() + "/out");
+
+    std::map<std::string, std::int64_t> updates;
+    int ends = 0;
+    int count = -1;
+    TCancelRecorder cancel;
+    ASSERT_TRUE(ZipFiles(archive, {root + "app/", root + "app/*.*"}, root,
+                         [&](const std::string& name, std::int64_t bytes) { updates[name] = bytes; },
+                         [&] { ++ends; }, cancel.Event(), count))
+        << cancel.AllMessages();
+    EXPECT_FALSE(cancel.ReportedError());
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(updates, (std::map<std::string, std::int64_t>{{"app/readme.txt", 8},
+                                                            {"app/città/perché.txt", 3},
+                                                            {"app/bin/run.sh", 18},
+                                                            {"app/.hidden/conf.ini", 4},
+                                                            {"app/data/big.bin", 300003}}));
+    EXPECT_EQ(cancel.Asks, 5); // asked once before each file
+
+    const TToolResult test = RunTool({"unzip", "-t", archive});
+    EXPECT_EQ(test.ExitCode, 0) << test.Output;
+    const TToolResult names = RunTool({"unzip", "-Z1", archive});
+    ASSERT_EQ(names.ExitCode, 0) << names.Output;
+    for (const char* expected : {"app/\n", "app/empty/deeper/\n", "app/bin/run.sh\n", "app/.hidden/conf.ini\n"})
+        EXPECT_NE(names.Output.find(expected), std::string::npos) << expected << " missing in\n" << names.Output;
+    EXPECT_EQ(names.Output.find(TestDir()), std::string::npos) << "absolute names stored";
+
+    // Info-ZIP restores the executable bit from the entry's attributes...
+    const std::string byUnzip = TestDir() + "/byunzip";
+    ASSERT_EQ(RunTool({"unzip", "-q", archive, "-d", byUnzip}).ExitCode, 0);
+    EXPECT_TRUE(IsExecutable(byUnzip + "/app/bin/run.sh"));
+    EXPECT_FALSE(IsExecutable(byUnzip + "/app/readme.txt"));
+
+    // ...and so does UnzipAll, with every file, folder and byte back.
+    const std::string back = TestDir() + "/back/";
+    int entries = 0, unzipped = 0;
+    ASSERT_TRUE(UnzipAll(archive, back, entries, nullptr, nullptr, cancel.Event(), unzipped)) << cancel.AllMessages();
+    EXPECT_EQ(unzipped, 5);
+    EXPECT_EQ(ListTree(back), ListTree(root));
+    EXPECT_EQ(ReadFile(back + "app/città/perché.txt"), "sì");
+    EXPECT_EQ(ReadFile(back + "app/data/big.bin"), ReadFile(root + "app/data/big.bin"));
+    EXPECT_TRUE(IsExecutable(back + "app/bin/run.sh"));
+    EXPECT_FALSE(IsExecutable(back + "app/readme.txt"));
+}
+
+TEST(ZipFiles, NarrowPatternTakesOnlyMatchingFilesBelowTheFolder)
+{
+    const std::string root = MakeAppTree();
+    const std::string archive = TestDir() + "/txt.zip";
+    int count = 0;
+    TCancelRecorder cancel;
+    ASSERT_TRUE(ZipFiles(archive, {root + "app/*.txt"}, root + "app/", nullptr, nullptr, cancel.Event(), count))
+        << cancel.AllMessages();
+    EXPECT_EQ(count, 2);
+    std::vector<std::string> names;
+    ListZipEntries(archive, "", names);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"città/perché.txt", "readme.txt"}));
+}
+
+TEST(ZipFiles, EmptyListIsTrueAndWritesNoArchive)
+{
+    const std::string archive = TestDir() + "/none.zip";
+    int count = 7;
+    int updates = 0, ends = 0;
+    TCancelRecorder cancel;
+    EXPECT_TRUE(ZipFiles(archive, {}, TestDir() + "/", [&](const std::string&, std::int64_t) { ++updates; },
+                         [&] { ++ends; }, cancel.Event(), count));
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_EQ(updates + ends + cancel.Asks, 0);
+    EXPECT_TRUE(cancel.Reports.empty());
+}
+
+TEST(ZipFiles, BadListsAreReportedAsErrorsNotThrown)
+{
+    const std::string root = MakeAppTree();
+    struct TCase {
+        const char* What;
+        std::vector<std::string> Files;
+    } cases[] = {
+        {"missing file", {root + "app/nothing.txt"}},
+        {"file outside the root", {TestDir() + "/elsewhere.txt"}},
+        {"pattern in a missing folder", {root + "gone/*.*"}},
+    };
+    WriteFile(TestDir() + "/elsewhere.txt", "x");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string archive = TestDir() + "/bad.zip";
+        int count = -1;
+        TCancelRecorder cancel;
+        EXPECT_FALSE(ZipFiles(archive, c.Files, root + "app/", nullptr, nullptr, cancel.Event(), count));
+        ASSERT_EQ(cancel.Reports.size(), 1u);
+        EXPECT_EQ(cancel.Reports[0], TOpCancel::opcError);
+        EXPECT_FALSE(cancel.Messages[0].empty());
+        EXPECT_FALSE(fs::exists(archive));
+    }
+}
+
+TEST(ZipFiles, StopRequestEndsWithoutArchiveAndWithoutError)
+{
+    const std::string root = MakeAppTree();
+    const std::string archive = TestDir() + "/stopped.zip";
+    WriteFile(archive, "previous archive");
+    int count = -1;
+    int updates = 0, ends = 0;
+    TCancelRecorder cancel;
+    cancel.StopAtAsk = 2;
+    EXPECT_FALSE(ZipFiles(archive, {root + "app/*"}, root, [&](const std::string&, std::int64_t) { ++updates; },
+                          [&] { ++ends; }, cancel.Event(), count));
+    EXPECT_EQ(cancel.Asks, 2);
+    EXPECT_TRUE(cancel.Reports.empty()) << cancel.AllMessages();
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(ReadFile(archive), "previous archive");
+    // No temporary archive left beside it.
+    for (const auto& name : ListTree(TestDir()))
+        EXPECT_EQ(name.find("stopped.zip."), std::string::npos) << name;
+}
+
+TEST(ZipFiles, SymbolicLinksAreStoredAsLinks)
+{
+    const std::string root = TestDir() + "/src/";
+    WriteFile(root + "lib/libx.so.1", "ELF");
+    fs::create_symlink("libx.so.1", root + "lib/libx.so");
+    WriteFile(TestDir() + "/secret.txt", "outside");
+    fs::create_symlink("../../secret.txt", root + "lib/escape");
+    const std::string archive = TestDir() + "/links.zip";
+    int count = 0;
+    std::map<std::string, std::int64_t> updates;
+    TCancelRecorder cancel;
+    ASSERT_TRUE(ZipFiles(archive, {root + "lib/libx.so.1", root + "lib/libx.so"}, root,
+                         [&](const std::string& name, std::int64_t bytes) { updates[name] = bytes; }, nullptr,
+                         cancel.Event(), count))
+        << cancel.AllMessages();
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(updates, (std::map<std::string, std::int64_t>{{"lib/libx.so.1", 3}, {"lib/libx.so", 9}}));
+    const TToolResult test = RunTool({"unzip", "-t", archive});
+    EXPECT_EQ(test.ExitCode, 0) << test.Output;
+    const std::string back = TestDir() + "/back/";
+    int entries = 0, unzipped = 0;
+    ASSERT_TRUE(UnzipAll(archive, back, entries, nullptr, nullptr, cancel.Event(), unzipped)) << cancel.AllMessages();
+    ASSERT_TRUE(fs::is_symlink(back + "lib/libx.so"));
+    EXPECT_EQ(fs::read_symlink(back + "lib/libx.so").string(), "libx.so.1");
+    EXPECT_EQ(ReadFile(back + "lib/libx.so"), "ELF");
+
+    // A packed link that leads out of the folder is refused when unpacked.
+    const std::string archive2 = TestDir() + "/escape.zip";
+    ASSERT_TRUE(ZipFiles(archive2, {root + "lib/escape"}, root, nullptr, nullptr, cancel.Event(), count));
+    TCancelRecorder refused;
+    EXPECT_FALSE(UnzipAll(archive2, TestDir() + "/back2/", entries, nullptr, nullptr, refused.Event(), unzipped));
+    EXPECT_TRUE(refused.ReportedError());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(TestDir() + "/back2/lib/escape")));
+}
+
+TEST(UnzipAll, InfoZipArchiveWithNestedEmptyFoldersUnpacksFully)
+{
+    const std::string src = TestDir() + "/src/";
+    WriteFile(src + "top.txt", "top");
+    WriteFile(src + "a/b/c/deep.txt", "deep");
+    fs::create_directories(src + "a/empty1/empty2");
+    fs::create_directories(src + "only/dirs/here");
+    WriteFile(src + "a/b/tool", "#!/bin/sh\n");
+    fs::permissions(src + "a/b/tool", fs::perms::owner_exec, fs::perm_options::add);
+    const std::string archive = TestDir() + "/info.zip";
+    const TToolResult zipped = RunTool({"zip", "-r", "-q", archive, "."}, src);
+    ASSERT_EQ(zipped.ExitCode, 0) << zipped.Output;
+    const TToolResult listing = RunTool({"unzip", "-Z1", archive});
+    const int expectedEntries = static_cast<int>(std::count(listing.Output.begin(), listing.Output.end(), '\n'));
+
+    const std::string target = TestDir() + "/target/";
+    int entries = -1, unzipped = -1, ends = 0;
+    std::vector<std::pair<std::int64_t, std::string>> befores;
+    std::vector<std::string> updated;
+    TCancelRecorder cancel;
+    ASSERT_TRUE(UnzipAll(
+        archive, target, entries, [&](std::int64_t max, const std::string& info) { befores.emplace_back(max, info); },
+        [&] { ++ends; }, cancel.Event(), unzipped, [&](const std::string& name, std::int64_t) { updated.push_back(name); }))
+        << cancel.AllMessages();
+    EXPECT_EQ(entries, expectedEntries);
+    ASSERT_EQ(befores.size(), 1u);
+    EXPECT_EQ(befores[0].first, expectedEntries);
+    EXPECT_EQ(befores[0].second, "");
+    EXPECT_EQ(unzipped, 3);
+    EXPECT_EQ(updated.size(), 3u);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(ListTree(target), ListTree(src));
+    EXPECT_TRUE(fs::is_directory(target + "only/dirs/here"));
+    EXPECT_EQ(ReadFile(target + "a/b/c/deep.txt"), "deep");
+    EXPECT_TRUE(IsExecutable(target + "a/b/tool"));
+}
+
+TEST(UnzipAll, UnsafeEntriesRefuseTheWholeArchive)
+{
+    struct TCase {
+        const char* What;
+        std::vector<TZipEntryDef> Entries;
+    };
+    const std::vector<TCase> cases = {
+        {"parent folder", {{"good.txt", "g"}, {"../evil.txt", "e"}}},
+        {"parent inside path", {{"good.txt", "g"}, {"sub/../../evil.txt", "e"}}},
+        {"absolute", {{"good.txt", "g"}, {"/tmp/orvo-evil.txt", "e"}}},
+        {"backslash parent", {{"good.txt", "g"}, {"..\\evil.txt", "e"}}},
+        {"backslash absolute", {{"good.txt", "g"}, {"\\evil.txt", "e"}}},
+        {"drive", {{"good.txt", "g"}, {"C:/evil.txt", "e"}}},
+        {"link out of the folder", {{"good.txt", "g"}, {"lnk", "../outside", 0120777}}},
+        {"absolute link", {{"good.txt", "g"}, {"lnk", "/etc", 0120777}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string base = TestDir() + "/case/";
+        fs::remove_all(base);
+        fs::create_directories(base);
+        const std::string archive = base + "bad.zip";
+        MakeZipWithPython(archive, c.Entries);
+        const std::string target = base + "target/";
+        int entries = -1, unzipped = -1;
+        TCancelRecorder cancel;
+        EXPECT_FALSE(UnzipAll(archive, target, entries, nullptr, nullptr, cancel.Event(), unzipped));
+        EXPECT_EQ(unzipped, 0);
+        ASSERT_EQ(cancel.Reports.size(), 1u);
+        EXPECT_EQ(cancel.Reports[0], TOpCancel::opcError);
+        EXPECT_TRUE(ListTree(target).empty()) << "written inside the target";
+        EXPECT_EQ(ListTree(base), std::vector<std::string>{"bad.zip"}) << "written beside the target";
+        EXPECT_FALSE(fs::exists("/tmp/orvo-evil.txt"));
+    }
+}
+
+TEST(UnzipAll, NeverWritesThroughLinksInsideTheTarget)
+{
+    const std::string outside = TestDir() + "/outside/";
+    WriteFile(outside + "victim.txt", "precious");
+    const std::string target = TestDir() + "/target/";
+    fs::create_directories(target);
+    fs::create_symlink(outside, target + "a");                     // a folder link on the way
+    fs::create_symlink(outside + "victim.txt", target + "f.txt"); // a link at the final name
+
+    const std::string archive = TestDir() + "/plain.zip";
+    MakeZipWithPython(archive, {{"f.txt", "new"}});
+    int entries = 0, unzipped = 0;
+    TCancelRecorder cancel;
+    ASSERT_TRUE(UnzipAll(archive, target, entries, nullptr, nullptr, cancel.Event(), unzipped)) << cancel.AllMessages();
+    EXPECT_FALSE(fs::is_symlink(target + "f.txt")); // the link itself was replaced
+    EXPECT_EQ(ReadFile(target + "f.txt"), "new");
+    EXPECT_EQ(ReadFile(outside + "victim.txt"), "precious");
+
+    const std::string through = TestDir() + "/through.zip";
+    MakeZipWithPython(through, {{"a/x.txt", "x"}, {"a/victim.txt", "overwritten"}});
+    TCancelRecorder refused;
+    EXPECT_FALSE(UnzipAll(through, target, entries, nullptr, nullptr, refused.Event(), unzipped));
+    EXPECT_TRUE(refused.ReportedError());
+    EXPECT_FALSE(fs::exists(outside + "x.txt"));
+    EXPECT_EQ(ReadFile(outside + "victim.txt"), "precious");
+}
+
+TEST(UnzipAll, ReplacesExistingFilesAndKeepsThemOnADamagedEntry)
+{
+    const std::string target = TestDir() + "/target/";
+    WriteFile(target + "conf/settings.ini", "old settings");
+    WriteFile(target + "readonly.txt", "old");
+    fs::permissions(target + "readonly.txt", fs::perms::owner_read);
+    WriteFile(target + "untouched.txt", "stays");
+
+    const std::string archive = TestDir() + "/new.zip";
+    MakeZipWithPython(archive, {{"conf/settings.ini", "new settings"}, {"readonly.txt", "new", 0100444}});
+    int entries = 0, unzipped = 0;
+    TCancelRecorder cancel;
+    ASSERT_TRUE(UnzipAll(archive, target, entries, nullptr, nullptr, cancel.Event(), unzipped)) << cancel.AllMessages();
+    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(unzipped, 2);
+    EXPECT_EQ(ReadFile(target + "conf/settings.ini"), "new settings");
+    EXPECT_EQ(ReadFile(target + "readonly.txt"), "new");
+    EXPECT_EQ(ReadFile(target + "untouched.txt"), "stays");
+
+    // A stored entry with one byte changed fails its checksum: the error is reported and the
+    // existing file is left whole, not half-written.
+    const std::string damaged = TestDir() + "/damaged.zip";
+    const std::string payload(5000, 'P');
+    MakeZipWithPython(damaged, {{"conf/settings.ini", payload, 0100644, true}});
+    std::string bytes = ReadFile(damaged);
+    const std::size_t at = bytes.find(payload);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 2500] = 'Q';
+    WriteFile(damaged, bytes);
+    TCancelRecorder broken;
+    EXPECT_FALSE(UnzipAll(damaged, target, entries, nullptr, nullptr, broken.Event(), unzipped));
+    EXPECT_TRUE(broken.ReportedError());
+    EXPECT_EQ(ReadFile(target + "conf/settings.ini"), "new settings");
+    EXPECT_EQ(ListTree(target + "conf/"), std::vector<std::string>{"settings.ini"}); // no temporary left
+}
+
+TEST(UnzipAll, EmptyMissingAndStoppedArchivesGiveFalse)
+{
+    const std::string empty = TestDir() + "/empty.zip";
+    MakeZipWithPython(empty, {});
+    int entries = -1, unzipped = -1, ends = 0;
+    TCancelRecorder quiet;
+    EXPECT_FALSE(UnzipAll(empty, TestDir() + "/t1/", entries, nullptr, [&] { ++ends; }, quiet.Event(), unzipped));
+    EXPECT_EQ(entries, 0);
+    EXPECT_EQ(unzipped, 0);
+    EXPECT_TRUE(quiet.Reports.empty()); // nothing to unpack is not an error
+
+    TCancelRecorder missing;
+    EXPECT_FALSE(UnzipAll(TestDir() + "/nothing.zip", TestDir() + "/t2/", entries, nullptr, nullptr, missing.Event(),
+                          unzipped));
+    EXPECT_TRUE(missing.ReportedError());
+
+    TCancelRecorder notZip;
+    WriteFile(TestDir() + "/text.zip", "this is not an archive");
+    EXPECT_FALSE(UnzipAll(TestDir() + "/text.zip", TestDir() + "/t3/", entries, nullptr, nullptr, notZip.Event(),
+                          unzipped));
+    EXPECT_TRUE(notZip.ReportedError());
+
+    const std::string three = TestDir() + "/three.zip";
+    MakeZipWithPython(three, {{"1.txt", "1"}, {"2.txt", "2"}, {"3.txt", "3"}});
+    TCancelRecorder stopper;
+    stopper.StopAtAsk = 2;
+    ends = 0;
+    EXPECT_FALSE(UnzipAll(three, TestDir() + "/t4/", entries, nullptr, [&] { ++ends; }, stopper.Event(), unzipped));
+    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(unzipped, 1);
+    EXPECT_EQ(ends, 0);
+    EXPECT_TRUE(stopper.Reports.empty());
+    EXPECT_EQ(ListTree(TestDir() + "/t4/"), std::vector<std::string>{"1.txt"});
+}
+
+TEST(ZipHelpers, ListEntriesAndCreateFolders)
+{
+    const std::string archive = TestDir() + "/list.zip";
+    MakeZipWithPython(archive, {{"~1.2/.InstallInfo/Files.info", "f"}, {"~1.2/a/b/", "", 040755}, {"~1.2/x~1.2/y", "y"}});
+    std::vector<std::string> list{"kept"};
+    ListZipEntries(archive, "~1.2/", list);
+    EXPECT_EQ(list, (std::vector<std::string>{"kept", ".InstallInfo/Files.info", "a/b/", "xy"}));
+    EXPECT_THROW(ListZipEntries(TestDir() + "/missing.zip", "", list), EAcException);
+
+    std::unique_ptr<TZip> zip = NewZip(archive);
+    EXPECT_EQ(zip->ZipName, archive);
+    EXPECT_TRUE(zip->OverwriteAlways);
+    zip->DestDir = TestDir() + "/dest/";
+    CreateZipFolders(*zip);
+    EXPECT_EQ(ListTree(zip->DestDir), (std::vector<std::string>{"~1.2/", "~1.2/.InstallInfo/", "~1.2/a/", "~1.2/a/b/",
+                                                                "~1.2/x~1.2/"}));
+    FreeZip(zip);
+    EXPECT_EQ(zip, nullptr);
+    FreeZip(zip); // nothing when already empty
+}
