@@ -5,8 +5,27 @@
 // with a bundle still runs. A damaged bundle (cut short, wrong magic, sizes or offsets that do
 // not fit the file) raises EResourceError; nothing is ever read outside the file.
 // Any thread may call these functions.
+//
+// Bundle format, version 1 (all integers little-endian), appended after the program's bytes:
+//
+//   data    the entries' bytes, one after the other                       (data size bytes)
+//   index   per entry, in order:                                           (index size bytes)
+//             u32 type, u16 language, u16 name length (1..1024),
+//             name (UTF-8, no NUL), u64 offset (from the start of data), u64 size,
+//             u32 CRC-32 of the entry's bytes
+//   footer  40 bytes:
+//             u32 format version (1), u32 entry count (at most 65536),
+//             u64 index size, u64 data size,
+//             u32 CRC-32 of the index, u32 CRC-32 of the 28 footer bytes before it,
+//             8 bytes magic "ORVORSRC" (the last bytes of the file)
+//
+// A file that does not end with the magic carries no bundle, unless it is an ELF program with
+// bytes after its image: those can only be a bundle that was cut short or overwritten, which
+// counts as damaged. Names are unique per type, compared ignoring case. CRC-32 is the
+// IEEE 802.3 polynomial (as in ZIP and PNG).
 #include "Utils/Exceptions.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +33,16 @@
 namespace OrvoStore::Platform {
 
 constexpr std::uint32_t RT_RCDATA = 10;
+
+constexpr char kResourceBundleMagic[8] = {'O', 'R', 'V', 'O', 'R', 'S', 'R', 'C'};
+constexpr std::uint32_t kResourceBundleVersion = 1;
+constexpr std::size_t kResourceBundleFooterSize = 40;
+constexpr std::size_t kResourceIndexFixedSize = 28;       // an index entry without its name
+constexpr std::uint32_t kMaxResourceEntries = 65536;
+constexpr std::size_t kMaxResourceNameLength = 1024;      // bytes of UTF-8
+
+// CRC-32 (IEEE) of `size` bytes, continuing from `crc` (0 to start).
+std::uint32_t ResourceCrc32(const void* data, std::size_t size, std::uint32_t crc = 0);
 
 class EResourceError : public EAcException {
 public:
