@@ -2,6 +2,7 @@
 
 #include "Platform/FileDescriptor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <elf.h>
 #include <limits>

@@ -4,6 +4,7 @@
 #include "Platform/FileDescriptor.h"
 #include "Platform/SystemPaths.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>

@@ -65,7 +65,10 @@ std::vector<TResourceEntry> ReadOwnResources();
 std::string LoadResource(const std::string& fileName, std::uint32_t type, const std::string& name);
 
 // Writes `target` as a copy of `source` whose bundle holds the source's resources with `entries`
-// added or replaced (same type and name). The copy keeps the source's permission bits. The target
+// added or replaced (same type and name, case ignored; a replaced entry keeps its place, new ones
+// follow in the given order). The copy keeps the source's rwx permission bits (never set-user-ID
+// or set-group-ID). Bytes after the program that do not form a valid bundle make the source
+// unusable (EResourceError) rather than being copied along. The target
 // is written to a temporary file beside it and renamed into place, so a failure never leaves a
 // half-written target. `source` and `target` may be the same file.
 void WriteResourcesCopy(const std::string& source, const std::string& target,
