@@ -1,11 +1,10 @@
 #include "Descriptor/SetupServiceClient.h"
 
 #include "Descriptor/DescriptorJson.h"
+#include "Descriptor/FloatText.h"
 #include "Descriptor/ServiceHttp.h"
 
 #include <algorithm>
-#include <charconv>
-#include <clocale>
 #include <utility>
 #include <vector>
 
@@ -17,20 +16,6 @@ namespace {
 
 constexpr long KConnectTimeoutMs = 5000;
 constexpr long KReadTimeoutMs = 15000;
-
-// The shortest decimal text of a value that reads back the same, with the user's decimal
-// separator.
-std::string FormatFloatShortestText(double AValue)
-{
-    char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, AValue);
-    std::string text = error == std::errc() ? std::string(buffer, end) : std::string("0");
-    const char* separator = std::localeconv()->decimal_point;
-    if (separator && *separator && std::string(separator) != ".")
-        if (auto dot = text.find('.'); dot != std::string::npos)
-            text.replace(dot, 1, separator);
-    return text;
-}
 
 std::string JoinQuery(const std::vector<std::pair<const char*, std::string>>& APairs)
 {
@@ -185,7 +170,7 @@ std::string TRESTConnect::LogSetupQuery(const TLogSetup& AData)
         {"AppProgramName", AData.AppProgramName},
         {"AppProgramType", AData.AppProgramType},
         {"AppVersioneStr", AData.AppVersioneStr},
-        {"AppVersione", FormatFloatShortestText(AData.AppVersione)},
+        {"AppVersione", FormatFloatShortest(AData.AppVersione)},
         {"AppLngExt", AData.AppLngExt},
         {"Nome", AData.Nome},
         {"Stato", std::to_string(AData.Stato)},
