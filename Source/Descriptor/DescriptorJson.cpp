@@ -149,7 +149,45 @@ json DipListToJson(const TAppSetup& ASetup)
     return array;
 }
 
+// The deepest nesting of "[" and "{" outside strings (the text need not be valid JSON).
+int JsonNestingDepth(const std::string& AText)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : AText) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 } // namespace
+
+bool ParseJsonDocument(const std::string& AText, json& ADocument, std::string& AError)
+{
+    if (JsonNestingDepth(AText) > KMaxJsonDepth) {
+        AError = "The JSON document nests more than " + std::to_string(KMaxJsonDepth) + " levels deep";
+        return false;
+    }
+    ADocument = json::parse(AText, nullptr, false);
+    if (ADocument.is_discarded()) {
+        AError = "No Response from REST service";
+        return false;
+    }
+    return true;
+}
 
 std::string JsonAsText(const json& AValue)
 {

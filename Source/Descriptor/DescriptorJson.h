@@ -13,6 +13,12 @@
 
 namespace OrvoStore {
 
+// Deepest nesting of arrays and objects a document may have; deeper documents are refused
+// before parsing (converting such a value back to text would exhaust the stack).
+inline constexpr int KMaxJsonDepth = 256;
+// Strict parse of a document from outside: false when it is not JSON or nests too deeply.
+bool ParseJsonDocument(const std::string& AText, nlohmann::json& ADocument, std::string& AError);
+
 // Lenient conversions of one member value.
 std::string JsonAsText(const nlohmann::json& AValue);
 bool JsonAsBoolean(const nlohmann::json& AValue);

@@ -1,8 +1,10 @@
 #include "Descriptor/ServiceSettings.h"
 
 #include "Platform/SystemPaths.h"
+#include "Utils/Scramble.h"
 
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 
 namespace OrvoStore {
@@ -87,6 +89,17 @@ TServiceSettings TServiceSettings::Load()
     settings.Base = pick("ORVOSTORE_SERVICE_BASE", "Base", KServiceDefaultBase);
     settings.User = pick("ORVOSTORE_SERVICE_USER", "User", KServiceDefaultUser);
     settings.Password = Environment("ORVOSTORE_SERVICE_PASSWORD");
+    std::string scrambled;
+    if (settings.Password.empty() && ReadIniValue(configFile, KServiceConfigSection, "Password", scrambled) &&
+        !scrambled.empty()) {
+        // Stored scrambled, like every secret in Config.ini; a value that does not unscramble
+        // is ignored.
+        try {
+            settings.Password = UnscrambleText(scrambled);
+        } catch (const std::exception&) {
+            settings.Password.clear();
+        }
+    }
     if (settings.Password.empty())
         settings.Password = KServiceDefaultPassword;
     settings.CaFile = pick("ORVOSTORE_SERVICE_CA_FILE", "CaFile", "");

@@ -89,9 +89,10 @@ std::string TRESTSrv::doHTTPRequest(const std::string& AUrl, const std::string& 
 
 TRESTEnvelope TRESTSrv::CheckEnvelope(const std::string& ABody)
 {
-    const json document = json::parse(ABody, nullptr, false);
-    if (document.is_discarded())
-        throw ERESTException("No Response from REST service");
+    json document;
+    std::string error;
+    if (!ParseJsonDocument(ABody, document, error))
+        throw ERESTException(error);
     TRESTEnvelope envelope;
     if (document.is_object()) {
         if (auto it = document.find("Msg"); it != document.end())

@@ -188,6 +188,20 @@ TEST(DescriptorJson, EnvelopeAndStructureFailuresGiveClearMessages)
     }
 }
 
+TEST(DescriptorJson, DeeplyNestedDocumentsAreRefusedNotCrashing)
+{
+    const auto nested = [](int ADepth) {
+        return R"({"Response":{"GetInfoSetup":{"InfoSetup":{"AppProgramName":)" + std::string(ADepth, '[') +
+               std::string(ADepth, ']') + R"(}}},"Result":true})";
+    };
+    EXPECT_NE(LoadListError(nested(100000)).find("nests more than 256 levels"), std::string::npos);
+    // Brackets inside strings do not count.
+    auto list = LoadList(R"({"Response":{"GetInfoSetup":{"InfoSetup":{"AppProgramName":")" + std::string(5000, '[') +
+                         R"("}}},"Result":true})");
+    EXPECT_EQ(list->GetMaster().ProgramName, std::string(5000, '['));
+    EXPECT_EQ(LoadList(nested(200))->GetMaster().ProgramName.size(), 400u);
+}
+
 TEST(DescriptorJson, MissingInfoSetupAndUpgradeOnlyDocuments)
 {
     // No "InfoSetup": the list is empty, the single form gives the defaults.

@@ -2,6 +2,7 @@
 #include "Descriptor/SetupServiceClient.h"
 #include "DescriptorSamples.h"
 #include "Fixtures/SetupServiceFixture.h"
+#include "Utils/Scramble.h"
 
 #include <gtest/gtest.h>
 
@@ -261,11 +262,12 @@ TEST(ServiceSettings, EnvironmentThenConfigIniThenDefaults)
     const std::string config = OrvoTest::TestRoot() + "/opt/Orvo/_ConfigStore/Config.ini";
     std::filesystem::create_directories(std::filesystem::path(config).parent_path());
     OrvoTest::WriteFile(config, "[CD_MASTER]\r\nDirCacheDataFiles=/x\r\n[Setup_Service]\r\nBase = https://svc.test:8443/ \r\n"
-                                "User=maker\r\n");
+                                "User=maker\r\nPassword=" + ScrambleText("ini-secret") + "\r\n");
     TServiceSettings fromIni = TServiceSettings::Load();
     EXPECT_EQ(fromIni.Base, "https://svc.test:8443/");
     EXPECT_EQ(fromIni.ApiRoot(), "https://svc.test:8443/OrvoStoreSetup/REST/v4/");
     EXPECT_EQ(fromIni.User, "maker");
+    EXPECT_EQ(fromIni.Password, "ini-secret");
 
     setenv("ORVOSTORE_SERVICE_BASE", "http://127.0.0.1:1", 1);
     setenv("ORVOSTORE_SERVICE_PASSWORD", "from-env", 1);
@@ -275,4 +277,15 @@ TEST(ServiceSettings, EnvironmentThenConfigIniThenDefaults)
     EXPECT_EQ(fromEnv.Password, "from-env");
     unsetenv("ORVOSTORE_SERVICE_BASE");
     unsetenv("ORVOSTORE_SERVICE_PASSWORD");
+}
+
+TEST(ServiceSettings, ABrokenScrambledPasswordFallsBackToTheDefault)
+{
+    unsetenv("ORVOSTORE_SERVICE_PASSWORD");
+    const std::string builtIn = TServiceSettings::Load().Password;
+    const std::string config = OrvoTest::TestRoot() + "/opt/Orvo/_ConfigStore/Config.ini";
+    std::filesystem::create_directories(std::filesystem::path(config).parent_path());
+    OrvoTest::WriteFile(config, "[SETUP_SERVICE]\nPassword=not-hex\n");
+    EXPECT_EQ(TServiceSettings::Load().Password, builtIn);
+    EXPECT_FALSE(builtIn.empty());
 }
