@@ -1,0 +1,24 @@
+#include "Descriptor/FloatText.h"
+
+#include "Utils/LocaleFormat.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace OrvoStore {
+
+std::string FormatFloatShortest(double AValue)
+{
+    if (!std::isfinite(AValue))
+        return "0";
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, AValue, std::chars_format::fixed);
+    if (error != std::errc())
+        return "0";
+    std::string text(buffer, end);
+    if (auto dot = text.find('.'); dot != std::string::npos)
+        text.replace(dot, 1, UserLocaleFormat().DecimalSeparator);
+    return text;
+}
+
+} // namespace OrvoStore
