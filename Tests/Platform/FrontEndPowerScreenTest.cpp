@@ -3,11 +3,15 @@
 #include "Platform/Screen.h"
 #include "Platform/SystemPaths.h"
 
+#include "Fixtures/ChildProcesses.h"
+#include "Fixtures/ScopedEnvironment.h"
 #include "Fixtures/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -85,6 +89,33 @@ TEST(Power, UnderARedirectedRootRequestsAreOnlyRecorded)
     EXPECT_TRUE(EndsWith(lines[1], " keep-awake end")) << lines[1];
     EXPECT_TRUE(EndsWith(lines[2], " restart")) << lines[2];
     EXPECT_NE(lines[2].find("pid " + std::to_string(getpid())), std::string::npos);
+}
+
+TEST(Power, KeepAwakeHoldsAnInhibitorUntilItEnds)
+{
+    // A stand-in systemd-inhibit early in PATH records its arguments, runs the command it is
+    // given (which holds the inhibitor) and notes when that command ends.
+    const std::string bin = TestDir() + "/fake-bin";
+    const std::string record = TestTmp() + "/inhibit.txt";
+    WriteFile(bin + "/systemd-inhibit", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record + ".part\"\n"
+                                        "mv \"" + record + ".part\" \"" + record + "\"\n"
+                                        "shift 4\n\"$@\"\necho released >> \"" + record + "\"\n");
+    fs::permissions(bin + "/systemd-inhibit", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    TScopedEnv pathEnv("PATH", bin + ":" + (path ? path : "/usr/bin:/bin"));
+    const std::string requestLog = MachineStateFolder() + "power-requests.log";
+    TScopedEnv root("ORVOSTORE_ROOT", std::nullopt); // the real request, not the record
+    {
+        TKeepAwake awake;
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(record); }));
+        const std::string held = ReadFile(record);
+        EXPECT_NE(held.find("--what=sleep:idle\n"), std::string::npos) << held;
+        EXPECT_NE(held.find("--mode=block\n"), std::string::npos) << held;
+        EXPECT_EQ(held.find("released"), std::string::npos) << "released too early";
+    }
+    // The destructor waits for the inhibitor to end.
+    EXPECT_NE(ReadFile(record).find("released\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(requestLog));
 }
 
 TEST(Screen, NoMonitorsWithoutAProvider)

@@ -1,10 +1,12 @@
 #include "Utils/ProcessUtils.h"
 
 #include "Fixtures/ChildProcesses.h"
+#include "Fixtures/ScopedEnvironment.h"
 #include "Fixtures/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -17,8 +19,9 @@ namespace {
 // A script that records its arguments (one a line) and its working folder.
 std::string RecordingScript(const std::string& path, const std::string& record)
 {
+    // Written aside and renamed, so that a reader never sees half of it.
     WriteFile(path, "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" + record
-                        + "\"\nexit 5\n");
+                        + ".part\"\nmv \"" + record + ".part\" \"" + record + "\"\nexit 5\n");
     fs::permissions(path, fs::perms::owner_all);
     return path;
 }
@@ -84,4 +87,26 @@ TEST(ProcessUtils, FindsAndEndsProcessesByNameAndPath)
 TEST(ProcessUtils, EndProgramExitsAtOnceWithCodeZero)
 {
     EXPECT_EXIT(EndProgram(), testing::ExitedWithCode(0), "");
+}
+
+TEST(ProcessUtils, ShellOpenHandsDocumentsToTheDesktopAndRunsProgramsWithParameters)
+{
+    const std::string bin = TestDir() + "/handler-bin";
+    const std::string opened = TestTmp() + "/opened.txt";
+    RecordingScript(bin + "/xdg-open", opened);
+    const char* path = std::getenv("PATH");
+    TScopedEnv pathEnv("PATH", bin + ":" + (path ? path : "/usr/bin:/bin"));
+
+    const std::string folder = TestTmp() + "/Log export";
+    fs::create_directories(folder);
+    ShellOpen(folder + "/");
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(opened); }));
+    EXPECT_EQ(ReadFile(opened), fs::canonical(folder).string() + "\n" + folder + "/\n");
+
+    // A program given parameters runs itself, in its own folder.
+    const std::string ran = TestTmp() + "/ran.txt";
+    const std::string program = RecordingScript(TestTmp() + "/App Folder/app", ran);
+    ShellOpen(program, {"--first", "two words"});
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(ran); }));
+    EXPECT_EQ(ReadFile(ran), fs::canonical(TestTmp() + "/App Folder").string() + "\n--first\ntwo words\n");
 }
