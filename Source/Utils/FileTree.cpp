@@ -29,10 +29,11 @@ std::string NoTrailingSlash(std::string path)
     return path;
 }
 
+// An empty path stays empty: it never turns into the root.
 std::string WithSlash(const std::string& path)
 {
     std::string out = NoTrailingSlash(path);
-    if (out.empty() || out.back() != '/')
+    if (!out.empty() && out.back() != '/')
         out += '/';
     return out;
 }
@@ -285,8 +286,10 @@ bool CopyFolderTree(const std::string& source, const std::string& target, void* 
 {
     if (AskCancel(onCancel))
         return false;
-    const std::string from = WithSlash(source);
-    const std::string to = WithSlash(target);
+    const std::string from = WithSlash(Trimmed(source));
+    const std::string to = WithSlash(Trimmed(target));
+    if (from.empty() || to.empty())
+        return false;
     // Never into itself nor into its own parent: by name, ignoring case, and by the real
     // folders the names lead to.
     if (ContainsFolded(to, from) || ContainsFolded(from, to))
@@ -300,9 +303,9 @@ bool CopyFolderTree(const std::string& source, const std::string& target, void* 
 
 void WalkFiles(const std::string& folder, void* data, const TWalkFilesCallback& callback)
 {
-    if (!callback)
+    const std::string root = WithSlash(Trimmed(folder));
+    if (!callback || root.empty())
         return;
-    const std::string root = WithSlash(folder);
     std::vector<fs::directory_entry> entries;
     if (!ListFolder(root, entries))
         return;

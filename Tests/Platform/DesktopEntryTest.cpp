@@ -103,6 +103,11 @@ TEST(DesktopEntry, RewritingReplacesTheFileWholeAndNeverWritesThroughALink)
     EXPECT_EQ(back.Name, "Calc 2");
     EXPECT_EQ(fs::status(folder + "Calc.desktop").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    entry.Launcher = true;
+    ASSERT_TRUE(WriteDesktopEntry(folder + "Calc.desktop", entry));
+    EXPECT_EQ(fs::status(folder + "Calc.desktop").permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+                  | fs::perms::others_exec);
     // Nothing but the entry is left in the folder.
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder))

@@ -359,6 +359,12 @@ TEST(FileTree, CopyRefusesToCopyATreeIntoItselfOrItsParent)
     }
     EXPECT_FALSE(Exists(src + "export"));
     EXPECT_FALSE(Exists(Tmp("alias/copy")));
+    // Empty names never stand for the root.
+    EXPECT_FALSE(CopyFolderTree("", Tmp("out/"), nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(CopyFolderTree(src, " ", nullptr, nullptr, nullptr, nullptr));
+    int walked = 0;
+    WalkFiles("", nullptr, [&](const std::string&, void*, const fs::directory_entry&) { ++walked; });
+    EXPECT_EQ(walked, 0);
     // A missing source copies nothing and says so.
     EXPECT_FALSE(CopyFolderTree(Tmp("missing/"), Tmp("out/"), nullptr, nullptr, nullptr, nullptr));
 }
