@@ -1,5 +1,6 @@
 #include "Utils/FileTree.h"
 
+#include "Platform/FolderHandle.h"
 #include "Platform/SystemPaths.h"
 #include "Utils/CancelHelpers.h"
 #include "Utils/FoldCase.h"
@@ -170,6 +171,29 @@ bool CopyTree(const std::string& source, const std::string& target, void* data,
     return ok;
 }
 
+// Deletes the files of an open folder, then each subfolder the same way; a subfolder is removed
+// only when everything inside it was. True when all of it is gone.
+bool DeleteContents(const Platform::TFolderHandle& folder)
+{
+    std::vector<Platform::TFolderHandle::TEntry> entries;
+    if (!folder.List(entries))
+        return false;
+    bool ok = true;
+    for (const auto& entry : entries)
+        if (!entry.IsFolder)
+            ok = folder.RemoveFile(entry.Name) && ok;
+    for (const auto& entry : entries) {
+        if (!entry.IsFolder)
+            continue;
+        const auto sub = folder.OpenSub(entry.Name);
+        if (sub && DeleteContents(*sub))
+            ok = folder.RemoveFolder(entry.Name) && ok;
+        else
+            ok = false;
+    }
+    return ok;
+}
+
 bool Contains(const std::string& outer, const std::string& inner)
 {
     return inner.compare(0, outer.size(), outer) == 0;
@@ -211,20 +235,19 @@ bool DeleteFiles(const std::string& folder, const std::string& mask)
 {
     if (!IsSafePath(folder))
         return false;
+    const std::string path = NoTrailingSlash(Trimmed(folder));
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(NoTrailingSlash(folder), ec)))
+    if (!fs::exists(fs::symlink_status(path, ec)))
         return true;
-    std::vector<fs::directory_entry> entries;
-    if (!ListFolder(folder, entries))
+    // The folder named by the caller is taken as it is; its entries are never followed.
+    const auto handle = Platform::TFolderHandle::Open(path, true);
+    std::vector<Platform::TFolderHandle::TEntry> entries;
+    if (!handle || !handle->List(entries))
         return false;
     bool ok = true;
-    for (const fs::directory_entry& entry : entries) {
-        if (IsRealFolder(entry) || !MatchesMask(entry.path().filename().string(), mask))
-            continue;
-        // remove() unlinks a symbolic link itself.
-        if (!fs::remove(entry.path(), ec))
-            ok = false;
-    }
+    for (const auto& entry : entries)
+        if (!entry.IsFolder && MatchesMask(entry.Name, mask))
+            ok = handle->RemoveFile(entry.Name) && ok;
     return ok;
 }
 
@@ -241,18 +264,10 @@ bool DeleteFolderTree(const std::string& folder)
         return fs::remove(path, ec);
     if (status.type() != fs::file_type::directory)
         return false;
-
-    bool ok = DeleteFiles(path, "*");
-    std::vector<fs::directory_entry> entries;
-    if (!ListFolder(path, entries))
+    const auto handle = Platform::TFolderHandle::Open(path, false);
+    if (!handle)
         return false;
-    for (const fs::directory_entry& entry : entries) {
-        if (IsRealFolder(entry))
-            ok = DeleteFolderTree(entry.path().string()) && ok;
-    }
-    if (ok)
-        ok = fs::remove(path, ec);
-    return ok;
+    return DeleteContents(*handle) && Platform::RemoveEmptyFolder(path);
 }
 
 void RemoveEmptyParents(const std::string& folder, const std::string& stop)
