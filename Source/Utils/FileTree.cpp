@@ -64,11 +64,10 @@ bool ListFolder(const std::string& folder, std::vector<fs::directory_entry>& ent
     fs::directory_iterator it(NoTrailingSlash(folder), ec);
     if (ec)
         return false;
-    for (fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec)
-            return false;
+    for (fs::directory_iterator end; it != end; it.increment(ec))
         entries.push_back(*it);
-    }
+    if (ec)
+        return false; // a failed step ends the iteration
     std::sort(entries.begin(), entries.end(),
               [](const fs::directory_entry& a, const fs::directory_entry& b) {
                   return a.path().filename().string() < b.path().filename().string();
