@@ -172,7 +172,14 @@ TEST(SystemInfo, AdministratorIsWhoCanWriteTheSystemLocations)
     // The test's ORVOSTORE_ROOT belongs to this process.
     EXPECT_TRUE(IsAdministrator());
     OrvoTest::TUndeletable locked(OrvoTest::TestRoot());
-    if (!locked.Active())
+    if (!locked.Active()) {
+        bool passed = false;
+        std::string output;
+        if (OrvoTest::RerunWithoutRootPowers(passed, output)) {
+            EXPECT_TRUE(passed) << output;
+            return;
+        }
         GTEST_SKIP() << locked.Reason();
+    }
     EXPECT_FALSE(IsAdministrator());
 }

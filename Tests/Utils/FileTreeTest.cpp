@@ -182,8 +182,15 @@ TEST(FileTree, AFileThatCannotBeDeletedKeepsItsFoldersInPlace)
     WriteFile(tree + "a/b/locked.txt", "locked");
     WriteFile(tree + "c/free.txt", "f");
     TUndeletable locked(tree + "a/b/locked.txt");
-    if (!locked.Active())
+    if (!locked.Active()) {
+        bool passed = false;
+        std::string output;
+        if (RerunWithoutRootPowers(passed, output)) {
+            EXPECT_TRUE(passed) << output;
+            return;
+        }
         GTEST_SKIP() << locked.Reason();
+    }
 
     EXPECT_FALSE(DeleteFolderTree(tree));
     EXPECT_TRUE(Exists(tree + "a/b/locked.txt"));
