@@ -188,19 +188,31 @@ TEST(SystemQueries, WithoutNetworkIsolatedPart)
 
 TEST(SystemQueries, ConnectionStateComesFromTheSystem)
 {
-    Platform::TSpawnOptions probe;
-    probe.CaptureOutput = true;
-    const auto canIsolate = Platform::Spawn({"unshare", "--net", "true"}, probe);
-    if (!canIsolate.Started || canIsolate.ExitCode != 0)
-        GTEST_SKIP() << "a network namespace cannot be made here (unshare --net): " << canIsolate.Error
-                     << canIsolate.Output;
-    Platform::TSpawnOptions options;
-    options.CaptureOutput = true;
-    options.ExtraEnvironment = {"ORVO_TEST_NO_NETWORK=1"};
-    const auto run = Platform::Spawn({"unshare", "--net", Platform::ExecutablePath(),
-                                      "--gtest_filter=SystemQueries.WithoutNetworkIsolatedPart"},
-                                     options);
-    ASSERT_TRUE(run.Started) << run.Error;
-    EXPECT_EQ(run.ExitCode, 0) << run.Output;
-    EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
+    // A network namespace of its own: directly with root's rights, else inside a user namespace.
+    const std::vector<std::vector<std::string>> isolations = {
+        {"unshare", "--net"}, {"unshare", "--user", "--map-root-user", "--net"}};
+    std::string tried;
+    for (const auto& isolation : isolations) {
+        Platform::TSpawnOptions probe;
+        probe.CaptureOutput = true;
+        std::vector<std::string> argv = isolation;
+        argv.push_back("true");
+        const auto canIsolate = Platform::Spawn(argv, probe);
+        if (!canIsolate.Started || canIsolate.ExitCode != 0) {
+            tried += canIsolate.Error + canIsolate.Output;
+            continue;
+        }
+        Platform::TSpawnOptions options;
+        options.CaptureOutput = true;
+        options.ExtraEnvironment = {"ORVO_TEST_NO_NETWORK=1"};
+        argv = isolation;
+        argv.push_back(Platform::ExecutablePath());
+        argv.push_back("--gtest_filter=SystemQueries.WithoutNetworkIsolatedPart");
+        const auto run = Platform::Spawn(argv, options);
+        ASSERT_TRUE(run.Started) << run.Error;
+        EXPECT_EQ(run.ExitCode, 0) << run.Output;
+        EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
+        return;
+    }
+    GTEST_SKIP() << "no network namespace can be made here (unshare): " << tried;
 }
