@@ -27,7 +27,8 @@ public:
 // The default button of a flag set (what the console answers).
 int DefaultButton(unsigned flags);
 
-// The front end in use; the console front end until another is installed.
+// The front end in use; the console front end until another is installed. SetFrontEnd(nullptr)
+// puts the console front end back. A replaced front end is kept alive until the program ends.
 IFrontEnd& CurrentFrontEnd();
 void SetFrontEnd(std::shared_ptr<IFrontEnd> frontEnd);
 

@@ -11,8 +11,13 @@ namespace OrvoStore::Platform {
 struct TSpawnOptions {
     std::string WorkingFolder;      // empty: the caller's
     bool Wait = true;               // wait for the end
-    bool CaptureOutput = false;     // collect stdout and stderr (implies Wait)
+    bool CaptureOutput = false;     // collect stdout and stderr (implies Wait; stdin is /dev/null)
     std::vector<std::string> ExtraEnvironment; // "NAME=value" entries added to the environment
+    // When not waiting: a background thread reaps the child so that it never lingers as a
+    // zombie. Set false to collect the exit code yourself with WaitForProcess.
+    bool Reap = true;
+    int StdinFd = -1;               // when >= 0: becomes the child's standard input (not when capturing)
+    bool DiscardOutput = false;     // stdout and stderr go to /dev/null (ignored when capturing)
 };
 
 struct TSpawnResult {
@@ -23,8 +28,16 @@ struct TSpawnResult {
     std::string Error;              // why it could not be started
 };
 
-// argv[0] is the program (a path, or a name looked up in PATH).
+// argv[0] is the program (a path, or a name looked up in PATH). A relative path with a "/" is
+// taken relative to the caller's working folder, not to options.WorkingFolder. The child gets
+// only its standard descriptors; nothing else of this process leaks into it.
 TSpawnResult Spawn(const std::vector<std::string>& argv, const TSpawnOptions& options = {});
+
+// Waits for a child started with Wait = false and Reap = false; its exit code, or 128 + signal,
+// or -1 when it is not a child of this process.
+int WaitForProcess(pid_t pid);
+// Sends a signal to a process; false when it does not exist or may not be signalled.
+bool SendSignal(pid_t pid, int signal);
 
 struct TRunningProcess {
     pid_t Pid = -1;
@@ -32,15 +45,25 @@ struct TRunningProcess {
 };
 std::vector<TRunningProcess> ListProcesses();
 
+// The image path of a process ("" when it cannot be read). A replaced or deleted image is
+// reported under the path it was started from.
+std::string ProcessImagePath(pid_t pid);
+// The files a process maps (its image, libraries, mapped data files), each once.
+std::vector<std::string> ProcessMappedFiles(pid_t pid);
+
 // True when some running process other than this one maps the file (per /proc/<pid>/maps) or
-// runs it as its image.
+// runs it as its image. The file is recognised by identity (device and inode) or by its path.
 bool IsFileMappedByProcess(const std::string& path);
 
-// Ends every process (other than this one) whose image path equals `path`; the number ended.
+// Ends (SIGKILL) every process other than this one whose image is the file at `path`, waits
+// briefly until they are gone, and answers how many were ended.
 int KillProcessesByImagePath(const std::string& path);
 
-// Opens a file or folder with the desktop's handler (xdg-open), not waiting; false when the
-// handler cannot be started.
+// Opens a file or folder with the desktop's handler (xdg-open), not waiting (the handler is
+// reaped in the background); false when the handler cannot be started.
 bool ShellOpen(const std::string& path);
+
+// The process's own identifier.
+pid_t CurrentProcessId();
 
 } // namespace OrvoStore::Platform

@@ -1,11 +1,12 @@
 #pragma once
 // Queries about the machine. Any thread may call these functions.
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace OrvoStore::Platform {
 
-// A non-loopback network interface that is up, and a default route.
+// A non-loopback network interface that is up, and a default route through one.
 bool HasNetworkConnection();
 // Bytes available to this user on the volume of `folder`; false when it cannot be queried.
 bool DiskFreeBytes(const std::string& folder, std::int64_t& bytes);
@@ -21,5 +22,21 @@ std::uint32_t SystemLanguageId();
 std::string OsPrettyName();
 // The process can write the system locations it uses (root, or the owner of ORVOSTORE_ROOT).
 bool IsAdministrator();
+// True on a 64-bit operating system.
+bool Is64BitSystem();
+
+// The pieces above, on given text, so that they can be checked without the machine's state.
+// A default route in /proc/net/route or /proc/net/ipv6_route text through one of `upInterfaces`.
+bool HasDefaultRoute(const std::string& ipv4Routes, const std::string& ipv6Routes,
+                     const std::set<std::string>& upInterfaces);
+// The mount that holds `path` (the longest mount point that contains it) in /proc/self/mountinfo
+// text; false when none does.
+bool FindMount(const std::string& mountInfo, const std::string& path, std::string& mountPoint,
+               std::string& fsType);
+bool IsNetworkFileSystemType(const std::string& fsType);
+// A POSIX locale name ("it_CH.UTF-8@euro") as a Windows language identifier; 0 when unknown.
+std::uint32_t LanguageIdOfLocale(const std::string& locale);
+// PRETTY_NAME of os-release text; empty when absent.
+std::string PrettyNameOfOsRelease(const std::string& osRelease);
 
 } // namespace OrvoStore::Platform

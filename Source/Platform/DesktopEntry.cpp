@@ -1,0 +1,246 @@
+#include "Platform/DesktopEntry.h"
+
+#include "Platform/UniqueFd.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace OrvoStore::Platform {
+namespace {
+
+// Characters that make an Exec argument need quotes.
+constexpr const char* ReservedInExec = " \t\n\r\"'\\><~|&;$*?#()`=";
+
+// Escapes of string values: backslash, control characters and a leading blank.
+std::string EscapeString(const std::string& value)
+{
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case ' ': out += i == 0 ? "\\s" : " "; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The inverse; an unknown escape stays as written (the Exec quoting has its own).
+std::string UnescapeString(const std::string& value)
+{
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const char next = value[i + 1];
+        switch (next) {
+        case 's': out += ' '; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case '\\': out += '\\'; break;
+        default: out += '\\'; out += next; break;
+        }
+        ++i;
+    }
+    return out;
+}
+
+std::string QuoteExecArgument(const std::string& arg)
+{
+    std::string percentSafe;
+    for (char c : arg) {
+        percentSafe += c;
+        if (c == '%')
+            percentSafe += '%'; // a literal percent, not a field code
+    }
+    if (!percentSafe.empty() && percentSafe.find_first_of(ReservedInExec) == std::string::npos)
+        return percentSafe;
+    std::string quoted = "\"";
+    for (char c : percentSafe) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// Exec value after the string escapes were undone: arguments split at blanks, quoted ones taken
+// whole, "%%" read as "%".
+std::vector<std::string> SplitExec(const std::string& exec)
+{
+    std::vector<std::string> args;
+    std::string current;
+    bool inArgument = false, inQuotes = false;
+    for (size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (inQuotes) {
+            if (c == '\\' && i + 1 < exec.size()
+                && (exec[i + 1] == '"' || exec[i + 1] == '`' || exec[i + 1] == '$' || exec[i + 1] == '\\')) {
+                current += exec[++i];
+            } else if (c == '"') {
+                inQuotes = false;
+            } else {
+                current += c;
+            }
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (inArgument)
+                args.push_back(current);
+            current.clear();
+            inArgument = false;
+        } else if (c == '"') {
+            inQuotes = inArgument = true;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        args.push_back(current);
+    for (std::string& arg : args) {
+        std::string plain;
+        for (size_t i = 0; i < arg.size(); ++i) {
+            plain += arg[i];
+            if (arg[i] == '%' && i + 1 < arg.size() && arg[i + 1] == '%')
+                ++i;
+        }
+        arg = plain;
+    }
+    return args;
+}
+
+std::string EntryText(const TDesktopEntry& entry)
+{
+    std::string exec;
+    for (const std::string& arg : entry.Exec) {
+        if (!exec.empty())
+            exec += ' ';
+        exec += QuoteExecArgument(arg);
+    }
+    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
+    text += "Name=" + EscapeString(entry.Name) + "\n";
+    if (!entry.Comment.empty())
+        text += "Comment=" + EscapeString(entry.Comment) + "\n";
+    text += "Exec=" + EscapeString(exec) + "\n";
+    if (!entry.Path.empty())
+        text += "Path=" + EscapeString(entry.Path) + "\n";
+    if (!entry.Icon.empty())
+        text += "Icon=" + EscapeString(entry.Icon) + "\n";
+    text += "Terminal=false\n";
+    return text;
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteDesktopEntry(const std::string& fileName, const TDesktopEntry& entry)
+{
+    if (fileName.empty() || entry.Name.empty() || entry.Exec.empty() || entry.Exec[0].empty())
+        return false;
+    const fs::path target(fileName);
+    std::error_code ec;
+    if (target.has_parent_path())
+        fs::create_directories(target.parent_path(), ec);
+    // Written beside the target and renamed over it: readers see the old file or the new one.
+    std::string temp = (target.has_parent_path() ? target.parent_path().string() + "/" : std::string())
+        + "." + target.filename().string() + ".XXXXXX";
+    TUniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd.Valid())
+        return false;
+    const bool written = WriteAll(fd.Get(), EntryText(entry)) && fchmod(fd.Get(), entry.Launcher ? 0755 : 0644) == 0
+        && fsync(fd.Get()) == 0;
+    fd.Reset();
+    if (!written || rename(temp.c_str(), fileName.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadDesktopEntry(const std::string& fileName, TDesktopEntry& entry)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in)
+        return false;
+    TDesktopEntry read;
+    bool inGroup = false, seenGroup = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            inGroup = line == "[Desktop Entry]";
+            seenGroup = seenGroup || inGroup;
+            continue;
+        }
+        if (!inGroup)
+            continue;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = line.substr(0, eq);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
+            key.pop_back();
+        std::string raw = line.substr(eq + 1);
+        raw.erase(0, raw.find_first_not_of(" \t") == std::string::npos ? raw.size() : raw.find_first_not_of(" \t"));
+        const std::string value = UnescapeString(raw);
+        if (key == "Name")
+            read.Name = value;
+        else if (key == "Exec")
+            read.Exec = SplitExec(value);
+        else if (key == "Path")
+            read.Path = value;
+        else if (key == "Icon")
+            read.Icon = value;
+        else if (key == "Comment")
+            read.Comment = value;
+    }
+    if (!seenGroup)
+        return false;
+    entry = std::move(read);
+    return true;
+}
+
+bool DeleteDesktopEntry(const std::string& fileName)
+{
+    if (fileName.empty())
+        return false;
+    struct stat st{};
+    if (lstat(fileName.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISDIR(st.st_mode))
+        return false;
+    // unlink removes a symbolic link itself, never what it points to.
+    return unlink(fileName.c_str()) == 0 || errno == ENOENT;
+}
+
+} // namespace OrvoStore::Platform

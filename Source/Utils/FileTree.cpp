@@ -1,0 +1,334 @@
+#include "Utils/FileTree.h"
+
+#include "Platform/FolderHandle.h"
+#include "Platform/SystemPaths.h"
+#include "Utils/CancelHelpers.h"
+#include "Utils/FoldCase.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace OrvoStore {
+namespace {
+
+std::string Trimmed(const std::string& text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string NoTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// An empty path stays empty: it never turns into the root.
+std::string WithSlash(const std::string& path)
+{
+    std::string out = NoTrailingSlash(path);
+    if (!out.empty() && out.back() != '/')
+        out += '/';
+    return out;
+}
+
+std::string Canonical(const std::string& path)
+{
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec)
+        return NoTrailingSlash(path);
+    fs::path canonical = fs::weakly_canonical(absolute, ec);
+    return NoTrailingSlash((ec ? absolute.lexically_normal() : canonical).string());
+}
+
+// A real folder: not a symbolic link to one.
+bool IsRealFolder(const fs::directory_entry& entry)
+{
+    std::error_code ec;
+    return entry.symlink_status(ec).type() == fs::file_type::directory;
+}
+
+// The entries of a folder sorted by name, without following a link named by an entry.
+bool ListFolder(const std::string& folder, std::vector<fs::directory_entry>& entries)
+{
+    entries.clear();
+    std::error_code ec;
+    fs::directory_iterator it(NoTrailingSlash(folder), ec);
+    if (ec)
+        return false;
+    for (fs::directory_iterator end; it != end; it.increment(ec))
+        entries.push_back(*it);
+    if (ec)
+        return false; // a failed step ends the iteration
+    std::sort(entries.begin(), entries.end(),
+              [](const fs::directory_entry& a, const fs::directory_entry& b) {
+                  return a.path().filename().string() < b.path().filename().string();
+              });
+    return true;
+}
+
+bool MatchFrom(const std::string& name, size_t n, const std::string& mask, size_t m)
+{
+    // Iterative wildcard match with one back-tracking point for the last "*".
+    size_t starMask = std::string::npos, starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+            ++n;
+            ++m;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (starMask != std::string::npos) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
+}
+
+TProgressInfo FolderRecord(const std::string& target, const std::string& fileName, bool isDir, void* data)
+{
+    TProgressInfo info = TProgressInfo::Create();
+    info.Path = target;
+    info.FileInfo = fileName;
+    info.IsDir = isDir;
+    info.Data = data;
+    return info;
+}
+
+// Copies one entry that is not a folder: a link as a link, a file with its permission bits.
+// Whatever is in the way at the target (a file or a link, never a folder) is replaced, and a
+// link there is never written through.
+bool CopyEntry(const fs::directory_entry& entry, const fs::path& destination)
+{
+    std::error_code ec;
+    const fs::file_status there = fs::symlink_status(destination, ec);
+    if (there.type() == fs::file_type::directory)
+        return false;
+    const fs::file_type type = entry.symlink_status(ec).type();
+    if (type == fs::file_type::symlink) {
+        const fs::path linkTarget = fs::read_symlink(entry.path(), ec);
+        if (ec)
+            return false;
+        if (fs::exists(there))
+            fs::remove(destination, ec);
+        fs::create_symlink(linkTarget, destination, ec);
+        return !ec;
+    }
+    if (type != fs::file_type::regular)
+        return false;
+    if (there.type() == fs::file_type::symlink && !fs::remove(destination, ec))
+        return false;
+    fs::copy_file(entry.path(), destination, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+// The copy of one folder once the checks have passed; subfolders go through CopyFolderTree again.
+bool CopyTree(const std::string& source, const std::string& target, void* data,
+              const TACstProgressEvent& onFolder, const TACstCancelEvent& onCancel,
+              const TACstProgressEvent& onFile)
+{
+    if (!ForceFolder(target))
+        return false;
+    if (onFolder)
+        onFolder(FolderRecord(target, "", true, data));
+
+    std::vector<fs::directory_entry> entries;
+    bool ok = ListFolder(source, entries);
+    for (const fs::directory_entry& entry : entries) {
+        if (IsRealFolder(entry))
+            continue;
+        const std::string name = entry.path().filename().string();
+        if (ok)
+            ok = CopyEntry(entry, fs::path(target) / name);
+        if (onFile)
+            onFile(FolderRecord(target, name, false, data));
+        if (AskCancel(onCancel))
+            return false;
+    }
+    for (const fs::directory_entry& entry : entries) {
+        if (!IsRealFolder(entry))
+            continue;
+        const std::string name = entry.path().filename().string();
+        if (ok)
+            ok = CopyFolderTree(source + name + "/", target + name + "/", data, onFolder, onCancel, onFile);
+        if (AskCancel(onCancel))
+            return false;
+    }
+    return ok;
+}
+
+// Deletes the files of an open folder, then each subfolder the same way; a subfolder is removed
+// only when everything inside it was. True when all of it is gone.
+bool DeleteContents(const Platform::TFolderHandle& folder)
+{
+    std::vector<Platform::TFolderHandle::TEntry> entries;
+    if (!folder.List(entries))
+        return false;
+    bool ok = true;
+    for (const auto& entry : entries)
+        if (!entry.IsFolder)
+            ok = folder.RemoveFile(entry.Name) && ok;
+    for (const auto& entry : entries) {
+        if (!entry.IsFolder)
+            continue;
+        const auto sub = folder.OpenSub(entry.Name);
+        if (sub && DeleteContents(*sub))
+            ok = folder.RemoveFolder(entry.Name) && ok;
+        else
+            ok = false;
+    }
+    return ok;
+}
+
+bool Contains(const std::string& outer, const std::string& inner)
+{
+    return inner.compare(0, outer.size(), outer) == 0;
+}
+
+} // namespace
+
+bool IsSafePath(const std::string& path)
+{
+    const std::string trimmed = Trimmed(path);
+    if (trimmed.empty() || trimmed == "\\")
+        return false;
+    const std::string normal = NoTrailingSlash(fs::path(trimmed).lexically_normal().string());
+    const std::string systemRoot = NoTrailingSlash(Platform::SystemRoot());
+    if (normal == "/" || normal == systemRoot)
+        return false;
+    const std::string canonical = Canonical(trimmed);
+    return canonical != "/" && canonical != Canonical(systemRoot);
+}
+
+bool ForceFolder(const std::string& path)
+{
+    const std::string folder = NoTrailingSlash(Trimmed(path));
+    if (folder.empty())
+        return false;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return fs::is_directory(folder, ec);
+}
+
+bool MatchesMask(const std::string& name, const std::string& mask)
+{
+    if (mask == "*.*" || mask == "*")
+        return true;
+    return MatchFrom(FoldUpper(name), 0, FoldUpper(mask), 0);
+}
+
+bool DeleteFiles(const std::string& folder, const std::string& mask)
+{
+    if (!IsSafePath(folder))
+        return false;
+    const std::string path = NoTrailingSlash(Trimmed(folder));
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec)))
+        return true;
+    // The folder named by the caller is taken as it is; its entries are never followed.
+    const auto handle = Platform::TFolderHandle::Open(path, true);
+    std::vector<Platform::TFolderHandle::TEntry> entries;
+    if (!handle || !handle->List(entries))
+        return false;
+    bool ok = true;
+    for (const auto& entry : entries)
+        if (!entry.IsFolder && MatchesMask(entry.Name, mask))
+            ok = handle->RemoveFile(entry.Name) && ok;
+    return ok;
+}
+
+bool DeleteFolderTree(const std::string& folder)
+{
+    if (!IsSafePath(folder))
+        return false;
+    const std::string path = NoTrailingSlash(Trimmed(folder));
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (!fs::exists(status))
+        return true;
+    if (status.type() == fs::file_type::symlink)
+        return fs::remove(path, ec);
+    if (status.type() != fs::file_type::directory)
+        return false;
+    const auto handle = Platform::TFolderHandle::Open(path, false);
+    if (!handle)
+        return false;
+    return DeleteContents(*handle) && Platform::RemoveEmptyFolder(path);
+}
+
+void RemoveEmptyParents(const std::string& folder, const std::string& stop)
+{
+    if (!IsSafePath(folder))
+        return;
+    std::string current = NoTrailingSlash(fs::path(Trimmed(folder)).lexically_normal().string());
+    const std::string stopFolder = NoTrailingSlash(fs::path(Trimmed(stop)).lexically_normal().string());
+    if (stopFolder.empty())
+        return;
+    const std::string stopPrefix = FoldUpper(WithSlash(stopFolder));
+    while (IsSafePath(current) && Contains(stopPrefix, FoldUpper(current + "/"))
+           && FoldUpper(current + "/") != stopPrefix) {
+        std::error_code ec;
+        if (fs::symlink_status(current, ec).type() != fs::file_type::directory)
+            return;
+        if (!fs::is_empty(current, ec) || ec)
+            return;
+        if (!fs::remove(current, ec))
+            return;
+        const std::string parent = fs::path(current).parent_path().string();
+        if (parent == current || EqualsFolded(WithSlash(parent), WithSlash(stopFolder)))
+            return;
+        current = parent;
+    }
+}
+
+bool CopyFolderTree(const std::string& source, const std::string& target, void* data,
+                    const TACstProgressEvent& onFolder, const TACstCancelEvent& onCancel,
+                    const TACstProgressEvent& onFile)
+{
+    if (AskCancel(onCancel))
+        return false;
+    const std::string from = WithSlash(Trimmed(source));
+    const std::string to = WithSlash(Trimmed(target));
+    if (from.empty() || to.empty())
+        return false;
+    // Never into itself nor into its own parent: by name, ignoring case, and by the real
+    // folders the names lead to.
+    if (ContainsFolded(to, from) || ContainsFolded(from, to))
+        return false;
+    const std::string realFrom = WithSlash(Canonical(from));
+    const std::string realTo = WithSlash(Canonical(to));
+    if (Contains(realFrom, realTo) || Contains(realTo, realFrom))
+        return false;
+    return CopyTree(from, to, data, onFolder, onCancel, onFile);
+}
+
+void WalkFiles(const std::string& folder, void* data, const TWalkFilesCallback& callback)
+{
+    const std::string root = WithSlash(Trimmed(folder));
+    if (!callback || root.empty())
+        return;
+    std::vector<fs::directory_entry> entries;
+    if (!ListFolder(root, entries))
+        return;
+    for (const fs::directory_entry& entry : entries)
+        if (!IsRealFolder(entry))
+            callback(root, data, entry);
+    for (const fs::directory_entry& entry : entries)
+        if (IsRealFolder(entry))
+            WalkFiles(root + entry.path().filename().string() + "/", data, callback);
+}
+
+} // namespace OrvoStore

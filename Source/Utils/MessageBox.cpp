@@ -1,0 +1,14 @@
+#include "Utils/MessageBox.h"
+
+namespace OrvoStore {
+
+int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags)
+{
+    return Platform::CurrentFrontEnd().ShowMessageBox(text, caption, flags);
+}
+
+void ShowWaitCursor() { Platform::CurrentFrontEnd().SetWaitCursor(true); }
+
+void RestoreCursor() { Platform::CurrentFrontEnd().SetWaitCursor(false); }
+
+} // namespace OrvoStore
