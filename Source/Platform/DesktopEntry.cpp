@@ -174,7 +174,7 @@ bool WriteDesktopEntry(const std::string& fileName, const TDesktopEntry& entry)
     TUniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
     if (!fd.Valid())
         return false;
-    const bool written = WriteAll(fd.Get(), EntryText(entry)) && fchmod(fd.Get(), 0644) == 0
+    const bool written = WriteAll(fd.Get(), EntryText(entry)) && fchmod(fd.Get(), entry.Launcher ? 0755 : 0644) == 0
         && fsync(fd.Get()) == 0;
     fd.Reset();
     if (!written || rename(temp.c_str(), fileName.c_str()) != 0) {

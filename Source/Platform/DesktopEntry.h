@@ -7,10 +7,13 @@ namespace OrvoStore::Platform {
 
 struct TDesktopEntry {
     std::string Name;
-    std::vector<std::string> Exec;  // program and arguments, quoted as the Exec key requires
+    std::vector<std::string> Exec;  // program and arguments as plain texts (quoted when written)
     std::string Path;               // working folder
     std::string Icon;               // optional
     std::string Comment;            // optional
+    // A launcher on the desktop: the file is made executable (0755), which file managers ask
+    // of desktop launchers before they run them. Menu entries stay 0644. Not read back.
+    bool Launcher = false;
 };
 
 // Writes a Type=Application entry that desktop-file-validate accepts; creates the folder; the

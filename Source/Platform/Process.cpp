@@ -61,7 +61,10 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra
     for (char** e = environ; e && *e; ++e)
         env.emplace_back(*e);
     for (const std::string& entry : extra) {
-        const std::string name = entry.substr(0, entry.find('=') + 1);
+        const size_t eq = entry.find('=');
+        if (eq == std::string::npos || eq == 0)
+            continue; // not a "NAME=value" entry
+        const std::string name = entry.substr(0, eq + 1);
         bool replaced = false;
         for (std::string& existing : env) {
             if (existing.compare(0, name.size(), name) == 0) {

@@ -16,7 +16,7 @@ struct TSpawnOptions {
     // When not waiting: a background thread reaps the child so that it never lingers as a
     // zombie. Set false to collect the exit code yourself with WaitForProcess.
     bool Reap = true;
-    int StdinFd = -1;               // when >= 0: becomes the child's standard input
+    int StdinFd = -1;               // when >= 0: becomes the child's standard input (not when capturing)
     bool DiscardOutput = false;     // stdout and stderr go to /dev/null (ignored when capturing)
 };
 

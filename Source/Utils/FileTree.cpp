@@ -1,5 +1,6 @@
 #include "Utils/FileTree.h"
 
+#include "Platform/FolderHandle.h"
 #include "Platform/SystemPaths.h"
 #include "Utils/CancelHelpers.h"
 #include "Utils/FoldCase.h"
@@ -29,10 +30,11 @@ std::string NoTrailingSlash(std::string path)
     return path;
 }
 
+// An empty path stays empty: it never turns into the root.
 std::string WithSlash(const std::string& path)
 {
     std::string out = NoTrailingSlash(path);
-    if (out.empty() || out.back() != '/')
+    if (!out.empty() && out.back() != '/')
         out += '/';
     return out;
 }
@@ -62,11 +64,10 @@ bool ListFolder(const std::string& folder, std::vector<fs::directory_entry>& ent
     fs::directory_iterator it(NoTrailingSlash(folder), ec);
     if (ec)
         return false;
-    for (fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec)
-            return false;
+    for (fs::directory_iterator end; it != end; it.increment(ec))
         entries.push_back(*it);
-    }
+    if (ec)
+        return false; // a failed step ends the iteration
     std::sort(entries.begin(), entries.end(),
               [](const fs::directory_entry& a, const fs::directory_entry& b) {
                   return a.path().filename().string() < b.path().filename().string();
@@ -169,6 +170,29 @@ bool CopyTree(const std::string& source, const std::string& target, void* data,
     return ok;
 }
 
+// Deletes the files of an open folder, then each subfolder the same way; a subfolder is removed
+// only when everything inside it was. True when all of it is gone.
+bool DeleteContents(const Platform::TFolderHandle& folder)
+{
+    std::vector<Platform::TFolderHandle::TEntry> entries;
+    if (!folder.List(entries))
+        return false;
+    bool ok = true;
+    for (const auto& entry : entries)
+        if (!entry.IsFolder)
+            ok = folder.RemoveFile(entry.Name) && ok;
+    for (const auto& entry : entries) {
+        if (!entry.IsFolder)
+            continue;
+        const auto sub = folder.OpenSub(entry.Name);
+        if (sub && DeleteContents(*sub))
+            ok = folder.RemoveFolder(entry.Name) && ok;
+        else
+            ok = false;
+    }
+    return ok;
+}
+
 bool Contains(const std::string& outer, const std::string& inner)
 {
     return inner.compare(0, outer.size(), outer) == 0;
@@ -210,20 +234,19 @@ bool DeleteFiles(const std::string& folder, const std::string& mask)
 {
     if (!IsSafePath(folder))
         return false;
+    const std::string path = NoTrailingSlash(Trimmed(folder));
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(NoTrailingSlash(folder), ec)))
+    if (!fs::exists(fs::symlink_status(path, ec)))
         return true;
-    std::vector<fs::directory_entry> entries;
-    if (!ListFolder(folder, entries))
+    // The folder named by the caller is taken as it is; its entries are never followed.
+    const auto handle = Platform::TFolderHandle::Open(path, true);
+    std::vector<Platform::TFolderHandle::TEntry> entries;
+    if (!handle || !handle->List(entries))
         return false;
     bool ok = true;
-    for (const fs::directory_entry& entry : entries) {
-        if (IsRealFolder(entry) || !MatchesMask(entry.path().filename().string(), mask))
-            continue;
-        // remove() unlinks a symbolic link itself.
-        if (!fs::remove(entry.path(), ec))
-            ok = false;
-    }
+    for (const auto& entry : entries)
+        if (!entry.IsFolder && MatchesMask(entry.Name, mask))
+            ok = handle->RemoveFile(entry.Name) && ok;
     return ok;
 }
 
@@ -240,18 +263,10 @@ bool DeleteFolderTree(const std::string& folder)
         return fs::remove(path, ec);
     if (status.type() != fs::file_type::directory)
         return false;
-
-    bool ok = DeleteFiles(path, "*");
-    std::vector<fs::directory_entry> entries;
-    if (!ListFolder(path, entries))
+    const auto handle = Platform::TFolderHandle::Open(path, false);
+    if (!handle)
         return false;
-    for (const fs::directory_entry& entry : entries) {
-        if (IsRealFolder(entry))
-            ok = DeleteFolderTree(entry.path().string()) && ok;
-    }
-    if (ok)
-        ok = fs::remove(path, ec);
-    return ok;
+    return DeleteContents(*handle) && Platform::RemoveEmptyFolder(path);
 }
 
 void RemoveEmptyParents(const std::string& folder, const std::string& stop)
@@ -285,8 +300,10 @@ bool CopyFolderTree(const std::string& source, const std::string& target, void* 
 {
     if (AskCancel(onCancel))
         return false;
-    const std::string from = WithSlash(source);
-    const std::string to = WithSlash(target);
+    const std::string from = WithSlash(Trimmed(source));
+    const std::string to = WithSlash(Trimmed(target));
+    if (from.empty() || to.empty())
+        return false;
     // Never into itself nor into its own parent: by name, ignoring case, and by the real
     // folders the names lead to.
     if (ContainsFolded(to, from) || ContainsFolded(from, to))
@@ -300,9 +317,9 @@ bool CopyFolderTree(const std::string& source, const std::string& target, void* 
 
 void WalkFiles(const std::string& folder, void* data, const TWalkFilesCallback& callback)
 {
-    if (!callback)
+    const std::string root = WithSlash(Trimmed(folder));
+    if (!callback || root.empty())
         return;
-    const std::string root = WithSlash(folder);
     std::vector<fs::directory_entry> entries;
     if (!ListFolder(root, entries))
         return;

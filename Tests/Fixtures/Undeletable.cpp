@@ -1,5 +1,10 @@
 #include "Fixtures/Undeletable.h"
 
+#include "Platform/Process.h"
+#include "Platform/SystemPaths.h"
+
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -7,14 +12,34 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace OrvoTest {
 namespace {
 
+constexpr const char* RerunVariable = "ORVO_TEST_WITHOUT_ROOT_POWERS";
+constexpr int CapDacOverride = 1;
+
+// True when the process's effective capabilities let it ignore permission bits.
+bool OverridesPermissions()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("CapEff:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> CapDacOverride) & 1u;
+    }
+    return geteuid() == 0;
+}
+
 bool SetImmutable(const std::string& path, bool on, std::string& error)
 {
+    if (std::getenv("ORVO_TEST_NO_IMMUTABLE")) {
+        error = "the immutable attribute is switched off (ORVO_TEST_NO_IMMUTABLE)";
+        return false;
+    }
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         error = std::string("cannot open ") + path + ": " + std::strerror(errno);
@@ -27,7 +52,7 @@ bool SetImmutable(const std::string& path, bool on, std::string& error)
         ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     }
     if (!ok)
-        error = std::string("the file system does not take the immutable attribute: ") + std::strerror(errno);
+        error = std::string("the immutable attribute cannot be set here: ") + std::strerror(errno);
     close(fd);
     return ok;
 }
@@ -36,11 +61,11 @@ bool SetImmutable(const std::string& path, bool on, std::string& error)
 
 TUndeletable::TUndeletable(const std::string& path) : FPath(path)
 {
-    if (geteuid() == 0) {
+    if (OverridesPermissions()) {
         FImmutable = FActive = SetImmutable(path, true, FReason);
         return;
     }
-    // Without root, a read-only folder keeps its entries.
+    // Permissions count: a read-only folder keeps its entries.
     struct stat st{};
     const bool isFolder = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     if (!isFolder)
@@ -64,6 +89,33 @@ TUndeletable::~TUndeletable()
         SetImmutable(FPath, false, ignored);
     else
         chmod(FPath.c_str(), FOldMode);
+}
+
+bool RerunWithoutRootPowers(bool& passed, std::string& output)
+{
+    passed = false;
+    if (std::getenv(RerunVariable) || !OverridesPermissions())
+        return false;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test)
+        return false;
+    OrvoStore::Platform::TSpawnOptions options;
+    options.CaptureOutput = true;
+    options.ExtraEnvironment = {std::string(RerunVariable) + "=1"};
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const auto run = OrvoStore::Platform::Spawn(
+        {"setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner,-linux_immutable",
+         OrvoStore::Platform::ExecutablePath(), filter},
+        options);
+    if (!run.Started)
+        return false;
+    output = run.Output;
+    // setpriv itself failing (no right to change the bounding set) is "cannot be done".
+    if (run.ExitCode != 0 && output.find("[==========]") == std::string::npos)
+        return false;
+    passed = run.ExitCode == 0 && output.find("[  PASSED  ] 1 test") != std::string::npos
+        && output.find("[  SKIPPED ]") == std::string::npos;
+    return true;
 }
 
 } // namespace OrvoTest

@@ -99,9 +99,16 @@ TEST(Spawn, RunsInTheWorkingFolderWithTheExtraEnvironment)
 
     TSpawnOptions options;
     options.CaptureOutput = true;
-    options.ExtraEnvironment = {"ORVO_TEST_VALUE=one two", "HOME=/nowhere"};
+    options.ExtraEnvironment = {"ORVO_TEST_VALUE=one two", "HOME=/nowhere", "NOT_AN_ENTRY", "=x"};
     r = Spawn({"/bin/sh", "-c", "echo \"$ORVO_TEST_VALUE|$HOME\""}, options);
     EXPECT_EQ(r.Output, "one two|/nowhere\n");
+    // Entries that are not NAME=value change nothing.
+    options.ExtraEnvironment = {"NOT_AN_ENTRY", "=x"};
+    r = Spawn({"/usr/bin/env"}, options);
+    EXPECT_EQ(r.Output.find("NOT_AN_ENTRY"), std::string::npos);
+    const char* path = std::getenv("PATH");
+    ASSERT_NE(path, nullptr);
+    EXPECT_NE(r.Output.find(std::string("PATH=") + path + "\n"), std::string::npos);
 }
 
 TEST(Spawn, ReportsWhatCannotBeStarted)
