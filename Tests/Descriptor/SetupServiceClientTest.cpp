@@ -224,7 +224,14 @@ TEST(SetupServiceClient, RedirectsAreFollowedWithTheCredentials)
 {
     TSetupServiceFixture service(WithDescriptors());
     setenv("ORVOSTORE_SERVICE_BASE", (service.BaseUrl() + "/moved/").c_str(), 1);
-    EXPECT_TRUE(TRESTConnect::IsTester(KCalcId));
+    // The service is always reached directly: proxies named by the environment are ignored.
+    const int deadPort = OrvoTest::FreeTcpPort();
+    for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"})
+        setenv(name, ("http://127.0.0.1:" + std::to_string(deadPort)).c_str(), 1);
+    const bool tester = TRESTConnect::IsTester(KCalcId);
+    for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"})
+        unsetenv(name);
+    EXPECT_TRUE(tester);
     const auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Path, "/moved" + KApi + "IsTester/" + KCalcId);
