@@ -114,6 +114,8 @@ int Pack(const std::string& ATemplate, const std::string& ADescriptor, const std
     std::error_code ec;
     if (!fs::is_regular_file(ATemplate, ec))
         throw EAcException("Setup executable not found: " + ATemplate);
+    if (fs::is_directory(AOutput, ec))
+        throw EAcException("The output is a folder, not a file: " + AOutput);
     const fs::path outputFolder = fs::path(AOutput).has_parent_path() ? fs::path(AOutput).parent_path() : fs::path(".");
     if (!fs::is_directory(outputFolder, ec))
         throw EAcException("The folder of the output does not exist: " + outputFolder.string());

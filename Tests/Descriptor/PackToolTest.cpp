@@ -142,6 +142,8 @@ TEST(PackTool, BadArgumentsAndInputsFailCleanlyWithoutOutput)
         {{"--template", InTest("damaged"), "--descriptor", sample, "--output", out}, 1, "damaged"},
         {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", sample, "--output", InTest("nowhere/new-setup")}, 1,
          "does not exist"},
+        {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", sample, "--output", InTest("out")}, 1,
+         "The output is a folder"},
         {{"--list", InTest("missing")}, 1, "File not found"},
         {{"--extract", "QorbSetupLib", packed, "--out", out}, 1, "Resource QorbSetupLib not found"},
         {{"--extract", "INFOLICENZA", InTest("damaged"), "--out", out}, 1, "damaged"},

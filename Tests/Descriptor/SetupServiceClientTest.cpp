@@ -296,3 +296,15 @@ TEST(ServiceSettings, ABrokenScrambledPasswordFallsBackToTheDefault)
     EXPECT_EQ(TServiceSettings::Load().Password, builtIn);
     EXPECT_FALSE(builtIn.empty());
 }
+
+TEST(SetupServiceClient, AStalledAnswerEndsAtTheReadTimeout)
+{
+    TSetupServiceFixture service;
+    const auto start = std::chrono::steady_clock::now();
+    const auto stalled = Raised<EServiceHttpError>([&] {
+        TRESTSrv::doHTTPRequest(service.BaseUrl() + KApi + "IsTester/slow", "OrvoStoreSetupV4", "fixture-key-7c1e",
+                                "OrvoStoreClient", 5000, 1000);
+    });
+    EXPECT_EQ(stalled.ErrorCode(), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
