@@ -31,6 +31,8 @@ public:
     // Moves the position and answers the new one; a position before 0 raises EStreamError.
     virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
     virtual std::int64_t Size() = 0;
+    // Pushes buffered bytes to their destination; raises EStreamError when that fails.
+    virtual void Flush() {}
 
     std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
     void SetPosition(std::int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
@@ -72,6 +74,8 @@ enum class TFileMode {
 };
 
 // A file on disk. Opening failures raise EStreamError naming the file and the system's reason.
+// Writes are buffered: call Flush before letting a written file go, since errors that only show
+// when the buffer is written (a full disk) cannot be reported by the destructor.
 class TFileStream : public TStream {
 public:
     TFileStream(const std::string& fileName, TFileMode mode);
@@ -84,8 +88,7 @@ public:
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override;
 
-    // Pushes buffered bytes to the file; raises EStreamError on failure (for example a full disk).
-    void Flush();
+    void Flush() override;
     const std::string& FileName() const { return FFileName; }
 
 private:

@@ -1,7 +1,10 @@
 #include "Utils/DateTime.h"
 
+#include "Utils/Exceptions.h"
+
 #include <chrono>
 #include <cmath>
+#include <string>
 
 namespace OrvoStore {
 
@@ -29,6 +32,9 @@ TDateTime EncodeDateTime(int y, unsigned m, unsigned d, unsigned hour, unsigned 
 
 void DecodeDate(TDateTime value, int& y, unsigned& m, unsigned& d)
 {
+    // About ±27,000 years around 1899: beyond that (or NaN) the value is no date.
+    if (!(std::fabs(value) < 1e7))
+        throw EConvertError("invalid date value " + std::to_string(value));
     const year_month_day ymd(kEpoch + days(static_cast<long>(std::floor(value))));
     y = static_cast<int>(ymd.year());
     m = static_cast<unsigned>(ymd.month());

@@ -10,6 +10,7 @@ TDateTime EncodeDate(int year, unsigned month, unsigned day);
 TDateTime EncodeDateTime(int year, unsigned month, unsigned day, unsigned hour, unsigned minute,
                          unsigned second, unsigned millisecond = 0);
 // The calendar day of a date; times before midnight of day 0 belong to the day before.
+// EConvertError for NaN, infinities and values tens of thousands of years away.
 void DecodeDate(TDateTime value, int& year, unsigned& month, unsigned& day);
 
 } // namespace OrvoStore

@@ -25,6 +25,14 @@ std::unique_ptr<TIOStream> TIOStream::NewFileStream(const std::string& FileName,
     return std::unique_ptr<TIOStream>(new TIOStream(std::make_unique<TFileStream>(FileName, Mode)));
 }
 
+void TIOStream::DestroyIOStream(std::unique_ptr<TIOStream>& aIOStream)
+{
+    if (!aIOStream)
+        return;
+    std::unique_ptr<TIOStream> doomed = std::move(aIOStream);
+    doomed->Flush();
+}
+
 template <typename T> void TIOStream::WriteLittleEndian(T value)
 {
     using U = std::make_unsigned_t<T>;

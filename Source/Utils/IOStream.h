@@ -27,9 +27,12 @@ public:
     static std::unique_ptr<TIOStream> NewMemoryStream();
     // A new TIOStream over a file opened with the given mode; destroying the TIOStream closes it.
     static std::unique_ptr<TIOStream> NewFileStream(const std::string& FileName, TFileMode Mode);
-    // Frees the wrapped stream of a TIOStream made by NewMemoryStream or NewFileStream, then the
-    // TIOStream itself (the same as letting the pointer go).
-    static void DestroyIOStream(std::unique_ptr<TIOStream>& aIOStream) { aIOStream.reset(); }
+    // Flushes and frees the wrapped stream of a TIOStream made by NewMemoryStream or
+    // NewFileStream, then the TIOStream itself. Both are freed even when the flush fails (a full
+    // disk); the write error then propagates. Letting the pointer go frees them without the check.
+    static void DestroyIOStream(std::unique_ptr<TIOStream>& aIOStream);
+    // Pushes buffered bytes of a file stream to the file (write errors propagate).
+    void Flush() { FStream->Flush(); }
 
     TStream& GetStream() { return *FStream; }
     std::int64_t GetPosition() { return FStream->Position(); }

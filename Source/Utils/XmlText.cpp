@@ -36,7 +36,12 @@ int PosFrom(const std::string& needle, const std::string& text, long long from)
 
 int PosFrom(char needle, const std::string& text, long long from)
 {
-    return PosFrom(std::string(1, needle), text, from);
+    if (from < 1)
+        from = 1;
+    if (from > static_cast<long long>(text.size()))
+        return 0;
+    const std::size_t found = text.find(needle, static_cast<std::size_t>(from - 1));
+    return found == std::string::npos ? 0 : static_cast<int>(found + 1);
 }
 
 [[noreturn]] void ElementError(long long number, const std::string& name)

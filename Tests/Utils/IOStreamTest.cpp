@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <limits>
 
@@ -269,4 +270,23 @@ TEST(IOStream, WrappedStreamOutlivesTheWrapper)
     memory.SetPosition(0);
     TIOStream again(memory);
     EXPECT_EQ(again.ReadInteger(), 7);
+}
+
+TEST(IOStream, DestroyReportsAFullDisk)
+{
+    // /dev/full accepts the open and fails every write with "No space left on device".
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    auto io = TIOStream::NewFileStream("/dev/full", TFileMode::fmOpenWrite);
+    io->WriteString("buffered until the flush");
+    EXPECT_THROW(TIOStream::DestroyIOStream(io), EStreamError);
+    EXPECT_EQ(io, nullptr); // freed all the same
+}
+
+TEST(IOStream, DateOutsideTheCalendarIsAConversionError)
+{
+    auto io = TIOStream::NewMemoryStream();
+    EXPECT_THROW(io->WriteDate(std::numeric_limits<double>::quiet_NaN()), EConvertError);
+    EXPECT_THROW(io->WriteDate(1e300), EConvertError);
+    EXPECT_EQ(io->GetStream().Size(), 0);
 }
