@@ -7,6 +7,9 @@
 #include "Platform/ResourceBundle.h"
 #include "Utils/Exceptions.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
