@@ -458,8 +458,19 @@ bool TSvnEngine::Checkout(int ARevision)
     return RunOperation([&](apr_pool_t* pool) -> svn_error_t* {
         const svn_opt_revision_t rev = RevisionOrHead(ARevision);
         const std::string path = Abspath(pool);
-        return svn_client_checkout3(nullptr, CanonicalUrl(FServerSvn, pool), path.c_str(), &rev, &rev,
-                                    svn_depth_infinity, FALSE, FALSE, FSvnClient, pool);
+        const char* url = CanonicalUrl(FServerSvn, pool);
+        svn_error_t* err = svn_client_checkout3(nullptr, url, path.c_str(), &rev, &rev, svn_depth_infinity,
+                                                FALSE, FALSE, FSvnClient, pool);
+        // An interrupted checkout (cancelled, or its process died) leaves the cache working copy
+        // locked with work still queued. The cache belongs to this setup alone, so finish that
+        // work and continue where the checkout stopped.
+        if (err && !FCancelRequested && svn_error_find_cause(err, SVN_ERR_WC_LOCKED)) {
+            svn_error_clear(err);
+            SVN_ERR(svn_client_cleanup2(path.c_str(), TRUE, FALSE, FALSE, FALSE, FALSE, FSvnClient, pool));
+            err = svn_client_checkout3(nullptr, url, path.c_str(), &rev, &rev, svn_depth_infinity, FALSE,
+                                       FALSE, FSvnClient, pool);
+        }
+        return err;
     });
 }
 
