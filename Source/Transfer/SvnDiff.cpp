@@ -5,18 +5,12 @@
 namespace OrvoStore {
 namespace {
 
-bool SamePathIgnoringAsciiCase(const std::string& a, const std::string& b)
+std::string UpperAscii(std::string s)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
 }
 
 } // namespace
@@ -34,18 +28,17 @@ int TSvnDiff::Count() const noexcept
 
 void TSvnDiff::Add(const TAdmDiffSummarize& ADiff)
 {
-    for (auto& existing : FLsDiff) {
-        if (SamePathIgnoringAsciiCase(existing.path, ADiff.path)) {
-            existing = ADiff;
-            return;
-        }
-    }
-    FLsDiff.push_back(ADiff);
+    const auto [it, inserted] = FIndex.emplace(UpperAscii(ADiff.path), FLsDiff.size());
+    if (inserted)
+        FLsDiff.push_back(ADiff);
+    else
+        FLsDiff[it->second] = ADiff;
 }
 
 bool TSvnDiff::Execute()
 {
     FLsDiff.clear();
+    FIndex.clear();
     // A second run starts from empty lists too, so names never appear twice.
     FDirectoy = {};
     FFiles = {};

@@ -7,6 +7,7 @@
 #include "Transfer/SvnDiffSummarize.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace OrvoStore {
@@ -42,6 +43,7 @@ private:
     int FRev1;
     int FRev2;
     std::vector<TAdmDiffSummarize> FLsDiff;
+    std::unordered_map<std::string, std::size_t> FIndex; // upper-case path -> place in FLsDiff
     TAdmDiff FDirectoy;
     TAdmDiff FFiles;
 };

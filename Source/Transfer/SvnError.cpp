@@ -67,9 +67,9 @@ bool IsConnectionError(int statusCode)
 
 int ExplainingCode(const std::vector<int>& chain)
 {
-    for (int code : chain)
-        if (IsConnectionError(code))
-            return code;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (IsConnectionError(*it))
+            return *it;
     return chain.empty() ? 0 : chain.front();
 }
 

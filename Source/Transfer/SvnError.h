@@ -43,8 +43,9 @@ private:
 // (Windows numbering of the original client and the Linux equivalents; table in SvnError.cpp).
 bool IsConnectionError(int statusCode);
 
-// The code that explains a chain: the first link (outermost first) whose code is a connection
-// failure, else the outermost code. 0 for an empty chain.
+// The code that explains a chain (outermost first): the innermost connection failure (the
+// socket or resolver reason under the library's wrappers), else the outermost code, which says
+// what failed. 0 for an empty chain.
 int ExplainingCode(const std::vector<int>& chain);
 
 // Takes ownership of err and throws it as ESvnError; does nothing when err is null.
