@@ -86,6 +86,7 @@ TEST_F(SvnEngineInterruptTest, CancelFromOnCancelStopsTheCheckoutSilentlyAndARep
     EXPECT_EQ(TreeOf(Wc), ExportedTree(Repo->FileUrl(), 1));
     // What the first run finished is not fetched again.
     EXPECT_LT(rec2.CountAction(9), Folders * FilesPerFolder + Folders);
+    EXPECT_LT(rec2.MaxBytes, Folders * FilesPerFolder * 20000); // less than the whole content
     EXPECT_TRUE(rec2.Errors.empty());
 }
 
