@@ -1,6 +1,9 @@
 #include "Fixtures/SvnServer.h"
 
 #include "Fixtures/TestEnvironment.h"
+#include "Transfer/SvnPool.h"
+
+#include <svn_io.h>
 
 #include <cerrno>
 #include <chrono>
@@ -73,6 +76,38 @@ void MakeTraversable(const std::string& folder)
 }
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+// APR and libsvn read TMPDIR once per process and keep the answer, while every test gets its
+// own TMPDIR that is removed when the test ends. Before any test runs, the library's temporary
+// folder is pinned to a folder that lives as long as the test program.
+struct TSvnTempDirPin {
+    std::string Folder;
+    TSvnTempDirPin()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string folder = std::string(base && *base ? base : "/tmp") + "/orvotest-svntmp-XXXXXX";
+        if (!mkdtemp(folder.data()))
+            return;
+        Folder = folder;
+        const std::string saved = base ? base : "";
+        setenv("TMPDIR", Folder.c_str(), 1);
+        OrvoStore::EnsureSvnLibraryInitialised();
+        OrvoStore::TSvnPool pool;
+        const char* dir = nullptr;
+        if (svn_error_t* err = svn_io_temp_dir(&dir, pool))
+            svn_error_clear(err);
+        if (base)
+            setenv("TMPDIR", saved.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    ~TSvnTempDirPin()
+    {
+        std::error_code ec;
+        if (!Folder.empty())
+            fs::remove_all(Folder, ec);
+    }
+} SvnTempDirPin;
 
 } // namespace
 

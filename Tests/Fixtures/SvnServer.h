@@ -3,6 +3,8 @@
 // file:// and by Apache httpd with mod_dav_svn and basic auth (http or https with a self-signed
 // certificate) on 127.0.0.1. Also runs the svn command line for cross-checks, always with a
 // private configuration folder and no credential cache. Used from the test's main thread.
+// A program that links these fixtures has libsvn's temporary folder pinned, at start-up, to a
+// folder that lives as long as the program (the library reads TMPDIR only once per process).
 #include "Fixtures/ServerProcess.h"
 
 #include <cstdint>

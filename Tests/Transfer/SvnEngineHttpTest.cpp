@@ -198,7 +198,9 @@ TEST_F(SvnEngineHttpTest, DiffSortsChangesIntoAddedAndDeletedFilesAndFolders)
     auto engine = Engine(Server->Url("calc") + "/trunk", TestTmp() + "/unused/");
     // Compare r1 to r3 of trunk (before the move).
     TSvnDiff diff(*engine, 1, 3);
-    ASSERT_TRUE(diff.Execute());
+    TEngineRecorder rec;
+    rec.Attach(*engine);
+    ASSERT_TRUE(diff.Execute()) << rec.Errors[0].Message;
 
     // svn diff --summarize: "A/M/D + spaces + URL"; property-only changes have a blank first column.
     std::vector<std::string> addedFiles, deletedFiles, addedDirs, deletedDirs;
