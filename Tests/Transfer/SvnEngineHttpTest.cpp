@@ -32,15 +32,18 @@ protected:
     void TearDown() override
     {
         Server.reset();
-        if (SavedHome)
-            setenv("HOME", SavedHome, 1);
+        if (HadHome)
+            setenv("HOME", SavedHome.c_str(), 1);
+        else
+            unsetenv("HOME");
     }
     std::unique_ptr<TSvnEngine> Engine(const std::string& url, const std::string& wc)
     {
         return MakeEngine(url, wc, Server->Options().User, Server->Options().Password);
     }
 
-    const char* SavedHome = std::getenv("HOME");
+    const bool HadHome = std::getenv("HOME") != nullptr;
+    const std::string SavedHome = HadHome ? std::getenv("HOME") : "";
     std::string Home;
     std::unique_ptr<TSvnHttpServer> Server;
     TSvnRepository* Repo = nullptr;
