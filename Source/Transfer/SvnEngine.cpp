@@ -209,18 +209,6 @@ struct TSvnEngine::TCallbacks {
         return SVN_NO_ERROR;
     }
 
-    static svn_error_t* DiffEntry(const svn_client_diff_summarize_t* diff, void* baton, apr_pool_t*)
-    {
-        auto* callback = static_cast<const TSvnDiffSummarizeCallback*>(baton);
-        TAdmDiffSummarize item;
-        item.path = diff->path ? diff->path : "";
-        item.summarize_kind = static_cast<int>(diff->summarize_kind);
-        item.prop_changed = diff->prop_changed != 0;
-        item.node_kind = static_cast<int>(diff->node_kind);
-        (*callback)(item);
-        return SVN_NO_ERROR;
-    }
-
     // Every conflict is settled with the repository's version in full. Tree conflicts have no
     // such choice in the library; they stay recorded (postponed).
     static svn_error_t* Conflict(svn_wc_conflict_result_t** result,
@@ -573,23 +561,28 @@ int TSvnEngine::WCMaxRevision()
 
 bool TSvnEngine::DiffSummarize(int ARevision1, int ARevision2, const TSvnDiffSummarizeCallback& ADiffCallback)
 {
-    // Handler exceptions must not cross the library: keep the first and stop the comparison.
-    TSvnDiffSummarizeCallback guarded = [&](const TAdmDiffSummarize& item) {
-        if (ADiffCallback)
-            ADiffCallback(item);
-    };
     struct TBaton {
         TSvnEngine* Self;
         const TSvnDiffSummarizeCallback* Callback;
-    } baton{this, &guarded};
-    auto entry = [](const svn_client_diff_summarize_t* diff, void* b, apr_pool_t* pool) -> svn_error_t* {
+    } baton{this, &ADiffCallback};
+    auto entry = [](const svn_client_diff_summarize_t* diff, void* b, apr_pool_t*) -> svn_error_t* {
         auto* bb = static_cast<TBaton*>(b);
+        if (svn_error_t* err = TCallbacks::Cancel(bb->Self))
+            return err;
+        if (!*bb->Callback)
+            return SVN_NO_ERROR;
         try {
-            return TCallbacks::DiffEntry(diff, const_cast<TSvnDiffSummarizeCallback*>(bb->Callback), pool);
+            TAdmDiffSummarize item;
+            item.path = diff->path ? diff->path : "";
+            item.summarize_kind = static_cast<int>(diff->summarize_kind);
+            item.prop_changed = diff->prop_changed != 0;
+            item.node_kind = static_cast<int>(diff->node_kind);
+            (*bb->Callback)(item);
         } catch (...) {
             TCallbacks::KeepHandlerError(bb->Self);
             return TCallbacks::CancelledError();
         }
+        return SVN_NO_ERROR;
     };
     return RunOperation([&](apr_pool_t* pool) -> svn_error_t* {
         const svn_opt_revision_t rev1 = RevisionNumber(ARevision1);
