@@ -63,6 +63,8 @@ svn_opt_revision_t RevisionOrHead(int revision)
     return r;
 }
 
+// For comparisons revision 0 (the empty repository) is a real revision; only a negative number
+// means HEAD.
 svn_opt_revision_t RevisionNumber(int revision)
 {
     if (revision < 0)
@@ -73,7 +75,7 @@ svn_opt_revision_t RevisionNumber(int revision)
     return r;
 }
 
-// ASCII upper case; repository URLs are compared this way.
+// ASCII upper case; repository URLs are compared this way (canonical URLs escape other bytes).
 std::string UpperAscii(std::string s)
 {
     for (char& c : s)
