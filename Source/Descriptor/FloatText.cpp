@@ -11,7 +11,8 @@ std::string FormatFloatShortest(double AValue)
 {
     if (!std::isfinite(AValue))
         return "0";
-    char buffer[64];
+    // The longest fixed form of a double (the smallest subnormal) has about 770 characters.
+    char buffer[1024];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, AValue, std::chars_format::fixed);
     if (error != std::errc())
         return "0";

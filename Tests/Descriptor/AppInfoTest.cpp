@@ -1,5 +1,6 @@
 #include "Descriptor/AppInfo.h"
 #include "Descriptor/DescriptorJson.h"
+#include "Descriptor/FloatText.h"
 #include "Fixtures/TestEnvironment.h"
 #include "Utils/LocaleFormat.h"
 
@@ -272,4 +273,18 @@ TEST(AppInfo, InstalledStateTests)
     installed.DatiApp.IsVersioneSviluppo = false;
     ASSERT_TRUE(installed.SaveToFile(descriptor.AppInstallInfoName(false)));
     EXPECT_FALSE(descriptor.AppIsEqualProductVers());
+}
+
+TEST(FloatText, ShortestFixedText)
+{
+    setenv("LC_ALL", "C", 1);
+    ReloadUserLocaleFormat();
+    EXPECT_EQ(FormatFloatShortest(9.5), "9.5");
+    EXPECT_EQ(FormatFloatShortest(9), "9");
+    EXPECT_EQ(FormatFloatShortest(-0.25), "-0.25");
+    EXPECT_EQ(FormatFloatShortest(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(FormatFloatShortest(1e300).size(), 301u);
+    EXPECT_GT(FormatFloatShortest(5e-324).size(), 300u);
+    unsetenv("LC_ALL");
+    ReloadUserLocaleFormat();
 }

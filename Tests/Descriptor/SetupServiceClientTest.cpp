@@ -224,7 +224,14 @@ TEST(SetupServiceClient, RedirectsAreFollowedWithTheCredentials)
 {
     TSetupServiceFixture service(WithDescriptors());
     setenv("ORVOSTORE_SERVICE_BASE", (service.BaseUrl() + "/moved/").c_str(), 1);
-    EXPECT_TRUE(TRESTConnect::IsTester(KCalcId));
+    // The service is always reached directly: proxies named by the environment are ignored.
+    const int deadPort = OrvoTest::FreeTcpPort();
+    for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"})
+        setenv(name, ("http://127.0.0.1:" + std::to_string(deadPort)).c_str(), 1);
+    const bool tester = TRESTConnect::IsTester(KCalcId);
+    for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"})
+        unsetenv(name);
+    EXPECT_TRUE(tester);
     const auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Path, "/moved" + KApi + "IsTester/" + KCalcId);
@@ -288,4 +295,16 @@ TEST(ServiceSettings, ABrokenScrambledPasswordFallsBackToTheDefault)
     OrvoTest::WriteFile(config, "[SETUP_SERVICE]\nPassword=not-hex\n");
     EXPECT_EQ(TServiceSettings::Load().Password, builtIn);
     EXPECT_FALSE(builtIn.empty());
+}
+
+TEST(SetupServiceClient, AStalledAnswerEndsAtTheReadTimeout)
+{
+    TSetupServiceFixture service;
+    const auto start = std::chrono::steady_clock::now();
+    const auto stalled = Raised<EServiceHttpError>([&] {
+        TRESTSrv::doHTTPRequest(service.BaseUrl() + KApi + "IsTester/slow", "OrvoStoreSetupV4", "fixture-key-7c1e",
+                                "OrvoStoreClient", 5000, 1000);
+    });
+    EXPECT_EQ(stalled.ErrorCode(), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }

@@ -13,7 +13,8 @@ Paths:
   IsTester/<id>          -> {"IsTester": true} for the ids given with --tester
   SetLogSetup/<id>       -> a successful envelope
   SetLogDownload/<id>    -> a successful envelope
-Special ids give faults: status-500, not-json, no-result, failed-result, result-last.
+Special ids give faults: status-500, not-json, no-result, failed-result, result-last, and slow
+(headers sent, then the body only after 30 seconds).
 Requests under /moved/ are redirected (302) to the same path without /moved.
 """
 import argparse
@@ -22,6 +23,7 @@ import json
 import os
 import ssl
 import threading
+import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -109,6 +111,14 @@ class Handler(BaseHTTPRequestHandler):
             self.send(200, json.dumps({"Response": {}}))
         elif ident == "failed-result":
             self.send(200, envelope({}, False, "Servizio sospeso"))
+        elif ident == "slow":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", "2")
+            self.end_headers()
+            self.wfile.flush()
+            time.sleep(30)
+            self.wfile.write(b"{}")
         elif ident == "result-last":
             self.send(200, '{"Response":{},"Msg":null,"Result":true}')
         else:
