@@ -37,10 +37,15 @@ void TMainThreadCalls::Synchronize(const TCall& fn)
     }
     if (FOnPosted)
         FOnPosted();
-    std::unique_lock lock(sync->Mutex);
-    sync->Finished.wait(lock, [&] { return sync->Done; });
-    if (sync->Error)
-        std::rethrow_exception(sync->Error);
+    std::exception_ptr error;
+    {
+        std::unique_lock lock(sync->Mutex);
+        sync->Finished.wait(lock, [&] { return sync->Done; });
+        // Taken out, so the exception object belongs to this thread alone from now on.
+        error = std::move(sync->Error);
+    }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void TMainThreadCalls::Post(TCall fn)
