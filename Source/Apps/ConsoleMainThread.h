@@ -4,7 +4,9 @@
 //
 // Threading contract: constructed on the thread that becomes its main thread (or given its id);
 // Run, ProcessPendingCalls and WaitFor on that thread only (they throw std::logic_error
-// elsewhere); everything else on any thread. See IMainThread.
+// elsewhere); everything else on any thread. See IMainThread. Nothing here may be called from a
+// signal handler: a front end that reacts to signals receives them on a thread of its own
+// (sigwait) and hands them over with Queue.
 #include "Apps/MainThread.h"
 #include "Apps/MainThreadCalls.h"
 
@@ -33,7 +35,8 @@ public:
     void StopTimer(TTimerId timer) override;
 
     // Main thread: serves calls and timers until Quit; answers the exit code given to Quit.
-    // A Quit made before Run ends the next Run at once.
+    // A Quit made before Run ends the next Run at once. A Run started inside a call (a modal
+    // loop) is ended by the next Quit; the outer Run then goes on.
     int Run();
     // Any thread: ends Run (after the call being served, if any).
     void Quit(int exitCode = 0);

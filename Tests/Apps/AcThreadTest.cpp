@@ -87,6 +87,26 @@ TEST_F(AcThreadTest, RunsTheJobOnceOnItsOwnThreadAndNotifiesAtTheEnd)
     EXPECT_EQ(events.size(), 3u);
 }
 
+namespace {
+
+// A thread class of its own: debuggers see its class name.
+class TNamedWorker : public TAcThread {
+public:
+    using TAcThread::TAcThread;
+    ~TNamedWorker() override { Stop(); }
+};
+
+} // namespace
+
+TEST_F(AcThreadTest, ThreadIsNamedAfterItsClass)
+{
+    std::string name;
+    TNamedWorker worker([&] { name = Platform::CurrentThreadName(); }, nullptr, FMain);
+    worker.Run();
+    worker.Stop();
+    EXPECT_EQ(name, "TNamedWorker");
+}
+
 TEST_F(AcThreadTest, StopOnTheMainThreadServesTheWorkersCallsUntilTheEnd)
 {
     // The worker keeps making synchronised calls while the main thread waits in Stop, without
