@@ -280,6 +280,18 @@ TEST(MainThread, RunServesCallsUntilQuitAndAnswersTheExitCode)
     // A Quit made before Run ends it at once; the next Run waits again.
     mainThread.Quit(4);
     EXPECT_EQ(mainThread.Run(), 4);
+
+    // A loop run inside a call ends with the first Quit; the outer loop with the second.
+    int inner = 0;
+    mainThread.Queue([&] {
+        TWorker quitter([&] { mainThread.Quit(7); });
+        inner = mainThread.Run();
+        mainThread.Quit(8);
+    });
+    const auto watchdog2 = mainThread.StartTimer(Bound, [&] { mainThread.Quit(-1); });
+    EXPECT_EQ(mainThread.Run(), 8);
+    mainThread.StopTimer(watchdog2);
+    EXPECT_EQ(inner, 7);
 }
 
 TEST(MainThread, TimersFireOnTheMainThreadUntilStopped)
