@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 #include <variant>
 
 namespace OrvoStore {

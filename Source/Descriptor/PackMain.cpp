@@ -7,6 +7,9 @@
 #include "Platform/ResourceBundle.h"
 #include "Utils/Exceptions.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +95,13 @@ void WriteFileAtomically(const std::string& AFileName, const std::string& ABytes
     }
 }
 
+bool StartsWithElfMagic(const std::string& AFileName)
+{
+    std::ifstream in(AFileName, std::ios::binary);
+    char magic[4] = {};
+    return in.read(magic, sizeof magic) && std::string(magic, 4) == "\x7F" "ELF";
+}
+
 std::string TypeName(std::uint32_t AType)
 {
     return AType == Platform::RT_RCDATA ? std::string("RCDATA") : std::to_string(AType);
@@ -114,6 +124,8 @@ int Pack(const std::string& ATemplate, const std::string& ADescriptor, const std
     std::error_code ec;
     if (!fs::is_regular_file(ATemplate, ec))
         throw EAcException("Setup executable not found: " + ATemplate);
+    if (!StartsWithElfMagic(ATemplate))
+        throw EAcException("Not a setup executable (no ELF program): " + ATemplate);
     if (fs::is_directory(AOutput, ec))
         throw EAcException("The output is a folder, not a file: " + AOutput);
     const fs::path outputFolder = fs::path(AOutput).has_parent_path() ? fs::path(AOutput).parent_path() : fs::path(".");

@@ -140,6 +140,7 @@ TEST(PackTool, BadArgumentsAndInputsFailCleanlyWithoutOutput)
         {{"--template", InTest("no-such-setup"), "--descriptor", sample, "--output", out}, 1,
          "Setup executable not found"},
         {{"--template", InTest("damaged"), "--descriptor", sample, "--output", out}, 1, "damaged"},
+        {{"--template", InTest("not.json"), "--descriptor", sample, "--output", out}, 1, "Not a setup executable"},
         {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", sample, "--output", InTest("nowhere/new-setup")}, 1,
          "does not exist"},
         {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", sample, "--output", InTest("out")}, 1,
