@@ -1,5 +1,6 @@
 #include "Syncronize/FilesInfo.h"
 
+#include "Descriptor/AppInfo.h"
 #include "Utils/Exceptions.h"
 #include "Utils/XmlText.h"
 
@@ -59,6 +60,16 @@ void SaveFileListToFile(const std::string& AFileName, const TFileList& AList)
     if (!XmlSaveToFile(AFileName, FileListToXml(AList)))
         throw EOSError("Impossibile salvare l'elenco dei file \"" + AFileName +
                        "\": la cartella non esiste.");
+}
+
+void LoadAppFileList(const TAppInfo& AAppInfo, bool ACacheSide, const std::string& ACacheSetupDir, TFileList& AList)
+{
+    LoadFileListFromFile(AAppInfo.AppFilesInfoName(ACacheSide, ACacheSetupDir), AList);
+}
+
+void SaveAppFileList(const TAppInfo& AAppInfo, const std::string& ACacheSetupDir, const TFileList& AList)
+{
+    SaveFileListToFile(AAppInfo.AppFilesInfoName(true, ACacheSetupDir), AList);
 }
 
 } // namespace OrvoStore

@@ -13,6 +13,8 @@
 
 namespace OrvoStore {
 
+struct TAppInfo;
+
 // The text of the file for the entries of AList in list order.
 std::string FileListToXml(const TFileList& AList);
 
@@ -29,5 +31,10 @@ void LoadFileListFromFile(const std::string& AFileName, TFileList& AList);
 // Writes the file for AList, replacing an existing one as a whole. Raises EOSError when the
 // file cannot be written (also when its folder does not exist).
 void SaveFileListToFile(const std::string& AFileName, const TFileList& AList);
+
+// The same for an application's "Files.info": the cache side (ACacheSide true: the installation
+// information of the cache working copy under ACacheSetupDir) or the install folder's.
+void LoadAppFileList(const TAppInfo& AAppInfo, bool ACacheSide, const std::string& ACacheSetupDir, TFileList& AList);
+void SaveAppFileList(const TAppInfo& AAppInfo, const std::string& ACacheSetupDir, const TFileList& AList);
 
 } // namespace OrvoStore

@@ -1,5 +1,6 @@
 #include "Syncronize/StarMenuInfo.h"
 
+#include "Descriptor/AppInfo.h"
 #include "Platform/DesktopEntry.h"
 #include "Platform/SystemPaths.h"
 #include "Utils/Exceptions.h"
@@ -74,6 +75,11 @@ void TStarMenuInfo::DeleteDesktopLink()
 {
     if (IsPlainLinkName())
         Platform::DeleteDesktopEntry(DesktopLinkFileName());
+}
+
+TStarMenuInfo AppStarMenuInfo(const TAppInfo& AAppInfo)
+{
+    return TStarMenuInfo(AAppInfo.ShareAppExeName(), AAppInfo.AppLinkName(), false);
 }
 
 } // namespace OrvoStore

@@ -8,6 +8,8 @@
 
 namespace OrvoStore {
 
+struct TAppInfo;
+
 class TStarMenuInfo {
 public:
     // ACurrentUser is kept but changes nothing: the entries always go to the all-users menu
@@ -46,5 +48,8 @@ private:
     std::string FLinkName;
     bool FCurrentUser = false;
 };
+
+// The shortcuts of an installed application: target ShareAppExeName, caption AppLinkName.
+TStarMenuInfo AppStarMenuInfo(const TAppInfo& AAppInfo);
 
 } // namespace OrvoStore

@@ -1,3 +1,4 @@
+#include "Descriptor/AppInfo.h"
 #include "Syncronize/FilesInfo.h"
 #include "Fixtures/TestEnvironment.h"
 #include "Utils/Exceptions.h"
@@ -126,4 +127,34 @@ TEST(FilesInfoTest, DamagedOrUnreadableFilesRaiseWithoutChangingTheList)
     EXPECT_EQ(list.Count(), 1);
 
     EXPECT_THROW(SaveFileListToFile(TestTmp() + "/no/such/folder/Files.info", list), EOSError);
+}
+
+TEST(FilesInfoTest, AnApplicationsListLivesInItsInstallationInformation)
+{
+    TAppInfo app;
+    app.DatiApp.ProgramName = "Calc";
+    app.DatiApp.AppDirName = "Calc";
+    app.DatiApp.Id_RilascioOrvoStore = 77;
+    app.AppPath = TestTmp() + "/installed";
+    const std::string cache = TestTmp() + "/cache/";
+    TFileList list;
+    list.Add("", Listed("", 0, true));
+    list.Add("a.txt", Listed("a.txt", 3, false));
+
+    EXPECT_THROW(SaveAppFileList(app, cache, list), EOSError); // no installation information yet
+    std::filesystem::create_directories(app.SetupDirUpdater(cache));
+    SaveAppFileList(app, cache, list);
+    EXPECT_EQ(app.AppFilesInfoName(true, cache), cache + "~77/.InstallInfo/Files.info");
+
+    TFileList installed;
+    LoadAppFileList(app, false, cache, installed); // the install side has none yet
+    EXPECT_TRUE(installed.IsEmpty());
+    std::filesystem::create_directories(app.InstallDirUpdater());
+    std::filesystem::copy_file(app.AppFilesInfoName(true, cache), app.AppFilesInfoName(false));
+    LoadAppFileList(app, false, cache, installed);
+    ASSERT_EQ(installed.Count(), 2);
+    EXPECT_EQ(installed[1].Info.ByteMove, 3);
+    TFileList cached;
+    LoadAppFileList(app, true, cache, cached);
+    EXPECT_EQ(cached.Count(), 2);
 }

@@ -1,3 +1,4 @@
+#include "Descriptor/AppInfo.h"
 #include "Platform/DesktopEntry.h"
 #include "Platform/SystemPaths.h"
 #include "Fixtures/RunTool.h"
@@ -98,4 +99,18 @@ TEST(StarMenuInfoTest, DeletingNeverFollowsALinkAndOddNamesStayInTheirFolder)
         EXPECT_NO_THROW(odd.DeleteAppLink());
     }
     EXPECT_TRUE(fs::is_empty(TStarMenuInfo::StartMenuFolder()));
+}
+
+TEST(StarMenuInfoTest, TheApplicationsShortcutsUseItsProgramAndLinkName)
+{
+    TAppInfo app;
+    app.DatiApp.ProgramName = "Calc";
+    app.DatiApp.AppDirName = "Calc";
+    app.DatiApp.Versione = 12;
+    app.DatiApp.Is64bit = true;
+    const TStarMenuInfo link = AppStarMenuInfo(app);
+    EXPECT_EQ(link.AppExeName(), app.ShareAppExeName());
+    EXPECT_EQ(link.LinkName(), app.AppLinkName());
+    EXPECT_FALSE(link.CurrentUser());
+    EXPECT_NE(link.LinkName().find("(x64)"), std::string::npos);
 }
