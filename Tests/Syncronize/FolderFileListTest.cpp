@@ -1,5 +1,6 @@
 #include "Syncronize/FilesInfo.h"
 #include "Syncronize/FolderFileList.h"
+#include "Fixtures/RunTool.h"
 #include "Fixtures/TestEnvironment.h"
 #include "Utils/Exceptions.h"
 
@@ -94,4 +95,37 @@ TEST(FolderFileListTest, AMissingFolderRaisesAndAddsNothing)
     TFileList list;
     EXPECT_THROW(ListFolderEntries(TestTmp() + "/none", list), EOSError);
     EXPECT_TRUE(list.IsEmpty());
+}
+
+// The listing of an exported repository has the keys and order of the repository's own
+// recursive listing, so lists made either way can be compared and stored alike.
+TEST(FolderFileListTest, MatchesTheOrderOfARepositoryListing)
+{
+    const std::string source = TestTmp() + "/source";
+    WriteFile(source + "/b.txt", "1");
+    WriteFile(source + "/b/c.txt", "22");
+    WriteFile(source + "/b-c/d", "333");
+    WriteFile(source + "/B", "4444");
+    WriteFile(source + "/a b/Città.txt", "x");
+    fs::create_symlink("b/c.txt", source + "/link");
+    const std::string repository = TestTmp() + "/repo";
+    const std::string url = "file://" + repository;
+    ASSERT_EQ(OrvoTest::RunTool({"svnadmin", "create", repository}).ExitCode, 0);
+    const OrvoTest::TToolResult import = OrvoTest::RunTool({"svn", "import", "-q", "-m", "r1", source, url});
+    ASSERT_EQ(import.ExitCode, 0) << import.Output;
+    const std::string exported = TestTmp() + "/export";
+    ASSERT_EQ(OrvoTest::RunTool({"svn", "export", "-q", url, exported}).ExitCode, 0);
+    const OrvoTest::TToolResult listing = OrvoTest::RunTool({"svn", "list", "-R", url});
+    ASSERT_EQ(listing.ExitCode, 0) << listing.Output;
+
+    TFileList list;
+    ListFolderEntries(exported, list);
+    std::string keys;
+    for (const TFileListEntry& entry : list)
+        if (!entry.Key.empty())
+            keys += entry.Key + (entry.Info.IsDir ? "/\n" : "\n");
+    EXPECT_EQ(keys, listing.Output);
+    ASSERT_GE(list.IndexOf("link"), 0);
+    EXPECT_FALSE(list.Find("link")->IsDir);
+    EXPECT_TRUE(fs::is_symlink(exported + "/link")); // exported as a link, listed as one
 }
