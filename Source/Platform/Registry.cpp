@@ -264,6 +264,35 @@ bool RegWriteInteger(TRegRoot root, const std::string& key, const std::string& n
                       [&](TSqliteStatement& s) { s.Bind(4, static_cast<std::int64_t>(value)); });
 }
 
+bool RegCreateKey(TRegRoot root, const std::string& key)
+{
+    const std::string path = NormalizeKey(key);
+    return TryWrite(root, [&](TSqliteDb& db) { CreateKeyChain(db, path); });
+}
+
+bool RegWriteValues(TRegRoot root, const std::string& key, const std::vector<TRegValue>& values)
+{
+    for (const TRegValue& value : values)
+        if (value.Type != TRegType::String && value.Type != TRegType::ExpandString && value.Type != TRegType::DWord)
+            return false;
+    const std::string path = NormalizeKey(key);
+    return TryWrite(root, [&](TSqliteDb& db) {
+        CreateKeyChain(db, path);
+        TSqliteStatement upsert = db.Prepare(
+            "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
+            "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+        for (const TRegValue& value : values) {
+            upsert.Bind(1, path).Bind(2, value.Name).Bind(3, std::int64_t(static_cast<int>(value.Type)));
+            if (value.Type == TRegType::DWord)
+                upsert.Bind(4, static_cast<std::int64_t>(value.Number));
+            else
+                upsert.Bind(4, value.Text);
+            upsert.Run();
+            upsert.Reset();
+        }
+    });
+}
+
 bool RegReadString(TRegRoot root, const std::string& key, const std::string& name, int maxLength,
                    std::string& value)
 {
