@@ -209,3 +209,19 @@ TEST_F(SetupProcess, BadDescriptorsEndTheStartWithTheParserErrorAndWriteNothing)
     EXPECT_NE(run.Output.find("ERRORE"), std::string::npos) << run.Output;
     EXPECT_FALSE(fs::exists(TempArea()));
 }
+
+TEST_F(SetupProcess, RebootClearCacheDeletesThisSetupsCacheAndTheResourcesAndEnds)
+{
+    const std::string setup = PackSetup(SampleDescriptor());
+    OrvoTest::WriteFile(TempArea() + "Cache/0_11516/~11516/file.txt", "cached");
+    OrvoTest::WriteFile(TempArea() + "Cache/0_99/keep.txt", "another setup's cache");
+    OrvoTest::WriteFile(TempArea() + "Resource/0_11516/lib.so", "x");
+    Platform::TSpawnOptions quiet;
+    quiet.CaptureOutput = true;
+    const auto run = Platform::Spawn({setup, "-REBOOTCLEARCACHE"}, quiet);
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_FALSE(fs::exists(TempArea() + "Cache/0_11516"));
+    EXPECT_FALSE(fs::exists(TempArea() + "Resource"));
+    EXPECT_TRUE(fs::exists(TempArea() + "Cache/0_99/keep.txt"));
+    EXPECT_FALSE(fs::exists(TempArea() + "Log/Calc.aclog")); // ends before the log starts
+}
