@@ -2,6 +2,7 @@
 #include "Descriptor/CredentialCipher.h"
 #include "Descriptor/SetupServiceClient.h"
 #include "DescriptorSamples.h"
+#include "Platform/ElfImage.h"
 #include "Platform/ResourceBundle.h"
 #include "Utils/IOStream.h"
 #include "Utils/ZipHelpers.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace OrvoStore;
 namespace fs = std::filesystem;
@@ -86,7 +88,14 @@ TEST(PackTool, CopyOfTheSetupCarriesTheSameDescriptorText)
     // The copy keeps the program in front and its permission bits; the template is untouched.
     const std::string copy = OrvoTest::ReadFile(output);
     ASSERT_GT(copy.size(), templateBytes.size());
-    EXPECT_EQ(copy.compare(0, templateBytes.size(), templateBytes), 0);
+    const int fd = ::open(ORVOSTORE_SETUP_EXE, O_RDONLY | O_CLOEXEC);
+    const std::uint64_t programSize = Platform::ElfImageExtent(fd, templateBytes.size()).End;
+    ::close(fd);
+    ASSERT_GT(programSize, 0u);
+    EXPECT_EQ(copy.compare(0, programSize, templateBytes, 0, programSize), 0);
+    // The template's own resources (the notification library) travel along.
+    EXPECT_EQ(Platform::LoadResource(output, Platform::RT_RCDATA, "QorbSetupLib"),
+              Platform::LoadResource(ORVOSTORE_SETUP_EXE, Platform::RT_RCDATA, "QorbSetupLib"));
     EXPECT_EQ(fs::status(output).permissions(), fs::status(ORVOSTORE_SETUP_EXE).permissions());
     EXPECT_EQ(OrvoTest::ReadFile(ORVOSTORE_SETUP_EXE), templateBytes);
 
