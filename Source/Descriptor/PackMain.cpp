@@ -334,6 +334,8 @@ int Run(const std::vector<std::string>& AArgs)
             outFile = TakeValue(AArgs, i);
         } else if (arg == "--add-resource") {
             setCommand("--add-resource");
+            if (i + 3 >= AArgs.size())
+                throw EUsage("--add-resource needs a resource name, a file and a setup executable");
             resourceName = TakeValue(AArgs, i);
             resourceFile = TakeValue(AArgs, i);
             resourceSetup = TakeValue(AArgs, i);

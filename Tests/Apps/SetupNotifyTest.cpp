@@ -155,9 +155,10 @@ TEST(SetupNotify, SendSetupNotifyUsesTheLibraryOfThisSetupWhenConnected)
     {
         TForcedConnection connected(true);
         EXPECT_TRUE(SendSetupNotify(SampleMaster(), TSetupNotifyEvent::snComplete, ""));
-        const auto lines = ReadLines(log);
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].substr(lines[0].size() - 26), "; 9.00d; ITA; ; COMPLETE");
+        EXPECT_EQ(ReadLines(log), std::vector<std::string>{std::string(OrvoStoreSetupProgramGuid) +
+                                                             "; 6F1C2B7A-3D4E-4F50-8A9B-0C1D2E3F4A5B; "
+                                                             "{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}; 11516; "
+                                                             "Calc Contabilità; 9.00d; ITA; ; COMPLETE"});
     }
     {
         // Without a connection nothing is sent.

@@ -221,7 +221,7 @@ TEST(PackTool, AddResourceWritesRawOrZippedBytesInPlace)
         std::string Message;
     };
     const std::vector<TCase> cases = {
-        {{"--add-resource", "X", InTest("plain.bin")}, 2, "--add-resource needs a value"},
+        {{"--add-resource", "X", InTest("plain.bin")}, 2, "--add-resource needs a resource name, a file and"},
         {{"--add-resource", "X", InTest("missing.bin"), setup}, 1, "resource file not found"},
         {{"--add-resource", "X", InTest("missing.bin"), setup, "--zip"}, 1, "resource file not found"},
         {{"--add-resource", "X", InTest("plain.bin"), InTest("plain.bin")}, 1, "Not a setup executable"},

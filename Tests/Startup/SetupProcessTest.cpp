@@ -120,9 +120,11 @@ TEST_F(SetupProcess, RelaunchesAsTemporaryCopyAndLogsBothProcesses)
     ASSERT_TRUE(fs::exists(log));
     EXPECT_EQ(LoggedSteps(log, "calc-setup"), (std::vector<int>{0, 200, 300, 100, 200, 401, 400}));
     // The temporary copy unpacked the notification library it carries.
-    for (const auto& step : LoggedEntries(log, "calc-setup"))
-        if (step.Code == 401)
-            EXPECT_EQ(step.Info, "QorbSetupLib");
+    for (const auto& step : LoggedEntries(log, "calc-setup")) {
+        if (step.Code == 401) {
+            EXPECT_EQ(step.Info, "stlgExtractResource QorbSetupLib");
+        }
+    }
 
     // The reports: only the reported step (the start), with the service's credentials.
     const auto requests = service.Requests();
