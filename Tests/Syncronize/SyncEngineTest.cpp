@@ -39,7 +39,7 @@ std::map<std::string, std::string> Snapshot(const std::string& root, bool skipIn
 {
     std::map<std::string, std::string> out;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = fs::relative(it->path(), root).generic_string();
+        const std::string rel = it->path().lexically_relative(root).generic_string();
         if ((skipInstallInfo && rel.rfind(".InstallInfo", 0) == 0) || rel.rfind(".svn", 0) == 0) {
             if (it->is_directory() && !it->is_symlink())
                 it.disable_recursion_pending();
@@ -352,7 +352,9 @@ TEST_F(SyncEngineTest, UninstallRemovesListedFilesAndKeepsTheApplicationsOwn)
     WriteFile(InstallDir() + "lib/notes.txt", "mine too");
     // A link planted inside the installation never leads the removal outside.
     fs::create_directories(TestTmp() + "/outside");
-    WriteFile(TestTmp() + "/outside/a.txt", "outside");
+    WriteFile(TestTmp() + "/outside/f0.bin", "outside");
+    fs::remove_all(InstallDir() + "data/d1");
+    fs::create_directory_symlink(TestTmp() + "/outside", InstallDir() + "data/d1");
     const TAppInfo app = CalcApp(Repo.Url(), 101, 1);
     const std::string link = AppStarMenuInfo(app).AppLinkFileName();
     ASSERT_TRUE(fs::exists(link));
@@ -365,10 +367,12 @@ TEST_F(SyncEngineTest, UninstallRemovesListedFilesAndKeepsTheApplicationsOwn)
     EXPECT_EQ(engine.SyncOp(), TSyncOp::sncopUninstall);
 
     std::map<std::string, std::string> left = Snapshot(InstallDir(), false);
-    EXPECT_EQ(left, (std::map<std::string, std::string>{{"lib/", "dir"},
+    EXPECT_EQ(left, (std::map<std::string, std::string>{{"data/", "dir"},
+                                                         {"data/d1", "link:" + TestTmp() + "/outside"},
+                                                         {"lib/", "dir"},
                                                          {"lib/notes.txt", "file:mine too"},
                                                          {"user.dat", "file:mine"}}));
-    EXPECT_EQ(ReadFile(TestTmp() + "/outside/a.txt"), "outside");
+    EXPECT_EQ(ReadFile(TestTmp() + "/outside/f0.bin"), "outside");
     EXPECT_FALSE(Platform::RegKeyExists(Platform::TRegRoot::HKLM, std::string(OrvoKey) + "Calc"));
     EXPECT_FALSE(Platform::RegKeyExists(Platform::TRegRoot::HKLM,
                                         std::string(TUninstallInfo::UninstallKey) + app.RegkeyUninstallName()));
@@ -450,6 +454,42 @@ TEST_F(SyncEngineTest, StopAndErrorDeleteTheWorkingCopy)
     EXPECT_NE(engine.SyncState(), TSyncState::syncInstalled);
     EXPECT_FALSE(fs::exists(setupDir));
     EXPECT_FALSE(fs::exists(InstallDir()));
+}
+
+TEST_F(SyncEngineTest, NeitherCopyNorRemovalLeavesTheInstallFolder)
+{
+    // A link in the way of the copy: the installation fails and nothing is written outside.
+    fs::create_directories(TestTmp() + "/outside");
+    fs::create_directories(InstallDir());
+    fs::create_directory_symlink(TestTmp() + "/outside", InstallDir() + "lib");
+    {
+        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+        TOwner owner;
+        owner.Attach(engine);
+        engine.Install();
+        ASSERT_EQ(owner.Errors.size(), 1u);
+        EXPECT_EQ(owner.Reason, TOpCancel::opcError);
+        EXPECT_NE(engine.SyncState(), TSyncState::syncInstalled);
+        EXPECT_TRUE(fs::is_empty(TestTmp() + "/outside"));
+    }
+    fs::remove(InstallDir() + "lib");
+    InstallR1();
+
+    // A "Files.info" entry that climbs out of the folder: refused, nothing removed.
+    WriteFile(TestTmp() + "/victim.txt", "keep");
+    const std::string filesInfo = InstallDir() + ".InstallInfo/Files.info";
+    std::string xml;
+    XmlLoadFromFile(filesInfo, xml);
+    ReplaceText(xml, "</files>", "<file FileInfo=\"../../../../../tmp/victim.txt\" ByteMove=\"4\" IsDir=\"0\" /></files>");
+    XmlSaveToFile(filesInfo, xml);
+    TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+    TOwner owner;
+    owner.Attach(engine);
+    engine.Uninstall(false);
+    ASSERT_EQ(owner.Errors.size(), 1u);
+    EXPECT_EQ(owner.Errors[0].second, ErrUnsafeFileListEntry);
+    EXPECT_EQ(ReadFile(TestTmp() + "/victim.txt"), "keep");
+    EXPECT_TRUE(fs::exists(InstallDir() + "readme.txt"));
 }
 
 // Exposes the verification of a finished transfer.
