@@ -418,7 +418,7 @@ bool TSyncEngine::SvnRepair()
     const int entries = FileList().Count();
     RaiseBefore(OnInitProgressBar, entries, "Ripristino file in corso...");
     auto engine = NewSvnEngine();
-    engine->OnProgress = OnProgress;
+    engine->OnProgress = [this](const TProgressInfo& AInfo) { ForwardProgress(AInfo); };
     if (Cancelled())
         return false;
     if (engine->Repair()) {

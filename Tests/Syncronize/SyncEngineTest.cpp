@@ -443,8 +443,14 @@ TEST_F(SyncEngineTest, StopAndErrorDeleteTheWorkingCopy)
         EXPECT_FALSE(fs::exists(setupDir));
         EXPECT_FALSE(fs::exists(InstallDir()));
     }
+    std::string info;
+    int code = 0;
+    EXPECT_TRUE(TSyncEngine(CalcApp(Repo.Url(), 101, 1), {}).CheckConnection(info, code)) << info;
     TAppInfo app = CalcApp(Repo.Url(), 101, 1);
     app.DatiApp.SvnPwd = "wrong";
+    EXPECT_FALSE(TSyncEngine(app, {}).CheckConnection(info, code));
+    EXPECT_NE(code, 0);
+    EXPECT_FALSE(info.empty());
     TSyncEngine engine(app, {});
     TOwner owner;
     owner.Attach(engine);
