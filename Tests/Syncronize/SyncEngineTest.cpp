@@ -9,6 +9,7 @@
 #include "Syncronize/StarMenuInfo.h"
 #include "Syncronize/SyncEngine.h"
 #include "Syncronize/UninstallInfo.h"
+#include "Transfer/SvnVersion.h"
 #include "Utils/Exceptions.h"
 #include "Utils/SystemQueries.h"
 #include "Utils/XmlText.h"
@@ -555,6 +556,58 @@ TEST(SyncEngineStateTest, StateRoundTripsAndAMissingElementOnlyClearsTheList)
     EXPECT_EQ(engine.SyncState(), TSyncState::syncSvnRepair);
     engine.LoadStateXml("<SyncEngine SyncState=\"99\" />");
     EXPECT_EQ(engine.SyncState(), TSyncState::syncNone);
+}
+
+} // namespace
+
+namespace {
+
+// Exposes the steps that look at the saved working copy.
+class TStepEngine : public TSyncEngine {
+public:
+    using TSyncEngine::TSyncEngine;
+    using TSyncEngine::ClearSvnTmp;
+    using TSyncEngine::UpgradeSvnDir;
+};
+
+TEST(SyncEngineStepsTest, AWorkingCopySavedByAnotherLibraryVersionIsUpgraded)
+{
+    SetForceConnection(true);
+    TAppInfo app = CalcApp("http://127.0.0.1:9/svn/none", 101, 1);
+    Startup().MasterApp = app.DatiApp;
+    TStepEngine engine(app, {});
+    EXPECT_EQ(engine.AppInfo().DllVerSvn, SvnLibraryVersion());
+    TOwner owner;
+    owner.Attach(engine);
+
+    // No installed record: nothing to upgrade.
+    EXPECT_TRUE(engine.UpgradeSvnDir());
+    // The record names the loaded library: no upgrade is tried (there is no working copy here,
+    // so a tried upgrade would fail).
+    fs::create_directories(app.InstallDirUpdater());
+    TAppInfo installed = app;
+    installed.DllVerSvn = SvnLibraryVersion();
+    ASSERT_TRUE(installed.SaveToFile(app.AppInstallInfoName(false)));
+    EXPECT_TRUE(engine.UpgradeSvnDir());
+    EXPECT_TRUE(owner.Errors.empty());
+    // An older library wrote it: the upgrade is tried (and fails on the missing working copy).
+    installed.DllVerSvn = "1.8.11";
+    ASSERT_TRUE(installed.SaveToFile(app.AppInstallInfoName(false)));
+    EXPECT_FALSE(engine.UpgradeSvnDir());
+    EXPECT_EQ(owner.Errors.size(), 1u);
+
+    // Clearing the administrative temp folder of a copy that has none creates nothing.
+    TStepEngine fresh(app, {});
+    const std::string svnDir = app.SetupDirSvn(GetCacheSetupDir());
+    fs::create_directories(svnDir);
+    EXPECT_TRUE(fresh.ClearSvnTmp());
+    EXPECT_FALSE(fs::exists(svnDir + "tmp"));
+    WriteFile(svnDir + "tmp/x", "1");
+    fs::create_directories(svnDir + "tmp/keep");
+    EXPECT_TRUE(fresh.ClearSvnTmp());
+    EXPECT_FALSE(fs::exists(svnDir + "tmp/x"));
+    EXPECT_TRUE(fs::is_directory(svnDir + "tmp/keep"));
+    SetForceConnection(false);
 }
 
 } // namespace
