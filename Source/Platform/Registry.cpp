@@ -41,7 +41,8 @@ std::string NormalizeKey(const std::string& key)
 // The text that starts every sub-key of `path` ("" for the root, whose sub-keys are all keys).
 std::string SubKeyPrefix(const std::string& path) { return path.empty() ? std::string() : path + "\\"; }
 
-// The same folding as SQLite's NOCASE collation: ASCII letters only.
+// The same folding as SQLite's NOCASE collation of the store's schema: ASCII letters only, on
+// purpose narrower than TextLowerCase, so that it agrees with the keys the queries match.
 std::string FoldLikeNoCase(std::string text)
 {
     for (char& c : text) {

@@ -1,5 +1,6 @@
 #include "Platform/SystemPaths.h"
 
+#include "Platform/OsError.h"
 #include "Utils/Exceptions.h"
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,9 +103,19 @@ std::string ExecutablePath()
     char buffer[PATH_MAX + 1];
     ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
     if (n <= 0)
-        throw EOSError(std::string("cannot read the program's path: ") + std::strerror(errno));
+        throw EOSError(std::string("cannot read the program's path: ") + SystemErrorText(errno));
     buffer[n] = '\0';
     return buffer;
+}
+
+std::string ResolvedPath(const std::string& path)
+{
+    if (path.empty()) {
+        errno = ENOENT;
+        return {};
+    }
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
 }
 
 void EnsurePrivateFolder(const std::string& path)
@@ -114,13 +126,13 @@ void EnsurePrivateFolder(const std::string& path)
     struct stat st{};
     if (lstat(folder.c_str(), &st) != 0) {
         if (errno != ENOENT)
-            throw EOSError("cannot inspect " + folder + ": " + std::strerror(errno));
+            throw EOSError("cannot inspect " + folder + ": " + SystemErrorText(errno));
         std::error_code ec;
         fs::create_directories(fs::path(folder).parent_path(), ec);
         if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            throw EOSError("cannot create " + folder + ": " + std::strerror(errno));
+            throw EOSError("cannot create " + folder + ": " + SystemErrorText(errno));
         if (lstat(folder.c_str(), &st) != 0)
-            throw EOSError("cannot inspect " + folder + ": " + std::strerror(errno));
+            throw EOSError("cannot inspect " + folder + ": " + SystemErrorText(errno));
     }
     if (S_ISLNK(st.st_mode))
         throw EOSError("refusing to use " + folder + ": it is a symbolic link");

@@ -1,9 +1,9 @@
 #include "Transfer/CurlHTTPClient.h"
 
 #include "Utils/Exceptions.h"
+#include "Utils/TextUtils.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <exception>
@@ -23,14 +23,6 @@ std::string TrimAscii(std::string_view AText)
     while (!AText.empty() && isSpace(static_cast<unsigned char>(AText.back())))
         AText.remove_suffix(1);
     return std::string(AText);
-}
-
-bool EqualsNoCase(std::string_view A, std::string_view B)
-{
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 // Digits only, no sign, no blanks; false on overflow.
@@ -154,7 +146,7 @@ struct TCurlHTTPClient::TRequest {
 std::string THTTPHeadResponse::Header(const std::string& AName) const
 {
     for (const auto& [name, value] : Headers)
-        if (EqualsNoCase(name, AName))
+        if (SameText(name, AName))
             return value;
     return {};
 }

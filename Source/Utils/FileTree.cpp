@@ -3,7 +3,7 @@
 #include "Platform/FolderHandle.h"
 #include "Platform/SystemPaths.h"
 #include "Utils/CancelHelpers.h"
-#include "Utils/FoldCase.h"
+#include "Utils/TextUtils.h"
 
 #include <algorithm>
 #include <vector>
@@ -227,7 +227,7 @@ bool MatchesMask(const std::string& name, const std::string& mask)
 {
     if (mask == "*.*" || mask == "*")
         return true;
-    return MatchFrom(FoldUpper(name), 0, FoldUpper(mask), 0);
+    return MatchFrom(TextUpperCase(name), 0, TextUpperCase(mask), 0);
 }
 
 bool DeleteFiles(const std::string& folder, const std::string& mask)
@@ -277,9 +277,9 @@ void RemoveEmptyParents(const std::string& folder, const std::string& stop)
     const std::string stopFolder = NoTrailingSlash(fs::path(Trimmed(stop)).lexically_normal().string());
     if (stopFolder.empty())
         return;
-    const std::string stopPrefix = FoldUpper(WithSlash(stopFolder));
-    while (IsSafePath(current) && Contains(stopPrefix, FoldUpper(current + "/"))
-           && FoldUpper(current + "/") != stopPrefix) {
+    const std::string stopPrefix = TextUpperCase(WithSlash(stopFolder));
+    while (IsSafePath(current) && Contains(stopPrefix, TextUpperCase(current + "/"))
+           && TextUpperCase(current + "/") != stopPrefix) {
         std::error_code ec;
         if (fs::symlink_status(current, ec).type() != fs::file_type::directory)
             return;
@@ -288,7 +288,7 @@ void RemoveEmptyParents(const std::string& folder, const std::string& stop)
         if (!fs::remove(current, ec))
             return;
         const std::string parent = fs::path(current).parent_path().string();
-        if (parent == current || EqualsFolded(WithSlash(parent), WithSlash(stopFolder)))
+        if (parent == current || SameText(WithSlash(parent), WithSlash(stopFolder)))
             return;
         current = parent;
     }
@@ -306,7 +306,7 @@ bool CopyFolderTree(const std::string& source, const std::string& target, void* 
         return false;
     // Never into itself nor into its own parent: by name, ignoring case, and by the real
     // folders the names lead to.
-    if (ContainsFolded(to, from) || ContainsFolded(from, to))
+    if (TextPos(from, to) != std::string::npos || TextPos(to, from) != std::string::npos)
         return false;
     const std::string realFrom = WithSlash(Canonical(from));
     const std::string realTo = WithSlash(Canonical(to));

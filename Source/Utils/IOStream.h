@@ -4,6 +4,7 @@
 // the byte layout of the embedded setup descriptor and of stored-value scrambling.
 // Reads never go past the end: a short stream or a negative string count raises EStreamError.
 // A TIOStream is used by one thread at a time.
+#include "Platform/FileStream.h"
 #include "Utils/ByteStream.h"
 #include "Utils/DateTime.h"
 

@@ -1,10 +1,12 @@
 #include "Utils/SystemQueries.h"
 
+#include "Platform/OsError.h"
 #include "Platform/SystemInfo.h"
 #include "Platform/SystemPaths.h"
 #include "Utils/CancelHelpers.h"
-#include "Utils/FoldCase.h"
+#include "Utils/Exceptions.h"
 #include "Utils/ScreenInfo.h"
+#include "Utils/TextUtils.h"
 
 #include <atomic>
 #include <chrono>
@@ -91,7 +93,7 @@ std::string UsersFolder()
     std::string result;
     for (const fs::path& part : fs::path(Platform::HomeFolder())) {
         const std::string name = part.string();
-        if (name.empty() || (!user.empty() && EqualsFolded(name, user)))
+        if (name.empty() || (!user.empty() && SameText(name, user)))
             continue;
         if (name == "/") {
             result.assign(1, '/');
@@ -103,7 +105,17 @@ std::string UsersFolder()
     return result.empty() ? std::string("/") : result;
 }
 
-bool IsInUsersFolder(const std::string& path) { return ContainsFolded(path, UsersFolder()); }
+std::string ShortToLongFileName(const std::string& path)
+{
+    const std::string resolved = Platform::ResolvedPath(path);
+    if (resolved.empty())
+        throw EConvertError("Error ShortToLongFileName");
+    return resolved;
+}
+
+std::string LastErrorText() { return Platform::LastErrorText(); }
+
+bool IsInUsersFolder(const std::string& path) { return TextPos(UsersFolder(), path) != std::string::npos; }
 
 std::string WindowsDrive() { return Platform::SysDrive(); }
 

@@ -46,7 +46,9 @@ constexpr int CP_US_ASCII = 20127;
 // pages raise EConvertError.
 std::string MultiByteToText(const char* bytes, int codePage, int length);
 
-// Case mapping of ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic letters.
+// Case mapping of ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic letters: the program's one
+// set of case-insensitive helpers (names, paths, header fields). Bytes that are not valid UTF-8
+// are kept unchanged, and every case pair has the same UTF-8 length, so byte offsets carry over.
 std::string TextUpperCase(const std::string& text);
 std::string TextLowerCase(const std::string& text);
 char32_t UpperCaseOf(char32_t codePoint);
