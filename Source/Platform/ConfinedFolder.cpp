@@ -1,6 +1,7 @@
 #include "Platform/ConfinedFolder.h"
 
 #include "Platform/OsError.h"
+#include "Platform/UniqueFd.h"
 #include "Utils/Exceptions.h"
 
 #include <atomic>
@@ -52,20 +53,6 @@ std::string TempNameFor(const std::string& name)
            std::to_string(counter.fetch_add(1));
 }
 
-class TFd {
-public:
-    explicit TFd(int fd = -1) : FFd(fd) {}
-    ~TFd() { if (FFd >= 0) close(FFd); }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-    int Release() { int fd = FFd; FFd = -1; return fd; }
-    void Reset(int fd) { if (FFd >= 0) close(FFd); FFd = fd; }
-
-private:
-    int FFd;
-};
-
 } // namespace
 
 TConfinedFolder::TConfinedFolder(const std::string& root, bool create)
@@ -95,7 +82,7 @@ int TConfinedFolder::OpenFolder(const std::vector<std::string>& components, bool
     int current = dup(FRootFd);
     if (current < 0)
         RaiseOsError("Impossibile aprire la cartella", FRoot, errno);
-    TFd guard(current);
+    TUniqueFd guard(current);
     for (std::size_t i = 0; i < components.size(); ++i) {
         const char* name = components[i].c_str();
         int next = openat(current, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -112,16 +99,15 @@ int TConfinedFolder::OpenFolder(const std::vector<std::string>& components, bool
                                "percorso rifiutato", err);
             RaiseOsError("Impossibile aprire la cartella", shown, err);
         }
-        close(guard.Release());
+        guard.Reset(next);
         current = next;
-        guard.Reset(current);
     }
     return guard.Release();
 }
 
 void TConfinedFolder::MakeFolders(const std::string& rel)
 {
-    TFd fd(OpenFolder(Components(rel), true));
+    TUniqueFd fd(OpenFolder(Components(rel), true));
 }
 
 std::unique_ptr<TConfinedFolder::TNewFile> TConfinedFolder::CreateFile(const std::string& rel)
@@ -131,7 +117,7 @@ std::unique_ptr<TConfinedFolder::TNewFile> TConfinedFolder::CreateFile(const std
         throw EOSError("Nome di file vuoto", EINVAL);
     const std::string name = parts.back();
     parts.pop_back();
-    TFd dir(OpenFolder(parts, true));
+    TUniqueFd dir(OpenFolder(parts, true));
     std::unique_ptr<TNewFile> file(new TNewFile(dir.Release(), TempNameFor(name), name, FRoot + rel));
     return file;
 }
@@ -143,7 +129,7 @@ void TConfinedFolder::CreateSymlink(const std::string& rel, const std::string& t
         throw EOSError("Nome di collegamento vuoto", EINVAL);
     const std::string name = parts.back();
     parts.pop_back();
-    TFd dir(OpenFolder(parts, true));
+    TUniqueFd dir(OpenFolder(parts, true));
     std::string temp = TempNameFor(name);
     int rc = symlinkat(target.c_str(), dir.Get(), temp.c_str());
     for (int attempt = 0; rc != 0 && errno == EEXIST && attempt < 100; ++attempt) {

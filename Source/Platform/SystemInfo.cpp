@@ -33,12 +33,6 @@ std::string ReadWholeFile(const std::string& path)
     return ss.str();
 }
 
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
-
 std::string CanonicalOf(const std::string& path)
 {
     if (path.empty())
@@ -112,6 +106,12 @@ constexpr TLocaleLanguage LocaleLanguages[] = {
 };
 
 } // namespace
+
+std::string EnvironmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
 
 bool HasDefaultRoute(const std::string& ipv4Routes, const std::string& ipv6Routes,
                      const std::set<std::string>& upInterfaces)
@@ -261,7 +261,7 @@ std::uint32_t SystemLanguageId()
 {
     // The first of these that is set decides, as for any POSIX program's messages.
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const std::string value = Env(variable);
+        const std::string value = EnvironmentValue(variable);
         if (value.empty())
             continue;
         const std::uint32_t id = LanguageIdOfLocale(value);

@@ -1,6 +1,7 @@
 #include "Platform/SystemPaths.h"
 
 #include "Platform/OsError.h"
+#include "Platform/SystemInfo.h"
 #include "Utils/Exceptions.h"
 
 #include <cerrno>
@@ -18,12 +19,6 @@ namespace fs = std::filesystem;
 namespace OrvoStore::Platform {
 namespace {
 
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
-
 std::string WithSlash(std::string path)
 {
     while (path.size() > 1 && path.back() == '/' && path[path.size() - 2] == '/')
@@ -37,15 +32,15 @@ std::string WithSlash(std::string path)
 
 std::string SystemRoot()
 {
-    const std::string root = Env("ORVOSTORE_ROOT");
+    const std::string root = EnvironmentValue("ORVOSTORE_ROOT");
     return root.empty() ? std::string("/") : WithSlash(root);
 }
 
-bool IsSystemRootRedirected() { return !Env("ORVOSTORE_ROOT").empty(); }
+bool IsSystemRootRedirected() { return !EnvironmentValue("ORVOSTORE_ROOT").empty(); }
 
 std::string TempFolder()
 {
-    const std::string tmp = Env("TMPDIR");
+    const std::string tmp = EnvironmentValue("TMPDIR");
     return WithSlash(tmp.empty() ? std::string("/tmp") : tmp);
 }
 
@@ -55,7 +50,7 @@ std::string ProgramsMenuFolder() { return SystemRoot() + "usr/local/share/applic
 
 std::string HomeFolder()
 {
-    std::string home = Env("HOME");
+    std::string home = EnvironmentValue("HOME");
     if (home.empty()) {
         if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir)
             home = pw->pw_dir;
@@ -67,14 +62,14 @@ std::string UserName()
 {
     if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
         return pw->pw_name;
-    return Env("USER");
+    return EnvironmentValue("USER");
 }
 
 std::string DesktopFolder()
 {
     if (IsSystemRootRedirected())
         return SystemRoot() + "Desktop/";
-    std::string desktop = Env("XDG_DESKTOP_DIR");
+    std::string desktop = EnvironmentValue("XDG_DESKTOP_DIR");
     if (!desktop.empty())
         return WithSlash(desktop);
     return HomeFolder() + "Desktop/";
@@ -82,7 +77,7 @@ std::string DesktopFolder()
 
 std::string RuntimeFolder()
 {
-    const std::string runtime = Env("XDG_RUNTIME_DIR");
+    const std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR");
     return runtime.empty() ? TempFolder() : WithSlash(runtime);
 }
 
@@ -92,7 +87,7 @@ std::string UserStateFolder()
 {
     if (IsSystemRootRedirected())
         return MachineStateFolder();
-    std::string data = Env("XDG_DATA_HOME");
+    std::string data = EnvironmentValue("XDG_DATA_HOME");
     if (data.empty())
         data = HomeFolder() + ".local/share";
     return WithSlash(data) + "orvostore/";

@@ -18,14 +18,6 @@ namespace {
 
 constexpr auto cSettleDelay = std::chrono::milliseconds(200);
 
-bool IsBlank(const std::string& AText)
-{
-    for (unsigned char c : AText)
-        if (c > ' ')
-            return false;
-    return true;
-}
-
 // A file, not a folder of that name.
 bool FileExists(const std::string& APath)
 {
@@ -123,9 +115,9 @@ bool TAcHTTPClient::Download(const std::string& ASrcUrl, const std::string& ADes
     FEndPosition = -1;
     FContentLength = -1;
     // Bad arguments touch no file: with an empty target the partial file's name is meaningless.
-    if (IsBlank(ASrcUrl))
+    if (Trim(ASrcUrl).empty())
         throw EAcHTTPException(WrapMessage(ASrcUrl, ADestFileName, "SrcUrl VUOTO"), HTTPErrorCode::EmptySrcUrl);
-    if (IsBlank(ADestFileName))
+    if (Trim(ADestFileName).empty())
         throw EAcHTTPException(WrapMessage(ASrcUrl, ADestFileName, "DestFileName VUOTO"),
                                HTTPErrorCode::EmptyDestFileName);
 

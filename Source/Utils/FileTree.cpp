@@ -13,16 +13,6 @@ namespace fs = std::filesystem;
 namespace OrvoStore {
 namespace {
 
-std::string Trimmed(const std::string& text)
-{
-    size_t begin = 0, end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(begin, end - begin);
-}
-
 std::string NoTrailingSlash(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
@@ -202,7 +192,7 @@ bool Contains(const std::string& outer, const std::string& inner)
 
 bool IsSafePath(const std::string& path)
 {
-    const std::string trimmed = Trimmed(path);
+    const std::string trimmed = Trim(path);
     if (trimmed.empty() || trimmed == "\\")
         return false;
     const std::string normal = NoTrailingSlash(fs::path(trimmed).lexically_normal().string());
@@ -215,7 +205,7 @@ bool IsSafePath(const std::string& path)
 
 bool ForceFolder(const std::string& path)
 {
-    const std::string folder = NoTrailingSlash(Trimmed(path));
+    const std::string folder = NoTrailingSlash(Trim(path));
     if (folder.empty())
         return false;
     std::error_code ec;
@@ -234,7 +224,7 @@ bool DeleteFiles(const std::string& folder, const std::string& mask)
 {
     if (!IsSafePath(folder))
         return false;
-    const std::string path = NoTrailingSlash(Trimmed(folder));
+    const std::string path = NoTrailingSlash(Trim(folder));
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec)))
         return true;
@@ -254,7 +244,7 @@ bool DeleteFolderTree(const std::string& folder)
 {
     if (!IsSafePath(folder))
         return false;
-    const std::string path = NoTrailingSlash(Trimmed(folder));
+    const std::string path = NoTrailingSlash(Trim(folder));
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (!fs::exists(status))
@@ -273,8 +263,8 @@ void RemoveEmptyParents(const std::string& folder, const std::string& stop)
 {
     if (!IsSafePath(folder))
         return;
-    std::string current = NoTrailingSlash(fs::path(Trimmed(folder)).lexically_normal().string());
-    const std::string stopFolder = NoTrailingSlash(fs::path(Trimmed(stop)).lexically_normal().string());
+    std::string current = NoTrailingSlash(fs::path(Trim(folder)).lexically_normal().string());
+    const std::string stopFolder = NoTrailingSlash(fs::path(Trim(stop)).lexically_normal().string());
     if (stopFolder.empty())
         return;
     const std::string stopPrefix = TextUpperCase(WithSlash(stopFolder));
@@ -300,8 +290,8 @@ bool CopyFolderTree(const std::string& source, const std::string& target, void* 
 {
     if (AskCancel(onCancel))
         return false;
-    const std::string from = WithSlash(Trimmed(source));
-    const std::string to = WithSlash(Trimmed(target));
+    const std::string from = WithSlash(Trim(source));
+    const std::string to = WithSlash(Trim(target));
     if (from.empty() || to.empty())
         return false;
     // Never into itself nor into its own parent: by name, ignoring case, and by the real
@@ -317,7 +307,7 @@ bool CopyFolderTree(const std::string& source, const std::string& target, void* 
 
 void WalkFiles(const std::string& folder, void* data, const TWalkFilesCallback& callback)
 {
-    const std::string root = WithSlash(Trimmed(folder));
+    const std::string root = WithSlash(Trim(folder));
     if (!callback || root.empty())
         return;
     std::vector<fs::directory_entry> entries;

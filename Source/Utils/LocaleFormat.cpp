@@ -1,6 +1,8 @@
 #include "Utils/LocaleFormat.h"
 
+#include "Platform/SystemInfo.h"
 #include "Utils/Exceptions.h"
+#include "Utils/TextUtils.h"
 
 #include <cctype>
 #include <charconv>
@@ -43,17 +45,11 @@ private:
     locale_t FLocale;
 };
 
-std::string Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 // POSIX precedence: LC_ALL, then the category's variable, then LANG.
 std::string LocaleNameFor(const char* categoryVariable)
 {
     for (const char* name : {"LC_ALL", categoryVariable, "LANG"}) {
-        std::string value = Env(name);
+        std::string value = Platform::EnvironmentValue(name);
         if (!value.empty())
             return value;
     }
@@ -68,16 +64,6 @@ TLocaleFormat ReadUserFormat()
     return LocaleFormatFor(LocaleNameFor("LC_NUMERIC"), LocaleNameFor("LC_TIME"));
 }
 
-std::string Trimmed(const std::string& text)
-{
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t'))
-        ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
-        --e;
-    return text.substr(b, e - b);
-}
 
 } // namespace
 
@@ -186,7 +172,7 @@ std::string FormatFloat(double value, int decimals)
 
 bool TryParseFloat(const std::string& text, const std::string& decimalSeparator, double& value)
 {
-    const std::string s = Trimmed(text);
+    const std::string s = Trim(text);
     std::string normal;
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {

@@ -56,7 +56,7 @@ std::string StripTrailingSlashes(const std::string& text)
     return text.substr(0, end);
 }
 
-std::string EnsureLeadingSlash(const std::string& text)
+std::string Trim(const std::string& text)
 {
     // Blanks are the control characters and the space, as a trim of the platform removes them.
     std::size_t b = 0;
@@ -65,7 +65,12 @@ std::string EnsureLeadingSlash(const std::string& text)
         ++b;
     while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
         --e;
-    std::string trimmed = text.substr(b, e - b);
+    return text.substr(b, e - b);
+}
+
+std::string EnsureLeadingSlash(const std::string& text)
+{
+    std::string trimmed = Trim(text);
     if (!trimmed.empty() && trimmed.front() != '/')
         trimmed.insert(trimmed.begin(), '/');
     return trimmed;

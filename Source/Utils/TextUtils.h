@@ -60,4 +60,7 @@ bool SameText(const std::string& a, const std::string& b);
 // npos when none.
 std::size_t TextPos(const std::string& needle, const std::string& text);
 
+// The text without leading and trailing blanks (control characters and the space).
+std::string Trim(const std::string& text);
+
 } // namespace OrvoStore
