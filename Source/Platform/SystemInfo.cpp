@@ -1,5 +1,6 @@
 #include "Platform/SystemInfo.h"
 
+#include "Platform/LocaleInfo.h"
 #include "Platform/SystemPaths.h"
 
 #include <cctype>
@@ -259,15 +260,12 @@ std::uint32_t LanguageIdOfLocale(const std::string& locale)
 
 std::uint32_t SystemLanguageId()
 {
-    // The first of these that is set decides, as for any POSIX program's messages.
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const std::string value = EnvironmentValue(variable);
-        if (value.empty())
-            continue;
-        const std::uint32_t id = LanguageIdOfLocale(value);
-        return id != 0 ? id : 0x409;
-    }
-    return 0x409;
+    // The locale of the messages decides, as for any POSIX program.
+    const std::string locale = LocaleNameFor("LC_MESSAGES");
+    if (locale.empty())
+        return 0x409;
+    const std::uint32_t id = LanguageIdOfLocale(locale);
+    return id != 0 ? id : 0x409;
 }
 
 std::string PrettyNameOfOsRelease(const std::string& osRelease)
