@@ -105,6 +105,16 @@ int TConfinedFolder::OpenFolder(const std::vector<std::string>& components, bool
     return guard.Release();
 }
 
+int TConfinedFolder::OpenParent(const std::string& rel, const char* emptyMessage, std::string& name) const
+{
+    std::vector<std::string> parts = Components(rel);
+    if (parts.empty())
+        throw EOSError(emptyMessage, EINVAL);
+    name = parts.back();
+    parts.pop_back();
+    return OpenFolder(parts, true);
+}
+
 void TConfinedFolder::MakeFolders(const std::string& rel)
 {
     TUniqueFd fd(OpenFolder(Components(rel), true));
@@ -112,24 +122,16 @@ void TConfinedFolder::MakeFolders(const std::string& rel)
 
 std::unique_ptr<TConfinedFolder::TNewFile> TConfinedFolder::CreateFile(const std::string& rel)
 {
-    std::vector<std::string> parts = Components(rel);
-    if (parts.empty())
-        throw EOSError("Nome di file vuoto", EINVAL);
-    const std::string name = parts.back();
-    parts.pop_back();
-    TUniqueFd dir(OpenFolder(parts, true));
+    std::string name;
+    TUniqueFd dir(OpenParent(rel, "Nome di file vuoto", name));
     std::unique_ptr<TNewFile> file(new TNewFile(dir.Release(), TempNameFor(name), name, FRoot + rel));
     return file;
 }
 
 void TConfinedFolder::CreateSymlink(const std::string& rel, const std::string& target)
 {
-    std::vector<std::string> parts = Components(rel);
-    if (parts.empty())
-        throw EOSError("Nome di collegamento vuoto", EINVAL);
-    const std::string name = parts.back();
-    parts.pop_back();
-    TUniqueFd dir(OpenFolder(parts, true));
+    std::string name;
+    TUniqueFd dir(OpenParent(rel, "Nome di collegamento vuoto", name));
     std::string temp = TempNameFor(name);
     int rc = symlinkat(target.c_str(), dir.Get(), temp.c_str());
     for (int attempt = 0; rc != 0 && errno == EEXIST && attempt < 100; ++attempt) {

@@ -64,6 +64,9 @@ private:
     // Opens the folder `components` below the root, creating missing ones when asked; the
     // caller closes the descriptor.
     int OpenFolder(const std::vector<std::string>& components, bool create) const;
+    // Opens (creating) the folder that holds the entry `rel` and gives the entry's own name;
+    // `emptyMessage` is the error for a path without a name. The caller closes the descriptor.
+    int OpenParent(const std::string& rel, const char* emptyMessage, std::string& name) const;
 
     std::string FRoot; // with a trailing "/"
     int FRootFd = -1;
