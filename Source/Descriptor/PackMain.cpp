@@ -1,8 +1,300 @@
-// Entry point of the maker's packing tool.
-#include <iostream>
+// Entry point of the maker's packing tool: puts a setup descriptor into a copy of the setup
+// executable, lists and extracts the resources of a setup executable, and scrambles credentials
+// for the descriptor. Single-threaded.
+#include "Descriptor/AcResourceStream.h"
+#include "Descriptor/CredentialCipher.h"
+#include "Descriptor/SetupServiceClient.h"
+#include "Platform/ResourceBundle.h"
+#include "Utils/Exceptions.h"
 
-int main()
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+using namespace OrvoStore;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int KExitFailure = 1;
+constexpr int KExitUsage = 2;
+
+const char* const KUsage =
+    "Usage:\n"
+    "  orvostore-pack --template <setup executable> --descriptor <json file> --output <new setup executable>\n"
+    "      Writes a copy of the setup executable that carries the descriptor (resource INFOLICENZA).\n"
+    "      The descriptor must be a setup-service document whose \"Response\" holds at least one setup.\n"
+    "  orvostore-pack --list <file>\n"
+    "      Lists the resources of a setup executable (type, name, language, size in bytes).\n"
+    "  orvostore-pack --extract <name> <file> [--json] [--out <file>]\n"
+    "      Writes the bytes of resource <name> to --out (or standard output); with --json the\n"
+    "      descriptor text of an INFOLICENZA resource instead of its raw bytes.\n"
+    "  orvostore-pack --scramble <text>|-\n"
+    "      Prints a credential (SvnUser, SvnPwd) in the descriptor's scrambled form; with \"-\" the\n"
+    "      text is read from the first line of standard input (keeps it out of the process list).\n"
+    "  orvostore-pack --help | --version\n";
+
+// A usage mistake: the message, then a hint to --help; exit code 2.
+class EUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string ReadWholeFile(const std::string& AFileName, const char* AWhat)
 {
-    std::cout << "orvostore-pack " << ORVOSTORE_VERSION << "\n";
+    std::error_code ec;
+    if (!fs::exists(AFileName, ec))
+        throw EAcException(std::string(AWhat) + " not found: " + AFileName);
+    if (!fs::is_regular_file(AFileName, ec))
+        throw EAcException(std::string(AWhat) + " is not a regular file: " + AFileName);
+    std::ifstream in(AFileName, std::ios::binary);
+    if (!in)
+        throw EAcException(std::string("Cannot read the ") + AWhat + ": " + AFileName);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        throw EAcException(std::string("Cannot read the ") + AWhat + ": " + AFileName);
+    return text.str();
+}
+
+// Writes a file through a temporary beside it and a rename, so a failure leaves no part of it.
+void WriteFileAtomically(const std::string& AFileName, const std::string& ABytes)
+{
+    const fs::path target(AFileName);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        throw EAcException("Cannot write " + AFileName + ": " + std::generic_category().message(errno));
+    std::size_t written = 0;
+    while (written < ABytes.size()) {
+        const ssize_t n = ::write(fd, ABytes.data() + written, ABytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const std::string reason = std::generic_category().message(errno);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            throw EAcException("Cannot write " + AFileName + ": " + reason);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0 || std::rename(temp.c_str(), AFileName.c_str()) != 0) {
+        const std::string reason = std::generic_category().message(errno);
+        ::unlink(temp.c_str());
+        throw EAcException("Cannot write " + AFileName + ": " + reason);
+    }
+}
+
+bool StartsWithElfMagic(const std::string& AFileName)
+{
+    std::ifstream in(AFileName, std::ios::binary);
+    char magic[4] = {};
+    return in.read(magic, sizeof magic) && std::string(magic, 4) == "\x7F" "ELF";
+}
+
+std::string TypeName(std::uint32_t AType)
+{
+    return AType == Platform::RT_RCDATA ? std::string("RCDATA") : std::to_string(AType);
+}
+
+int Pack(const std::string& ATemplate, const std::string& ADescriptor, const std::string& AOutput)
+{
+    std::string text = ReadWholeFile(ADescriptor, "descriptor file");
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);   // the resource holds UTF-8 without byte-order mark
+
+    std::unique_ptr<TAppSetupList> setups;
+    std::string error;
+    if (!TRESTConnect::LoadRestFromDataJson(text, setups, error))
+        throw EAcException("The descriptor file " + ADescriptor + " is not a valid setup descriptor:\n" + error);
+    if (setups->Empty())
+        throw EAcException("The descriptor file " + ADescriptor +
+                           " holds no setup (\"Response\".\"GetInfoSetup\" needs \"InfoSetup\" or \"InfoSetupList\")");
+
+    std::error_code ec;
+    if (!fs::is_regular_file(ATemplate, ec))
+        throw EAcException("Setup executable not found: " + ATemplate);
+    if (!StartsWithElfMagic(ATemplate))
+        throw EAcException("Not a setup executable (no ELF program): " + ATemplate);
+    if (fs::is_directory(AOutput, ec))
+        throw EAcException("The output is a folder, not a file: " + AOutput);
+    const fs::path outputFolder = fs::path(AOutput).has_parent_path() ? fs::path(AOutput).parent_path() : fs::path(".");
+    if (!fs::is_directory(outputFolder, ec))
+        throw EAcException("The folder of the output does not exist: " + outputFolder.string());
+
+    TAcInfoLicenza info;
+    info.FDataJson = text;
+    info.SaveResFileCopy(ATemplate, AOutput);
+
+    const TAppSetup& master = setups->GetMaster();
+    std::cout << "Wrote " << AOutput << ": " << setups->Count() << (setups->Count() == 1 ? " setup" : " setups")
+              << ", master \"" << master.AppName() << "\" " << master.VersioneStr << " (" << master.LngExt
+              << "), " << (master.LsDip ? master.LsDip->size() : 0) << " dependencies, descriptor "
+              << text.size() << " bytes\n";
     return 0;
+}
+
+int List(const std::string& AFile)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(AFile, ec))
+        throw EAcException("File not found: " + AFile);
+    const auto entries = Platform::ReadResources(AFile);
+    if (entries.empty()) {
+        std::cout << AFile << " carries no resources\n";
+        return 0;
+    }
+    std::cout << "TYPE     NAME                             LANG  SIZE\n";
+    for (const auto& entry : entries) {
+        std::string type = TypeName(entry.Type), name = entry.Name;
+        type.resize(std::max<std::size_t>(type.size(), 8), ' ');
+        name.resize(std::max<std::size_t>(name.size(), 32), ' ');
+        std::cout << type << ' ' << name << ' ' << entry.Language << "     " << entry.Bytes.size() << '\n';
+    }
+    return 0;
+}
+
+int Extract(const std::string& AName, const std::string& AFile, bool AAsJson, const std::string& AOut)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(AFile, ec))
+        throw EAcException("File not found: " + AFile);
+    const Platform::TResourceEntry* found = nullptr;
+    const auto entries = Platform::ReadResources(AFile);
+    for (const auto& entry : entries) {
+        if (entry.Name.size() == AName.size() &&
+            std::equal(entry.Name.begin(), entry.Name.end(), AName.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            })) {
+            found = &entry;
+            break;
+        }
+    }
+    if (!found)
+        throw EAcException("Resource " + AName + " not found in " + AFile);
+    std::string bytes = found->Bytes;
+    if (AAsJson) {
+        TMemoryStream stream(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        TAcInfoLicenza info;
+        info.LoadFromStream(stream);
+        bytes = info.FDataJson;
+    }
+    if (AOut.empty()) {
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::cout.flush();
+        return std::cout ? 0 : KExitFailure;
+    }
+    WriteFileAtomically(AOut, bytes);
+    return 0;
+}
+
+int Scramble(const std::string& AText)
+{
+    std::string text = AText;
+    if (text == "-") {
+        if (!std::getline(std::cin, text))
+            throw EAcException("No text on standard input");
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+    }
+    std::cout << ScrambleCredential(text) << '\n';
+    return 0;
+}
+
+// The value after an option; EUsage when it is missing.
+std::string TakeValue(const std::vector<std::string>& AArgs, std::size_t& AIndex)
+{
+    if (AIndex + 1 >= AArgs.size())
+        throw EUsage("Option " + AArgs[AIndex] + " needs a value");
+    return AArgs[++AIndex];
+}
+
+int Run(const std::vector<std::string>& AArgs)
+{
+    if (AArgs.empty())
+        throw EUsage("No command given");
+    std::string command, templateFile, descriptorFile, outputFile, listFile, extractName, extractFile, outFile,
+        scrambleText;
+    bool asJson = false;
+    auto setCommand = [&](const std::string& AName) {
+        if (!command.empty() && command != AName)
+            throw EUsage("Options " + command + " and " + AName + " cannot be combined");
+        command = AName;
+    };
+    for (std::size_t i = 0; i < AArgs.size(); ++i) {
+        const std::string& arg = AArgs[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << KUsage;
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << "orvostore-pack " << ORVOSTORE_VERSION << '\n';
+            return 0;
+        } else if (arg == "--template") {
+            setCommand("--template");
+            templateFile = TakeValue(AArgs, i);
+        } else if (arg == "--descriptor") {
+            setCommand("--template");
+            descriptorFile = TakeValue(AArgs, i);
+        } else if (arg == "--output") {
+            setCommand("--template");
+            outputFile = TakeValue(AArgs, i);
+        } else if (arg == "--list") {
+            setCommand("--list");
+            listFile = TakeValue(AArgs, i);
+        } else if (arg == "--extract") {
+            setCommand("--extract");
+            extractName = TakeValue(AArgs, i);
+            extractFile = TakeValue(AArgs, i);
+        } else if (arg == "--json") {
+            setCommand("--extract");
+            asJson = true;
+        } else if (arg == "--out") {
+            setCommand("--extract");
+            outFile = TakeValue(AArgs, i);
+        } else if (arg == "--scramble") {
+            setCommand("--scramble");
+            scrambleText = TakeValue(AArgs, i);
+        } else {
+            throw EUsage("Unknown argument: " + arg);
+        }
+    }
+    if (command == "--template") {
+        if (templateFile.empty() || descriptorFile.empty() || outputFile.empty())
+            throw EUsage("Packing needs --template, --descriptor and --output");
+        return Pack(templateFile, descriptorFile, outputFile);
+    }
+    if (command == "--list")
+        return List(listFile);
+    if (command == "--extract") {
+        if (extractName.empty())
+            throw EUsage("--extract needs a resource name and a file");
+        return Extract(extractName, extractFile, asJson, outFile);
+    }
+    return Scramble(scrambleText);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        return Run(args);
+    } catch (const EUsage& e) {
+        std::cerr << "orvostore-pack: " << e.what() << "\nTry orvostore-pack --help\n";
+        return KExitUsage;
+    } catch (const std::exception& e) {
+        std::cerr << "orvostore-pack: " << e.what() << '\n';
+        return KExitFailure;
+    }
 }

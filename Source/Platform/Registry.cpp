@@ -137,22 +137,6 @@ void CreateKeyChain(TSqliteDb& db, const std::string& path)
     }
 }
 
-// Writes one value; the data is bound by the caller's binder as parameter 4.
-bool WriteValue(TRegRoot root, const std::string& key, const std::string& name, TRegType type,
-                const std::function<void(TSqliteStatement&)>& bindData)
-{
-    const std::string path = NormalizeKey(key);
-    return TryWrite(root, [&](TSqliteDb& db) {
-        CreateKeyChain(db, path);
-        TSqliteStatement upsert = db.Prepare(
-            "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
-            "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
-        upsert.Bind(1, path).Bind(2, name).Bind(3, std::int64_t(static_cast<int>(type)));
-        bindData(upsert);
-        upsert.Run();
-    });
-}
-
 // ---- reading a value ------------------------------------------------------------------------
 
 struct TStoredValue {
@@ -256,13 +240,41 @@ bool RegWriteString(TRegRoot root, const std::string& key, const std::string& na
 {
     if (type != TRegType::String && type != TRegType::ExpandString)
         return false;
-    return WriteValue(root, key, name, type, [&](TSqliteStatement& s) { s.Bind(4, value); });
+    return RegWriteValues(root, key, {TRegValue{name, type, value, 0}});
 }
 
 bool RegWriteInteger(TRegRoot root, const std::string& key, const std::string& name, std::uint32_t value)
 {
-    return WriteValue(root, key, name, TRegType::DWord,
-                      [&](TSqliteStatement& s) { s.Bind(4, static_cast<std::int64_t>(value)); });
+    return RegWriteValues(root, key, {TRegValue{name, TRegType::DWord, {}, value}});
+}
+
+bool RegCreateKey(TRegRoot root, const std::string& key)
+{
+    const std::string path = NormalizeKey(key);
+    return TryWrite(root, [&](TSqliteDb& db) { CreateKeyChain(db, path); });
+}
+
+bool RegWriteValues(TRegRoot root, const std::string& key, const std::vector<TRegValue>& values)
+{
+    for (const TRegValue& value : values)
+        if (value.Type != TRegType::String && value.Type != TRegType::ExpandString && value.Type != TRegType::DWord)
+            return false;
+    const std::string path = NormalizeKey(key);
+    return TryWrite(root, [&](TSqliteDb& db) {
+        CreateKeyChain(db, path);
+        TSqliteStatement upsert = db.Prepare(
+            "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
+            "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+        for (const TRegValue& value : values) {
+            upsert.Bind(1, path).Bind(2, value.Name).Bind(3, std::int64_t(static_cast<int>(value.Type)));
+            if (value.Type == TRegType::DWord)
+                upsert.Bind(4, static_cast<std::int64_t>(value.Number));
+            else
+                upsert.Bind(4, value.Text);
+            upsert.Run();
+            upsert.Reset();
+        }
+    });
 }
 
 bool RegReadString(TRegRoot root, const std::string& key, const std::string& name, int maxLength,

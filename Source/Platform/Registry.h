@@ -29,6 +29,20 @@ bool RegWriteString(TRegRoot root, const std::string& key, const std::string& na
                     const std::string& value, TRegType type = TRegType::String);
 bool RegWriteInteger(TRegRoot root, const std::string& key, const std::string& name, std::uint32_t value);
 
+// Creates the key with every parent key (an existing key is kept as it is).
+bool RegCreateKey(TRegRoot root, const std::string& key);
+
+// One value of a batch: Text for String and ExpandString, Number for DWord.
+struct TRegValue {
+    std::string Name;
+    TRegType Type = TRegType::String;
+    std::string Text;
+    std::uint32_t Number = 0;
+};
+// Creates the key and writes the values in the given order, all in one transaction: either
+// every value is written or none is. False when the store cannot be written.
+bool RegWriteValues(TRegRoot root, const std::string& key, const std::vector<TRegValue>& values);
+
 // Reads a string value (REG_SZ or REG_EXPAND_SZ), cut to its first maxLength characters (all of
 // it when maxLength <= 0), into `value`. When the value is missing and the incoming value is not
 // empty, that value is written as the default and kept; when it is missing with an empty

@@ -2,6 +2,7 @@
 
 #include "Platform/LocaleInfo.h"
 #include "Platform/SystemPaths.h"
+#include "Utils/TextUtils.h"
 
 #include <cctype>
 #include <cerrno>
@@ -240,12 +241,8 @@ std::uint32_t LanguageIdOfLocale(const std::string& locale)
     // language[_REGION][.codeset][@modifier]
     std::string name = locale.substr(0, locale.find_first_of(".@"));
     const size_t sep = name.find_first_of("_-");
-    std::string language = name.substr(0, sep);
-    std::string region = sep == std::string::npos ? std::string() : name.substr(sep + 1);
-    for (char& c : language)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : region)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string language = TextLowerCase(name.substr(0, sep));
+    const std::string region = sep == std::string::npos ? std::string() : TextUpperCase(name.substr(sep + 1));
     if (language.empty())
         return 0;
     const std::string full = region.empty() ? language : language + "_" + region;

@@ -1,15 +1,17 @@
 // Entry point of the setup program.
+#include "Startup/ConsoleStartupUi.h"
+#include "Startup/StartupContext.h"
+#include "Startup/StartupSequence.h"
+
 #include <cstring>
 #include <iostream>
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::cout << "OrvoStore Setup " << ORVOSTORE_VERSION << "\n";
-            return 0;
-        }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "OrvoStore Setup " << OrvoStore::OrvoStoreSetupVersion << "\n";
+        return 0;
     }
-    std::cout << "OrvoStore Setup " << ORVOSTORE_VERSION << "\n";
-    return 0;
+    OrvoStore::TConsoleStartupUi ui;
+    return OrvoStore::RunSetup(argc, argv, ui);
 }

@@ -1,0 +1,128 @@
+#include "Descriptor/ServiceHttp.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace OrvoStore {
+namespace {
+
+// Upper bound of an answer: a service document is a few kilobytes; a larger body is refused
+// instead of filling memory.
+constexpr std::size_t KMaxBodyBytes = 32 * 1024 * 1024;
+
+void EnsureCurlInitialised()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct TCurlEasyDeleter {
+    void operator()(CURL* AHandle) const { curl_easy_cleanup(AHandle); }
+};
+using TCurlEasy = std::unique_ptr<CURL, TCurlEasyDeleter>;
+
+struct TBody {
+    std::string Text;
+    bool TooLarge = false;
+};
+
+size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* AUser)
+{
+    auto* body = static_cast<TBody*>(AUser);
+    const size_t bytes = ASize * ACount;
+    if (body->Text.size() + bytes > KMaxBodyBytes) {
+        body->TooLarge = true;
+        return 0;
+    }
+    body->Text.append(AData, bytes);
+    return bytes;
+}
+
+template <typename T>
+void SetOption(CURL* AHandle, CURLoption AOption, T AValue)
+{
+    if (curl_easy_setopt(AHandle, AOption, AValue) != CURLE_OK)
+        throw EServiceHttpError("The HTTP client refused an option", -1);
+}
+
+} // namespace
+
+std::string ServiceHttpGet(const TServiceHttpRequest& ARequest)
+{
+    EnsureCurlInitialised();
+    TCurlEasy handle(curl_easy_init());
+    if (!handle)
+        throw EServiceHttpError("The HTTP client could not be initialised", -1);
+    CURL* curl = handle.get();
+
+    TBody body;
+    char errorText[CURL_ERROR_SIZE] = {0};
+    SetOption(curl, CURLOPT_URL, ARequest.Url.c_str());
+    SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    SetOption(curl, CURLOPT_HTTPGET, 1L);
+    SetOption(curl, CURLOPT_NOSIGNAL, 1L);
+    SetOption(curl, CURLOPT_ERRORBUFFER, errorText);
+    SetOption(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
+    SetOption(curl, CURLOPT_WRITEDATA, &body);
+    SetOption(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    SetOption(curl, CURLOPT_MAXREDIRS, ARequest.MaxRedirects);
+    SetOption(curl, CURLOPT_CONNECTTIMEOUT_MS, ARequest.ConnectTimeoutMs);
+    // A read time-out: fewer than one byte per second for the whole period ends the transfer.
+    SetOption(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    SetOption(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (ARequest.ReadTimeoutMs + 999) / 1000));
+    // The service is always reached directly, whatever proxy the environment names.
+    SetOption(curl, CURLOPT_PROXY, "");
+    SetOption(curl, CURLOPT_NOPROXY, "*");
+    SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!ARequest.CaFile.empty())
+        SetOption(curl, CURLOPT_CAINFO, ARequest.CaFile.c_str());
+    if (!ARequest.UserAgent.empty())
+        SetOption(curl, CURLOPT_USERAGENT, ARequest.UserAgent.c_str());
+    if (!ARequest.Username.empty() && !ARequest.Password.empty()) {
+        // Basic only: libcurl then sends the credentials with the first request.
+        SetOption(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        SetOption(curl, CURLOPT_USERNAME, ARequest.Username.c_str());
+        SetOption(curl, CURLOPT_PASSWORD, ARequest.Password.c_str());
+    }
+
+    const CURLcode code = curl_easy_perform(curl);
+    if (body.TooLarge)
+        throw EServiceHttpError("The setup service answer is larger than " +
+                                std::to_string(KMaxBodyBytes / (1024 * 1024)) + " MB", -1);
+    if (code != CURLE_OK) {
+        std::string text = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code));
+        throw EServiceHttpError("Setup service not reachable: " + text, -1);
+    }
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299)
+        throw EServiceHttpError("The setup service answered with HTTP status " + std::to_string(status),
+                                static_cast<int>(status));
+    return body.Text;
+}
+
+std::string EncodeQueryValue(const std::string& AValue)
+{
+    static const char* const KHex = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(AValue.size() * 3);
+    for (unsigned char c : AValue) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += KHex[c >> 4];
+            encoded += KHex[c & 15];
+        }
+    }
+    return encoded;
+}
+
+} // namespace OrvoStore

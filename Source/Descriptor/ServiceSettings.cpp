@@ -1,0 +1,66 @@
+#include "Descriptor/ServiceSettings.h"
+
+#include "Platform/SystemPaths.h"
+#include "Utils/IniFile.h"
+#include "Utils/Scramble.h"
+
+#include "Utils/TextUtils.h"
+
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+
+namespace OrvoStore {
+namespace {
+
+constexpr const char* KServiceDefaultPassword = "q2w7e4r1t8y5u3i6o9p0a2s4";
+
+std::string Environment(const char* AName)
+{
+    const char* value = std::getenv(AName);
+    return value ? std::string(value) : std::string();
+}
+
+} // namespace
+
+TServiceSettings TServiceSettings::Load()
+{
+    const std::string configFile = Platform::SysDrive() + "Orvo/_ConfigStore/Config.ini";
+    auto pick = [&](const char* AEnvName, const char* AKey, const std::string& ADefault) {
+        std::string value = Environment(AEnvName);
+        if (!value.empty())
+            return value;
+        if (ReadIniValue(configFile, KServiceConfigSection, AKey, value) && !value.empty())
+            return value;
+        return ADefault;
+    };
+    TServiceSettings settings;
+    settings.Base = pick("ORVOSTORE_SERVICE_BASE", "Base", KServiceDefaultBase);
+    settings.User = pick("ORVOSTORE_SERVICE_USER", "User", KServiceDefaultUser);
+    settings.Password = Environment("ORVOSTORE_SERVICE_PASSWORD");
+    std::string scrambled;
+    if (settings.Password.empty() && ReadIniValue(configFile, KServiceConfigSection, "Password", scrambled) &&
+        !scrambled.empty()) {
+        // Stored scrambled, like every secret in Config.ini; a value that does not unscramble
+        // is ignored.
+        try {
+            settings.Password = UnscrambleText(scrambled);
+        } catch (const std::exception&) {
+            settings.Password.clear();
+        }
+    }
+    if (settings.Password.empty())
+        settings.Password = KServiceDefaultPassword;
+    settings.CaFile = pick("ORVOSTORE_SERVICE_CA_FILE", "CaFile", "");
+    return settings;
+}
+
+std::string TServiceSettings::ApiRoot() const
+{
+    std::string base = Base;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base + KServiceApiPath;
+}
+
+} // namespace OrvoStore

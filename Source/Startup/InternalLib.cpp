@@ -1,0 +1,61 @@
+#include "Startup/InternalLib.h"
+
+#include "Platform/FrontEnd.h"
+#include "Platform/ResourceBundle.h"
+#include "Startup/SetupLog.h"
+#include "Startup/WorkingFolders.h"
+#include "Utils/FileTree.h"
+#include "Utils/MessageBox.h"
+#include "Utils/ZipHelpers.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace OrvoStore {
+namespace {
+
+void FatalBox(const std::string& text)
+{
+    ShowMessageBox(text, CaptionErrore, Platform::MB_OK | Platform::MB_ICONERROR);
+}
+
+} // namespace
+
+bool TAcInternalLib::LoadLibFromResource() { return ExtractFile(NotificationLibResource); }
+
+bool TAcInternalLib::ExtractFile(const std::string& AResName)
+{
+    std::string bytes;
+    try {
+        bytes = Platform::LoadResource("", Platform::RT_RCDATA, AResName);
+    } catch (const Platform::EResourceError&) {
+        WriteLog(stlgExtractResource, "Risorsa non trovata: " + AResName);
+        return true;
+    }
+    const std::string target = GetResourceSetupDir();
+    const std::string archive = target + AResName;
+    {
+        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            FatalBox(archive + ": " + std::strerror(errno));
+            return false;
+        }
+    }
+    int entries = 0, unzipped = 0;
+    UnzipAll(archive, target, entries, nullptr, nullptr, nullptr, unzipped);
+    if (unzipped > 0) {
+        std::remove(archive.c_str());
+        WriteLog(stlgExtractResource, AResName);
+        return true;
+    }
+    FatalBox("Impossibile trovare le librerie necessarie per eseguire l'applicazione!");
+    return false;
+}
+
+void TAcInternalLib::DeleteLoadedLib() { DeleteFolderTree(GetResourceSetupDir()); }
+
+} // namespace OrvoStore

@@ -1,0 +1,228 @@
+#include "Startup/StartupSequence.h"
+
+#include "Descriptor/AcResourceStream.h"
+#include "Descriptor/AppInfo.h"
+#include "Descriptor/SetupServiceClient.h"
+#include "Platform/FrontEnd.h"
+#include "Platform/Process.h"
+#include "Platform/SystemInfo.h"
+#include "Platform/SystemPaths.h"
+#include "Startup/InternalLib.h"
+#include "Startup/OrvoRegistry.h"
+#include "Startup/SetupLog.h"
+#include "Startup/SingleInstance.h"
+#include "Startup/StartMarker.h"
+#include "Startup/StartupContext.h"
+#include "Startup/WorkingFolders.h"
+#include "Utils/IniFile.h"
+#include "Utils/MessageBox.h"
+#include "Utils/SystemQueries.h"
+#include "Utils/TextUtils.h"
+
+#include <csignal>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace OrvoStore {
+namespace {
+
+// The pid of the temporary copy the first process waits for; signals are passed on to it.
+volatile sig_atomic_t g_tempCopyPid = 0;
+
+void ForwardSignal(int signal)
+{
+    if (g_tempCopyPid > 0)
+        kill(static_cast<pid_t>(g_tempCopyPid), signal);
+}
+
+// The condition under which new identifiers are also kept under the Vantel key: the master
+// belongs to that product family by its program name or package name.
+bool IsVantelFamily(const TDatiApp& master)
+{
+    auto startsWithVantel = [](const std::string& text) { return TextPos("vantel", text) == 0; };
+    return startsWithVantel(master.ProgramName) || startsWithVantel(master.Nome);
+}
+
+// Runs at every end of the process, whatever the reason.
+struct TEndOfProcess {
+    ~TEndOfProcess()
+    {
+        auto& ctx = Startup();
+        if (!ctx.IsStartOwner || ctx.MasterApp.IDLicenza.empty())
+            return;
+        DeleteStartMarker(GetStartMarkerFile());
+        if (!ctx.IsRelaunchedToTemp && !ctx.FoundWindow)
+            TAcInternalLib().DeleteLoadedLib();
+    }
+};
+
+void ShowStartupError(const std::string& text)
+{
+    ShowMessageBox(text, CaptionErrore, Platform::MB_OK | Platform::MB_ICONERROR);
+}
+
+// Step 1: the descriptor, the master, the offline flag and the installed state.
+bool ReadDescriptor()
+{
+    auto& ctx = Startup();
+    std::string json;
+    try {
+        json = LoadOwnDescriptorText();
+    } catch (const std::exception& e) {
+        ShowStartupError(e.what());
+        return false;
+    }
+    std::string error;
+    if (!TRESTConnect::LoadRestFromDataJson(json, ctx.AppSetupList, error)) {
+        ShowStartupError(error);
+        return false;
+    }
+    if (!ctx.AppSetupList || ctx.AppSetupList->Empty()) {
+        ShowStartupError("Error parsing JSON File\n\nThe document holds no setup");
+        return false;
+    }
+    ctx.SelectMasterSetup(0);
+    ctx.MasterAppAtStart = ctx.MasterApp;
+    ctx.IsSetupOffLine = fs::is_directory(GetSetupPath() + "DataFiles/");
+    if (ctx.CommandLine.IsCreateMaster()) {
+        std::string folder;
+        if (ReadIniValue(GetConfigStoreFile(), "CD_MASTER", "DirCacheDataFiles", folder) && !Trim(folder).empty())
+            ctx.DirCacheDataFilesMaster = IncludeTrailingPathDelimiter(Trim(folder));
+    }
+    if (ctx.CommandLine.IsCreateBoot())
+        ctx.IsSetupOffLine = false;
+    try {
+        TAppInfo info;
+        info.DatiApp = ctx.MasterAppAtStart;
+        info.IsMaster = true;
+        ctx.IsAppFirstInstall = info.AppIsFirstInstall();
+        if (!ctx.CommandLine.IsCreateBoot())
+            ctx.IsAppRepair = info.AppIsRepair();
+    } catch (const std::exception& e) {
+        ShowStartupError(e.what());
+        return false;
+    }
+    return true;
+}
+
+// Step 14: copy the program into the resource sub-folder and start the copy with the marker
+// switch; the copy's first parameter is this program's folder.
+int RelaunchAsTempCopy(IStartupUi& ui)
+{
+    auto& ctx = Startup();
+    const std::string copy = GetTempCopyFile();
+    std::error_code ec;
+    fs::copy_file(ctx.ExecutableFile, copy, fs::copy_options::overwrite_existing, ec);
+    chmod(copy.c_str(), 0700);
+    WriteLog(stlgRunTempCopy, "");
+
+    std::vector<std::string> argv = {copy, GetSetupPath()};
+    for (const auto& p : ctx.CommandLine.Parameters())
+        argv.push_back(p);
+    argv.push_back(SwitchTempCopy);
+    Platform::TSpawnOptions options;
+    options.WorkingFolder = GetResourceSetupDir();
+    options.Wait = false;
+    options.Reap = !ui.WaitsForTempCopy();
+    const auto started = ec ? Platform::TSpawnResult{} : Platform::Spawn(argv, options);
+    ctx.IsRelaunchedToTemp = true;
+    if (!started.Started || !ui.WaitsForTempCopy())
+        return started.Started ? SetupExitSuccess : SetupExitError;
+
+    g_tempCopyPid = started.Pid;
+    struct sigaction forward{};
+    forward.sa_handler = ForwardSignal;
+    sigemptyset(&forward.sa_mask);
+    sigaction(SIGINT, &forward, nullptr);
+    sigaction(SIGTERM, &forward, nullptr);
+    const int code = Platform::WaitForProcess(started.Pid);
+    g_tempCopyPid = 0;
+    return code < 0 ? SetupExitError : code;
+}
+
+} // namespace
+
+int RunSetup(int argc, char** argv, IStartupUi& ui)
+{
+    auto& ctx = Startup();
+    ctx.CommandLine = TCommandLine::FromArgv(argc, argv);
+    if (ctx.ExecutableFile.empty())
+        ctx.ExecutableFile = Platform::ExecutablePath();
+    SetForceConnection(ctx.CommandLine.IsForceConnection());
+    TEndOfProcess endOfProcess;
+
+    if (!ReadDescriptor())
+        return SetupExitError;
+
+    // The temporary area holds caches and logs of this user only.
+    try {
+        Platform::EnsurePrivateFolder(GetOrvoTempRoot());
+    } catch (const std::exception& e) {
+        ShowStartupError(e.what());
+        return SetupExitError;
+    }
+
+    ctx.IdLocalMachine = ReadOrCreateIdentifier(Platform::TRegRoot::HKLM, "IdLocalMachine", IsVantelFamily(ctx.MasterApp));
+    ctx.IdCurrentUser = ReadOrCreateIdentifier(Platform::TRegRoot::HKCU, "IdCurrentUser", IsVantelFamily(ctx.MasterApp));
+    ctx.VersioneSetup = OrvoStoreSetupVersion;
+
+    if (ctx.CommandLine.IsRebootClearCache()) {
+        if (DeleteCacheSetupDir())
+            DeleteResourceDir();
+        return SetupExitSuccess;
+    }
+
+    DeleteRunValues();
+
+    const bool skipsInstanceChecks = ctx.CommandLine.IsTempCopy() || ctx.CommandLine.IsCreateSetupOffline();
+    if (!skipsInstanceChecks && BringRunningInstanceForward(ctx.MasterApp.IDLicenza)) {
+        ctx.FoundWindow = true;
+        return SetupExitSuccess;
+    }
+
+    const std::string marker = GetStartMarkerFile();
+    if (skipsInstanceChecks) {
+        ctx.IsStartOwner = true;
+    } else {
+        if (StartMarkerIsFresh(marker))
+            return SetupExitSuccess;
+        ctx.IsStartOwner = CreateStartMarker(marker);
+    }
+
+    ui.ShowSplash();
+    // The package description of the release comes with the web-CD dispatch; until then no
+    // web-CD data is available (IsWebCDAvailable stays false).
+    StartLog(ctx.VersioneSetup);
+
+    std::string language = TextUpperCase(ctx.MasterApp.LngExt);
+    if (language == "XX" || language.empty())
+        language = SystemLanguageCode();
+    ui.SetLanguage(language);
+    WriteLog(stlgInitLg, language);
+    ui.ShowSplashInfo();
+
+    if (!Platform::IsAdministrator()) {
+        ShowMessageBox("Per l'INSTALLAZIONE del programma bisogna avere i PRIVILEGI DI AMMINISTRATORE.\n\n"
+                       "E' stato rilevato che tali privilegi non si posseggono, quindi è necessario accedere "
+                       "al sistema con i diritti di AMMINISTRATORE.\n\nOPERAZIONE INTERROTTA!!!",
+                       CaptionAttenzione, Platform::MB_OK | Platform::MB_ICONWARNING);
+        return SetupExitError;
+    }
+
+    if (!ctx.CommandLine.IsTempCopy())
+        return RelaunchAsTempCopy(ui);
+
+    if (ctx.IsStartOwner) {
+        if (!TAcInternalLib().LoadLibFromResource())
+            return SetupExitError;
+        WriteLog(stlgExportLib, "");
+    }
+
+    const int code = ui.RunMainForm();
+    ui.HideSplash();
+    return code;
+}
+
+} // namespace OrvoStore

@@ -1,0 +1,111 @@
+#include "Syncronize/UninstallInfo.h"
+
+#include "Descriptor/AppInfo.h"
+#include "Platform/Registry.h"
+#include "Utils/Exceptions.h"
+#include "Utils/FoldCase.h"
+
+#include <vector>
+
+namespace OrvoStore {
+namespace {
+
+using Platform::TRegType;
+using Platform::TRegValue;
+
+const char* const kPublisher = "Orvo software S.p.A.";
+const char* const kWebAddressItalian = "https://www.orvosoftware.it/";
+const char* const kWebAddressOther = "https://www.orvosoftware.com/";
+
+bool IsBlankKeyName(const std::string& AName) { return AName.find_first_not_of('\\') == std::string::npos; }
+
+} // namespace
+
+const char* const TUninstallInfo::UninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+TUninstallInfo::TUninstallInfo(const std::string& ACodice, bool AIsAPP64, bool ACurrentUser)
+    : FIsAPP64(AIsAPP64), FCurrentUser(ACurrentUser), FProductGuid(ACodice)
+{
+}
+
+std::string TUninstallInfo::EntryKey() const { return std::string(UninstallKey) + FProductGuid; }
+
+bool TUninstallInfo::WriteRegistry()
+{
+    if (IsBlankKeyName(FProductGuid) || !Platform::RegCreateKey(Platform::TRegRoot::HKLM, EntryKey()))
+        return false;
+
+    std::vector<TRegValue> values;
+    auto text = [&](const char* name, const std::string& value, TRegType type) {
+        if (!value.empty())
+            values.push_back({name, type, value, 0});
+    };
+    auto number = [&](const char* name, std::int32_t value) {
+        if (value != -1)
+            values.push_back({name, TRegType::DWord, {}, static_cast<std::uint32_t>(value)});
+    };
+    text("DisplayName", DisplayName, TRegType::String);
+    text("DisplayIcon", DisplayIcon, TRegType::String);
+    text("DisplayVersion", DisplayVersion, TRegType::String);
+    number("Language", Language);
+    number("VersionMajor", VersionMajor);
+    number("VersionMinor", VersionMinor);
+    text("ProductGuid", FProductGuid, TRegType::String);
+    text("Publisher", Publisher, TRegType::String);
+    text("HelpLink", HelpLink, TRegType::String);
+    text("URLInfoAbout", URLInfoAbout, TRegType::String);
+    text("URLUpdateInfo", URLUpdateInfo, TRegType::String);
+    text("InstallDate", InstallDate, TRegType::String);
+    text("InstallLocation", InstallLocation, TRegType::ExpandString);
+    text("InstallSource", InstallSource, TRegType::ExpandString);
+    number("EstimatedSize", EstimatedSize);
+    text("UninstallString", UninstallString, TRegType::ExpandString);
+    text("ModifyPath", ModifyPath, TRegType::ExpandString);
+    number("NoModify", NoModify);
+    number("NoRemove", NoRemove);
+    number("NoRepair", NoRepair);
+
+    if (!values.empty() && !Platform::RegWriteValues(Platform::TRegRoot::HKLM, EntryKey(), values))
+        throw EOSError("Impossibile scrivere i valori della chiave di registro \"" + EntryKey() + "\".");
+    return true;
+}
+
+bool TUninstallInfo::DeleteRegistry()
+{
+    if (IsBlankKeyName(FProductGuid))
+        return false;
+    return Platform::RegDeleteKey(Platform::TRegRoot::HKLM, EntryKey());
+}
+
+std::string MakerWebAddress(const std::string& ALngExt)
+{
+    if (EqualsFolded(ALngExt, "XX"))
+        return {};
+    return EqualsFolded(ALngExt, "IT") ? kWebAddressItalian : kWebAddressOther;
+}
+
+std::string InstallerCopyName(const TAppInfo& AAppInfo) { return AAppInfo.DatiApp.ProgramName + " Installer.exe"; }
+
+TUninstallInfo AppUninstallInfo(const TAppInfo& AAppInfo, const std::string& ACacheSetupDir)
+{
+    TUninstallInfo info(AAppInfo.RegkeyUninstallName(), AAppInfo.DatiApp.Is64bit, false);
+    info.DisplayName = AAppInfo.CompanyAppNameVers();
+    info.DisplayIcon = AAppInfo.AppExeName();
+    info.DisplayVersion = AAppInfo.VersioneRilascio();
+    info.Publisher = kPublisher;
+    const std::string web = MakerWebAddress(AAppInfo.DatiApp.LngExt);
+    info.HelpLink = web;
+    info.URLInfoAbout = web;
+    info.URLUpdateInfo = web;
+    info.InstallLocation = AAppInfo.InstallDir();
+    info.InstallSource = AAppInfo.SetupDir(ACacheSetupDir);
+    const std::string installer = "\"" + AAppInfo.InstallDirUpdater() + InstallerCopyName(AAppInfo) + "\"";
+    info.UninstallString = installer + " -UNISTALL";
+    info.ModifyPath = installer + " -MODIFY";
+    info.NoModify = 0;
+    info.NoRemove = 0;
+    info.NoRepair = 1;
+    return info;
+}
+
+} // namespace OrvoStore

@@ -1,0 +1,101 @@
+#pragma once
+// The thin layer between a sync engine and the Subversion client library: one instance is one
+// client context bound to one repository URL, one working-copy folder, one pair of credentials
+// and one proxy setting. It runs one operation (checkout, update, listing, ...), turns the
+// library's notifications into progress records, reports transferred bytes, asks its owner
+// through OnCancel whether to stop, and reports every failure through OnCancel instead of
+// throwing.
+//
+// Credentials are answered from memory by prompt providers and never written anywhere: no
+// credential cache, no password store. Server certificates are verified against the system's
+// trusted authorities plus the CA files named by "ssl-authority-files" (the servers file of the
+// configuration folder, or the constructor's ACaFile); a certificate with any failure is refused.
+//
+// Threading: an instance is used by one thread at a time (its job's worker thread); the events
+// are called on that thread, from inside the library's callbacks.
+#include "Transfer/SvnDiffSummarize.h"
+#include "Transfer/SvnPool.h"
+#include "Utils/ConfigProxy.h"
+#include "Utils/ProgressInfo.h"
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+struct svn_client_ctx_t;
+struct svn_error_t;
+
+namespace OrvoStore {
+
+class TSvnEngine {
+public:
+    // ASvnDllDir: the folder of the client's run-time files; its ".config" subfolder is the
+    // client's private configuration folder (created with default files when missing).
+    // ACaFile: optional PEM file of extra trusted certificate authorities.
+    // Throws ESvnError when the client context cannot be created.
+    TSvnEngine(const std::string& ASvnDllDir, const std::string& AUserName,
+               const std::string& APassword, const std::string& AServerSvn,
+               const std::string& AWorkinCopy, const TConfigProxy& AConfigProxy,
+               const std::string& ACaFile = {});
+    ~TSvnEngine();
+    TSvnEngine(const TSvnEngine&) = delete;
+    TSvnEngine& operator=(const TSvnEngine&) = delete;
+
+    // Revisions of 0 or less mean HEAD for checkout, update, switch and listing.
+    bool Checkout(int ARevision);
+    bool Update(int ARevision);
+    bool Repair();
+    bool Cleanup();
+    bool Upgrade();
+    bool Relocate();
+    bool ServerList(int ARevision);
+    int WCMaxRevision();
+    bool DiffSummarize(int ARevision1, int ARevision2, const TSvnDiffSummarizeCallback& ADiffCallback);
+    bool CheckConnection(std::string& AInfoError, int& ACodError);
+    bool IsWCVersioned();
+
+    const std::string& WorkingCopy() const noexcept { return FWorkinCopy; }
+    const std::string& ServerSvn() const noexcept { return FServerSvn; }
+    // The private configuration folder, ending with "/".
+    const std::string& ConfigDir() const noexcept { return FConfigDir; }
+
+    // The display text of a notification: the path without a trailing "/", " - [", the
+    // action's name, "]". The same action always gives the same name.
+    static std::string NotifyText(const std::string& APath, int AAction);
+    // The stable name of a notification action ("update_add", ...).
+    static std::string ActionName(int AAction);
+
+    TACstCancelEvent OnCancel;
+    TACstBytesEvent OnBytes;
+    TACstProgressEvent OnProgress;
+
+private:
+    struct TCallbacks;
+    friend struct TCallbacks;
+
+    // Runs one library call: clears the cancel state, turns the returned error (or an exception
+    // raised by an event handler) into ReportError and answers whether it succeeded.
+    template <class TBody> bool RunOperation(TBody&& body, bool resetProgress = true);
+    void ReportError(const std::exception& E);
+    void ResetProgress() noexcept;
+    void ThrowPending(svn_error_t* err);
+    std::string Abspath(apr_pool_t* pool) const;
+
+    std::string FSvnDllDir;
+    std::string FConfigDir;
+    std::string FUserName;
+    std::string FPassword;
+    std::string FServerSvn;
+    std::string FWorkinCopy;
+    TConfigProxy FConfigProxy;
+    std::int64_t FProgress = 0;
+    std::int64_t FInProgress = 0;
+
+    TSvnPool FPool;
+    svn_client_ctx_t* FSvnClient = nullptr;
+    bool FCancelRequested = false;
+    std::exception_ptr FHandlerError; // raised by an event handler inside a library callback
+};
+
+} // namespace OrvoStore

@@ -1,0 +1,56 @@
+#include "Utils/IniFile.h"
+
+#include "Utils/TextUtils.h"
+
+#include <fstream>
+
+namespace OrvoStore {
+namespace {
+
+bool SameIgnoringAsciiCase(const std::string& A, const std::string& B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t i = 0; i < A.size(); ++i) {
+        char a = A[i], b = B[i];
+        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadIniValue(const std::string& AFileName, const std::string& ASection, const std::string& AKey,
+                  std::string& AValue)
+{
+    std::ifstream in(AFileName, std::ios::binary);
+    if (!in)
+        return false;
+    std::string line;
+    bool inSection = false;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0)
+            line.erase(0, 3);
+        first = false;
+        line = Trim(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line.front() == '[') {
+            const auto close = line.find(']');
+            inSection = close != std::string::npos && SameIgnoringAsciiCase(Trim(line.substr(1, close - 1)), ASection);
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (inSection && equals != std::string::npos && SameIgnoringAsciiCase(Trim(line.substr(0, equals)), AKey)) {
+            AValue = Trim(line.substr(equals + 1));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace OrvoStore

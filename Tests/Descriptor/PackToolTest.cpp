@@ -1,0 +1,239 @@
+#include "Descriptor/AcResourceStream.h"
+#include "Descriptor/CredentialCipher.h"
+#include "Descriptor/SetupServiceClient.h"
+#include "DescriptorSamples.h"
+#include "Utils/IOStream.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+
+using namespace OrvoStore;
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+struct TRunResult {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs the packing tool with the arguments, standard input from AInput.
+TRunResult RunPack(const std::vector<std::string>& AArgs, const std::string& AInput = {})
+{
+    static int counter = 0;
+    const std::string base = OrvoTest::TestDir() + "/run" + std::to_string(++counter);
+    OrvoTest::WriteFile(base + ".in", AInput);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (base + ".in").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> argv = {ORVOSTORE_PACK_EXE};
+    argv.insert(argv.end(), AArgs.begin(), AArgs.end());
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    TRunResult result;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.Out = OrvoTest::ReadFile(base + ".out");
+    result.Err = OrvoTest::ReadFile(base + ".err");
+    return result;
+}
+
+std::string InTest(const std::string& AName) { return OrvoTest::TestDir() + "/" + AName; }
+
+std::string PackSample(const std::string& AOutputName = "calc-setup")
+{
+    const std::string output = InTest(AOutputName);
+    const TRunResult run = RunPack({"--template", ORVOSTORE_SETUP_EXE, "--descriptor",
+                                    OrvoTest::DescriptorSamplePath("calc_setup.json"), "--output", output});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    return output;
+}
+
+} // namespace
+
+TEST(PackTool, CopyOfTheSetupCarriesTheSameDescriptorText)
+{
+    const std::string templateBytes = OrvoTest::ReadFile(ORVOSTORE_SETUP_EXE);
+    const std::string output = PackSample();
+
+    TAcInfoLicenza info;
+    info.LoadFromResFile(output);
+    EXPECT_EQ(info.FDataJson, OrvoTest::CalcSetupJson());
+    std::unique_ptr<TAppSetupList> list;
+    std::string message;
+    ASSERT_TRUE(TRESTConnect::LoadRestFromDataJson(info.FDataJson, list, message)) << message;
+    EXPECT_EQ(list->GetMaster().AppName(), "Calc Contabilità PRO");
+
+    // The copy keeps the program in front and its permission bits; the template is untouched.
+    const std::string copy = OrvoTest::ReadFile(output);
+    ASSERT_GT(copy.size(), templateBytes.size());
+    EXPECT_EQ(copy.compare(0, templateBytes.size(), templateBytes), 0);
+    EXPECT_EQ(fs::status(output).permissions(), fs::status(ORVOSTORE_SETUP_EXE).permissions());
+    EXPECT_EQ(OrvoTest::ReadFile(ORVOSTORE_SETUP_EXE), templateBytes);
+
+    const TRunResult listed = RunPack({"--list", output});
+    EXPECT_EQ(listed.ExitCode, 0);
+    EXPECT_NE(listed.Out.find("RCDATA   INFOLICENZA"), std::string::npos) << listed.Out;
+
+    const TRunResult extracted = RunPack({"--extract", "infolicenza", output, "--json", "--out", InTest("d.json")});
+    EXPECT_EQ(extracted.ExitCode, 0) << extracted.Err;
+    EXPECT_EQ(OrvoTest::ReadFile(InTest("d.json")), OrvoTest::CalcSetupJson());
+    const TRunResult raw = RunPack({"--extract", "INFOLICENZA", output});
+    ASSERT_EQ(raw.ExitCode, 0);
+    const std::uint32_t count = OrvoTest::CalcSetupJson().size();
+    EXPECT_EQ(raw.Out.substr(0, 4), std::string(reinterpret_cast<const char*>(&count), 4));
+    EXPECT_EQ(raw.Out.substr(4), OrvoTest::CalcSetupJson());
+}
+
+TEST(PackTool, BadArgumentsAndInputsFailCleanlyWithoutOutput)
+{
+    const std::string sample = OrvoTest::DescriptorSamplePath("calc_setup.json");
+    OrvoTest::WriteFile(InTest("not.json"), "Calc PRO 9.00d");
+    OrvoTest::WriteFile(InTest("no-setup.json"), R"({"Response":{"GetInfoSetup":{}},"Result":true,"Msg":null})");
+    OrvoTest::WriteFile(InTest("failed.json"), R"({"Response":{},"Result":false,"Msg":"Licenza revocata"})");
+    OrvoTest::WriteFile(InTest("wrong-type.json"), R"({"Response":{"GetInfoSetup":{"InfoSetup":"Calc"}},"Result":true})");
+    // A setup whose resources are damaged: a packed copy cut short by a few bytes.
+    const std::string packed = PackSample("packed");
+    std::string damaged = OrvoTest::ReadFile(packed);
+    damaged.resize(damaged.size() - 7);
+    OrvoTest::WriteFile(InTest("damaged"), damaged);
+    const std::string out = InTest("out/new-setup");
+    fs::create_directories(InTest("out"));
+
+    struct TCase {
+        std::vector<std::string> Args;
+        int ExitCode;
+        std::string Message;
+    };
+    const std::vector<TCase> cases = {
+        {{}, 2, "No command given"},
+        {{"--frobnicate"}, 2, "Unknown argument: --frobnicate"},
+        {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", sample}, 2, "needs --template, --descriptor and --output"},
+        {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", sample, "--output"}, 2, "--output needs a value"},
+        {{"--list", "x", "--scramble", "y"}, 2, "cannot be combined"},
+        {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", InTest("missing.json"), "--output", out}, 1,
+         "descriptor file not found"},
+        {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", InTest("not.json"), "--output", out}, 1,
+         "No Response from REST service"},
+        {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", InTest("no-setup.json"), "--output", out}, 1,
+         "holds no setup"},
+        {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", InTest("failed.json"), "--output", out}, 1,
+         "Licenza revocata"},
+        {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", InTest("wrong-type.json"), "--output", out}, 1,
+         "\"InfoSetup\" of \"GetInfoSetup\" is not a JSON object"},
+        {{"--template", InTest("no-such-setup"), "--descriptor", sample, "--output", out}, 1,
+         "Setup executable not found"},
+        {{"--template", InTest("damaged"), "--descriptor", sample, "--output", out}, 1, "damaged"},
+        {{"--template", InTest("not.json"), "--descriptor", sample, "--output", out}, 1, "Not a setup executable"},
+        {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", sample, "--output", InTest("nowhere/new-setup")}, 1,
+         "does not exist"},
+        {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", sample, "--output", InTest("out")}, 1,
+         "The output is a folder"},
+        {{"--list", InTest("missing")}, 1, "File not found"},
+        {{"--extract", "QorbSetupLib", packed, "--out", out}, 1, "Resource QorbSetupLib not found"},
+        {{"--extract", "INFOLICENZA", InTest("damaged"), "--out", out}, 1, "damaged"},
+    };
+    for (const TCase& c : cases) {
+        std::string joined;
+        for (const auto& a : c.Args)
+            joined += a + " ";
+        const TRunResult run = RunPack(c.Args);
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << joined << run.Err;
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << joined << "\n" << run.Err;
+        EXPECT_EQ(run.Err.find("what()"), std::string::npos);
+        EXPECT_FALSE(fs::exists(out)) << joined;
+        EXPECT_FALSE(fs::exists(InTest("nowhere"))) << joined;
+    }
+    // Nothing else (no temporary file) was left in the output folder.
+    EXPECT_TRUE(fs::is_empty(InTest("out")));
+
+    // A failing run leaves an existing output as it was.
+    OrvoTest::WriteFile(out, "previous setup");
+    const TRunResult run = RunPack({"--template", ORVOSTORE_SETUP_EXE, "--descriptor", InTest("not.json"), "--output", out});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(OrvoTest::ReadFile(out), "previous setup");
+}
+
+TEST(PackTool, ScramblePrintsTheDescriptorFormOfACredential)
+{
+    const TRunResult fromArgument = RunPack({"--scramble", "Rd#2026!pass"});
+    ASSERT_EQ(fromArgument.ExitCode, 0);
+    EXPECT_EQ(fromArgument.Out, ScrambleCredential("Rd#2026!pass") + "\n");
+    EXPECT_EQ(UnscrambleCredential(fromArgument.Out.substr(0, fromArgument.Out.size() - 1)), "Rd#2026!pass");
+    // The sample descriptor was written with the same tables.
+    EXPECT_EQ(fromArgument.Out, "_#jP*Prp5Foo\n");
+
+    const TRunResult fromInput = RunPack({"--scramble", "-"}, "calc-reader\r\n");
+    ASSERT_EQ(fromInput.ExitCode, 0);
+    EXPECT_EQ(fromInput.Out, "wFIw+sJF#Js\n");
+
+    const TRunResult help = RunPack({"--help"});
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_NE(help.Out.find("--template <setup executable> --descriptor <json file> --output"), std::string::npos);
+}
+
+TEST(AcResourceStream, SaveInPlaceKeepsOtherResourcesAndReportsMissingFiles)
+{
+    const std::string setup = InTest("setup");
+    Platform::TResourceEntry library;
+    library.Name = "QorbSetupLib";
+    library.Bytes = std::string("PK\x03\x04 zip bytes", 15);
+    Platform::WriteResourcesCopy(ORVOSTORE_SETUP_EXE, setup, {library});
+
+    TAcInfoLicenza info;
+    info.FDataJson = "{\"Città\":\"è\"}";
+    info.SaveResFile(setup);
+    info.FDataJson = "{}";
+    info.SaveResFile(setup);   // replaces, does not add
+    const auto entries = Platform::ReadResources(setup);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(Platform::LoadResource(setup, Platform::RT_RCDATA, "QorbSetupLib"), library.Bytes);
+    TAcInfoLicenza back;
+    back.LoadFromResFile(setup);
+    EXPECT_EQ(back.FDataJson, "{}");
+
+    try {
+        info.SaveResFile(InTest("missing-setup"));
+        ADD_FAILURE() << "no error";
+    } catch (const EAcException& e) {
+        EXPECT_STREQ(e.what(), "PE File not found");
+    }
+    EXPECT_FALSE(fs::exists(InTest("missing-setup")));
+    // The template without a descriptor cannot give one.
+    EXPECT_THROW(back.LoadFromResFile(ORVOSTORE_SETUP_EXE), Platform::EResourceError);
+}
+
+TEST(AcResourceStream, DescriptorStreamLayout)
+{
+    TAcInfoLicenza info;
+    info.FDataJson = "àè";
+    TMemoryStream stream;
+    info.SaveToStream(stream);
+    EXPECT_EQ(stream.ToString(), std::string("\x04\x00\x00\x00\xC3\xA0\xC3\xA8", 8));
+    ASSERT_TRUE(info.SaveToFile(InTest("info.bin")));
+    EXPECT_EQ(OrvoTest::ReadFile(InTest("info.bin")), stream.ToString());
+
+    // A count of 0 gives the empty text.
+    TMemoryStream empty(std::vector<std::uint8_t>{0, 0, 0, 0});
+    info.LoadFromStream(empty);
+    EXPECT_EQ(info.FDataJson, "");
+    // Fewer bytes than the count announces: a clear error, never bytes from outside.
+    TMemoryStream shortStream(std::vector<std::uint8_t>{10, 0, 0, 0, '{', '}'});
+    EXPECT_THROW(info.LoadFromStream(shortStream), EStreamError);
+}
