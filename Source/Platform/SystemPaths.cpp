@@ -3,6 +3,7 @@
 #include "Platform/OsError.h"
 #include "Platform/SystemInfo.h"
 #include "Utils/Exceptions.h"
+#include "Utils/TextUtils.h"
 
 #include <cerrno>
 #include <climits>
@@ -17,23 +18,11 @@
 namespace fs = std::filesystem;
 
 namespace OrvoStore::Platform {
-namespace {
-
-std::string WithSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/' && path[path.size() - 2] == '/')
-        path.pop_back();
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path;
-}
-
-} // namespace
 
 std::string SystemRoot()
 {
     const std::string root = EnvironmentValue("ORVOSTORE_ROOT");
-    return root.empty() ? std::string("/") : WithSlash(root);
+    return root.empty() ? std::string("/") : WithOneTrailingSlash(root);
 }
 
 bool IsSystemRootRedirected() { return !EnvironmentValue("ORVOSTORE_ROOT").empty(); }
@@ -41,7 +30,7 @@ bool IsSystemRootRedirected() { return !EnvironmentValue("ORVOSTORE_ROOT").empty
 std::string TempFolder()
 {
     const std::string tmp = EnvironmentValue("TMPDIR");
-    return WithSlash(tmp.empty() ? std::string("/tmp") : tmp);
+    return WithOneTrailingSlash(tmp.empty() ? std::string("/tmp") : tmp);
 }
 
 std::string SysDrive() { return SystemRoot() + "opt/"; }
@@ -55,7 +44,7 @@ std::string HomeFolder()
         if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir)
             home = pw->pw_dir;
     }
-    return WithSlash(home.empty() ? std::string("/") : home);
+    return WithOneTrailingSlash(home.empty() ? std::string("/") : home);
 }
 
 std::string UserName()
@@ -71,14 +60,14 @@ std::string DesktopFolder()
         return SystemRoot() + "Desktop/";
     std::string desktop = EnvironmentValue("XDG_DESKTOP_DIR");
     if (!desktop.empty())
-        return WithSlash(desktop);
+        return WithOneTrailingSlash(desktop);
     return HomeFolder() + "Desktop/";
 }
 
 std::string RuntimeFolder()
 {
     const std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR");
-    return runtime.empty() ? TempFolder() : WithSlash(runtime);
+    return runtime.empty() ? TempFolder() : WithOneTrailingSlash(runtime);
 }
 
 std::string MachineStateFolder() { return SystemRoot() + "var/lib/orvostore/"; }
@@ -90,7 +79,7 @@ std::string UserStateFolder()
     std::string data = EnvironmentValue("XDG_DATA_HOME");
     if (data.empty())
         data = HomeFolder() + ".local/share";
-    return WithSlash(data) + "orvostore/";
+    return WithOneTrailingSlash(data) + "orvostore/";
 }
 
 std::string ExecutablePath()

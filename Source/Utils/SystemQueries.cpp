@@ -37,13 +37,6 @@ const TLanguageCodes LanguageTable[] = {
     {"PTB", {0x416, 0x816}},
 };
 
-std::string WithSlash(std::string path)
-{
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path;
-}
-
 } // namespace
 
 void SetForceConnection(bool force) { ForceConnection = force; }
@@ -74,7 +67,7 @@ bool DiskFreeSpace(const std::string& folder, std::int64_t& bytes)
 {
     bytes = -1;
     std::int64_t available = 0;
-    if (!Platform::DiskFreeBytes(WithSlash(folder), available))
+    if (folder.empty() || !Platform::DiskFreeBytes(WithOneTrailingSlash(folder), available))
         return false;
     bytes = available;
     return true;
@@ -82,7 +75,10 @@ bool DiskFreeSpace(const std::string& folder, std::int64_t& bytes)
 
 bool IsNetworkDrive(const std::string& path) { return Platform::IsNetworkPath(path); }
 
-bool IsDriveRoot(const std::string& path) { return Platform::IsMountRoot(WithSlash(path)); }
+bool IsDriveRoot(const std::string& path)
+{
+    return !path.empty() && Platform::IsMountRoot(WithOneTrailingSlash(path));
+}
 
 std::string TempFolder() { return Platform::TempFolder(); }
 

@@ -56,6 +56,22 @@ std::string StripTrailingSlashes(const std::string& text)
     return text.substr(0, end);
 }
 
+std::string WithoutTrailingSlashes(const std::string& path)
+{
+    std::size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    return path.substr(0, end);
+}
+
+std::string WithOneTrailingSlash(const std::string& path)
+{
+    std::string out = WithoutTrailingSlashes(path);
+    if (!out.empty() && out.back() != '/')
+        out += '/';
+    return out;
+}
+
 std::string Trim(const std::string& text)
 {
     // Blanks are the control characters and the space, as a trim of the platform removes them.

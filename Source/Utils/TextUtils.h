@@ -16,6 +16,11 @@ std::string IncludeTrailingBackslash(const std::string& key);
 std::string ExcludeTrailingBackslash(const std::string& key);
 // Removes every final "/".
 std::string StripTrailingSlashes(const std::string& text);
+// Folder names with exactly one final "/": repeated ones collapse, a missing one is added; ""
+// stays "" (an empty name never stands for the root).
+std::string WithOneTrailingSlash(const std::string& path);
+// Every final "/" removed, but the root "/" stays itself.
+std::string WithoutTrailingSlashes(const std::string& path);
 // Trims blanks; a non-empty result not starting with "/" gets one in front.
 std::string EnsureLeadingSlash(const std::string& text);
 // Removes one leading "\" (a registry key given as "\SOFTWARE\...").

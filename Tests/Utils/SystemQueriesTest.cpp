@@ -142,6 +142,10 @@ TEST(SystemQueries, DiskQueries)
     EXPECT_FALSE(DiskFreeSpace(TestTmp() + "/missing", bytes));
     EXPECT_EQ(bytes, -1);
 
+    // An empty folder name is no folder: never taken for the root.
+    EXPECT_FALSE(DiskFreeSpace("", bytes));
+    EXPECT_EQ(bytes, -1);
+    EXPECT_FALSE(IsDriveRoot(""));
     EXPECT_TRUE(IsDriveRoot("/"));
     EXPECT_TRUE(IsDriveRoot("/proc"));
     EXPECT_FALSE(IsDriveRoot(TestTmp()));
