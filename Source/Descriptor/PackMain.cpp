@@ -1,16 +1,18 @@
 // Entry point of the maker's packing tool: puts a setup descriptor into a copy of the setup
-// executable, lists and extracts the resources of a setup executable, and scrambles credentials
-// for the descriptor. Single-threaded.
+// executable, adds, lists and extracts the resources of a setup executable, and scrambles
+// credentials for the descriptor. Single-threaded.
 #include "Descriptor/AcResourceStream.h"
 #include "Descriptor/CredentialCipher.h"
 #include "Descriptor/SetupServiceClient.h"
 #include "Platform/ResourceBundle.h"
 #include "Utils/Exceptions.h"
+#include "Utils/ZipHelpers.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -38,6 +40,9 @@ const char* const KUsage =
     "  orvostore-pack --extract <name> <file> [--json] [--out <file>]\n"
     "      Writes the bytes of resource <name> to --out (or standard output); with --json the\n"
     "      descriptor text of an INFOLICENZA resource instead of its raw bytes.\n"
+    "  orvostore-pack --add-resource <name> <file> <setup executable> [--zip]\n"
+    "      Adds (or replaces) the RCDATA resource <name> of the setup executable, in place, with the\n"
+    "      bytes of <file>; with --zip a ZIP archive holding <file> at its root instead.\n"
     "  orvostore-pack --scramble <text>|-\n"
     "      Prints a credential (SvnUser, SvnPwd) in the descriptor's scrambled form; with \"-\" the\n"
     "      text is read from the first line of standard input (keeps it out of the process list).\n"
@@ -198,6 +203,72 @@ int Extract(const std::string& AName, const std::string& AFile, bool AAsJson, co
     return 0;
 }
 
+// A private temporary folder, removed with everything in it when the object goes.
+class TTempFolder {
+public:
+    TTempFolder()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/orvostore-pack.XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw EAcException("Cannot create a temporary folder: " + std::generic_category().message(errno));
+        FPath = pattern;
+    }
+    ~TTempFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(FPath, ec);
+    }
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+};
+
+// A ZIP archive (deflate) holding `AFile` at its root under its own name, with its permissions.
+std::string ZipOneFile(const std::string& AFile)
+{
+    const fs::path file = fs::absolute(AFile);
+    TTempFolder temp;
+    const std::string archive = temp.Path() + "/resource.zip";
+    std::string error;
+    const TACstCancelEvent onCancel = [&](bool&, TOpCancel&, const std::exception* AE) {
+        if (AE && error.empty())
+            error = AE->what();
+    };
+    int count = 0;
+    if (!ZipFiles(archive, {file.string()}, file.parent_path().string() + "/", nullptr, nullptr, onCancel, count) ||
+        count != 1)
+        throw EAcException("Cannot pack " + AFile + " into a ZIP archive" + (error.empty() ? "" : ": " + error));
+    return ReadWholeFile(archive, "ZIP archive");
+}
+
+int AddResource(const std::string& AName, const std::string& AFile, const std::string& ASetup, bool AZip)
+{
+    if (AName.empty() || AName.size() > Platform::kMaxResourceNameLength)
+        throw EUsage("A resource name has 1 to " + std::to_string(Platform::kMaxResourceNameLength) + " bytes");
+    std::error_code ec;
+    if (!fs::is_regular_file(ASetup, ec))
+        throw EAcException("Setup executable not found: " + ASetup);
+    if (!StartsWithElfMagic(ASetup))
+        throw EAcException("Not a setup executable (no ELF program): " + ASetup);
+    Platform::TResourceEntry entry;
+    entry.Type = Platform::RT_RCDATA;
+    entry.Name = AName;
+    if (AZip) {
+        if (!fs::is_regular_file(AFile, ec))
+            throw EAcException("resource file not found: " + AFile);
+        entry.Bytes = ZipOneFile(AFile);
+    } else {
+        entry.Bytes = ReadWholeFile(AFile, "resource file");
+    }
+    Platform::WriteResourcesCopy(ASetup, ASetup, {entry});
+    std::cout << "Added resource " << AName << " (" << entry.Bytes.size() << " bytes) to " << ASetup << '\n';
+    return 0;
+}
+
 int Scramble(const std::string& AText)
 {
     std::string text = AText;
@@ -224,8 +295,8 @@ int Run(const std::vector<std::string>& AArgs)
     if (AArgs.empty())
         throw EUsage("No command given");
     std::string command, templateFile, descriptorFile, outputFile, listFile, extractName, extractFile, outFile,
-        scrambleText;
-    bool asJson = false;
+        scrambleText, resourceName, resourceFile, resourceSetup;
+    bool asJson = false, zipResource = false;
     auto setCommand = [&](const std::string& AName) {
         if (!command.empty() && command != AName)
             throw EUsage("Options " + command + " and " + AName + " cannot be combined");
@@ -261,6 +332,16 @@ int Run(const std::vector<std::string>& AArgs)
         } else if (arg == "--out") {
             setCommand("--extract");
             outFile = TakeValue(AArgs, i);
+        } else if (arg == "--add-resource") {
+            setCommand("--add-resource");
+            if (i + 3 >= AArgs.size())
+                throw EUsage("--add-resource needs a resource name, a file and a setup executable");
+            resourceName = TakeValue(AArgs, i);
+            resourceFile = TakeValue(AArgs, i);
+            resourceSetup = TakeValue(AArgs, i);
+        } else if (arg == "--zip") {
+            setCommand("--add-resource");
+            zipResource = true;
         } else if (arg == "--scramble") {
             setCommand("--scramble");
             scrambleText = TakeValue(AArgs, i);
@@ -279,6 +360,11 @@ int Run(const std::vector<std::string>& AArgs)
         if (extractName.empty())
             throw EUsage("--extract needs a resource name and a file");
         return Extract(extractName, extractFile, asJson, outFile);
+    }
+    if (command == "--add-resource") {
+        if (resourceName.empty() && resourceFile.empty())
+            throw EUsage("--add-resource needs a resource name, a file and a setup executable");
+        return AddResource(resourceName, resourceFile, resourceSetup, zipResource);
     }
     return Scramble(scrambleText);
 }

@@ -2,14 +2,19 @@
 #include "Descriptor/CredentialCipher.h"
 #include "Descriptor/SetupServiceClient.h"
 #include "DescriptorSamples.h"
+#include "Platform/ElfImage.h"
+#include "Platform/ResourceBundle.h"
 #include "Utils/IOStream.h"
+#include "Utils/ZipHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace OrvoStore;
 namespace fs = std::filesystem;
@@ -83,7 +88,14 @@ TEST(PackTool, CopyOfTheSetupCarriesTheSameDescriptorText)
     // The copy keeps the program in front and its permission bits; the template is untouched.
     const std::string copy = OrvoTest::ReadFile(output);
     ASSERT_GT(copy.size(), templateBytes.size());
-    EXPECT_EQ(copy.compare(0, templateBytes.size(), templateBytes), 0);
+    const int fd = ::open(ORVOSTORE_SETUP_EXE, O_RDONLY | O_CLOEXEC);
+    const std::uint64_t programSize = Platform::ElfImageExtent(fd, templateBytes.size()).End;
+    ::close(fd);
+    ASSERT_GT(programSize, 0u);
+    EXPECT_EQ(copy.compare(0, programSize, templateBytes, 0, programSize), 0);
+    // The template's own resources (the notification library) travel along.
+    EXPECT_EQ(Platform::LoadResource(output, Platform::RT_RCDATA, "QorbSetupLib"),
+              Platform::LoadResource(ORVOSTORE_SETUP_EXE, Platform::RT_RCDATA, "QorbSetupLib"));
     EXPECT_EQ(fs::status(output).permissions(), fs::status(ORVOSTORE_SETUP_EXE).permissions());
     EXPECT_EQ(OrvoTest::ReadFile(ORVOSTORE_SETUP_EXE), templateBytes);
 
@@ -146,7 +158,7 @@ TEST(PackTool, BadArgumentsAndInputsFailCleanlyWithoutOutput)
         {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", sample, "--output", InTest("out")}, 1,
          "The output is a folder"},
         {{"--list", InTest("missing")}, 1, "File not found"},
-        {{"--extract", "QorbSetupLib", packed, "--out", out}, 1, "Resource QorbSetupLib not found"},
+        {{"--extract", "NoSuchLib", packed, "--out", out}, 1, "Resource NoSuchLib not found"},
         {{"--extract", "INFOLICENZA", InTest("damaged"), "--out", out}, 1, "damaged"},
     };
     for (const TCase& c : cases) {
@@ -168,6 +180,72 @@ TEST(PackTool, BadArgumentsAndInputsFailCleanlyWithoutOutput)
     const TRunResult run = RunPack({"--template", ORVOSTORE_SETUP_EXE, "--descriptor", InTest("not.json"), "--output", out});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(OrvoTest::ReadFile(out), "previous setup");
+}
+
+TEST(PackTool, AddResourceWritesRawOrZippedBytesInPlace)
+{
+    const std::string setup = PackSample();
+    const std::string descriptorBefore = Platform::LoadResource(setup, Platform::RT_RCDATA, "INFOLICENZA");
+    OrvoTest::WriteFile(InTest("lib/Notify.so"), std::string("\x7F" "ELF library bytes\0\xFF", 22));
+    fs::permissions(InTest("lib/Notify.so"), fs::perms(0755));
+    OrvoTest::WriteFile(InTest("plain.bin"), "raw resource");
+
+    const TRunResult raw = RunPack({"--add-resource", "Plain", InTest("plain.bin"), setup});
+    ASSERT_EQ(raw.ExitCode, 0) << raw.Err;
+    EXPECT_EQ(Platform::LoadResource(setup, Platform::RT_RCDATA, "plain"), "raw resource");
+
+    // Zipped: one entry at the archive's root with the file's name, bytes and executable bits;
+    // adding again replaces the entry instead of adding a second one.
+    for (int round = 0; round < 2; ++round) {
+        const TRunResult zipped = RunPack({"--add-resource", "NotifyLib", InTest("lib/Notify.so"), setup, "--zip"});
+        ASSERT_EQ(zipped.ExitCode, 0) << zipped.Err;
+    }
+    OrvoTest::WriteFile(InTest("notify.zip"), Platform::LoadResource(setup, Platform::RT_RCDATA, "NotifyLib"));
+    std::vector<std::string> names;
+    ListZipEntries(InTest("notify.zip"), "", names);
+    EXPECT_EQ(names, std::vector<std::string>{"Notify.so"});
+    int entries = 0, unzipped = 0;
+    ASSERT_TRUE(UnzipAll(InTest("notify.zip"), InTest("back/"), entries, nullptr, nullptr, nullptr, unzipped));
+    EXPECT_EQ(OrvoTest::ReadFile(InTest("back/Notify.so")), OrvoTest::ReadFile(InTest("lib/Notify.so")));
+    EXPECT_EQ(fs::status(InTest("back/Notify.so")).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+
+    const auto resources = Platform::ReadResources(setup);
+    EXPECT_EQ(std::count_if(resources.begin(), resources.end(), [](const auto& r) { return r.Name == "NotifyLib"; }), 1);
+    EXPECT_EQ(Platform::LoadResource(setup, Platform::RT_RCDATA, "INFOLICENZA"), descriptorBefore);
+
+    // Failures leave the setup as it was.
+    const std::string before = OrvoTest::ReadFile(setup);
+    struct TCase {
+        std::vector<std::string> Args;
+        int ExitCode;
+        std::string Message;
+    };
+    const std::vector<TCase> cases = {
+        {{"--add-resource", "X", InTest("plain.bin")}, 2, "--add-resource needs a resource name, a file and"},
+        {{"--add-resource", "X", InTest("missing.bin"), setup}, 1, "resource file not found"},
+        {{"--add-resource", "X", InTest("missing.bin"), setup, "--zip"}, 1, "resource file not found"},
+        {{"--add-resource", "X", InTest("plain.bin"), InTest("plain.bin")}, 1, "Not a setup executable"},
+        {{"--add-resource", "X", InTest("plain.bin"), InTest("no-such-setup")}, 1, "Setup executable not found"},
+        {{"--add-resource", "", InTest("plain.bin"), setup}, 2, "resource name"},
+        {{"--zip"}, 2, "--add-resource needs"},
+    };
+    for (const TCase& c : cases) {
+        const TRunResult run = RunPack(c.Args);
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Message << ": " << run.Err;
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+    }
+    EXPECT_EQ(OrvoTest::ReadFile(setup), before);
+}
+
+TEST(PackTool, BuiltSetupCarriesTheNotificationLibraryArchive)
+{
+    OrvoTest::WriteFile(InTest("lib.zip"), Platform::LoadResource(ORVOSTORE_SETUP_EXE, Platform::RT_RCDATA, "QORBSETUPLIB"));
+    std::vector<std::string> names;
+    ListZipEntries(InTest("lib.zip"), "", names);
+    EXPECT_EQ(names, std::vector<std::string>{fs::path(ORVOSTORE_NOTIFY_LIB).filename().string()});
+    int entries = 0, unzipped = 0;
+    ASSERT_TRUE(UnzipAll(InTest("lib.zip"), InTest("lib/"), entries, nullptr, nullptr, nullptr, unzipped));
+    EXPECT_EQ(OrvoTest::ReadFile(InTest("lib/") + names.at(0)), OrvoTest::ReadFile(ORVOSTORE_NOTIFY_LIB));
 }
 
 TEST(PackTool, ScramblePrintsTheDescriptorFormOfACredential)

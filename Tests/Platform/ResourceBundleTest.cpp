@@ -1,3 +1,4 @@
+#include "Platform/ElfImage.h"
 #include "Platform/ResourceBundle.h"
 
 #include "Fixtures/TestEnvironment.h"
@@ -8,14 +9,29 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace OrvoStore::Platform;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kSetupExe = ORVOSTORE_SETUP_EXE;
+// The built program without the resources the build adds to it: its ELF image only.
+std::string BareSetupExe()
+{
+    const std::string bare = OrvoTest::TestTmp() + "/bare-orvostore-setup";
+    if (!fs::exists(bare)) {
+        const int fd = ::open(ORVOSTORE_SETUP_EXE, O_RDONLY | O_CLOEXEC);
+        const TElfExtent extent = ElfImageExtent(fd, fs::file_size(ORVOSTORE_SETUP_EXE));
+        ::close(fd);
+        EXPECT_TRUE(extent.IsElf);
+        OrvoTest::WriteFile(bare, OrvoTest::ReadFile(ORVOSTORE_SETUP_EXE).substr(0, extent.End));
+        fs::permissions(bare, fs::status(ORVOSTORE_SETUP_EXE).permissions());
+    }
+    return bare;
+}
 
 std::string RandomBytes(std::size_t size, unsigned seed)
 {
@@ -48,7 +64,7 @@ std::string DescriptorBytes(const std::string& json)
 std::string CopyWithResources(const std::vector<TResourceEntry>& entries)
 {
     const std::string copy = OrvoTest::TestTmp() + "/orvostore-setup";
-    WriteResourcesCopy(kSetupExe, copy, entries);
+    WriteResourcesCopy(BareSetupExe(), copy, entries);
     return copy;
 }
 
@@ -116,9 +132,11 @@ TEST(ResourceBundle, Crc32IsTheIeeeChecksum)
     EXPECT_EQ(ResourceCrc32("", 0), 0u);
 }
 
-TEST(ResourceBundle, BuiltProgramAndPlainFilesCarryNoResources)
+TEST(ResourceBundle, BareProgramAndPlainFilesCarryNoResources)
 {
-    EXPECT_TRUE(ReadResources(kSetupExe).empty());
+    EXPECT_TRUE(ReadResources(BareSetupExe()).empty());
+    // The build adds the notification library to the program.
+    EXPECT_FALSE(LoadResource(ORVOSTORE_SETUP_EXE, RT_RCDATA, "QorbSetupLib").empty());
     const std::string plain = OrvoTest::TestTmp() + "/plain.txt";
     for (const std::string& content : {std::string(), std::string("abc"), std::string(5000, 'x')}) {
         OrvoTest::WriteFile(plain, content);
@@ -166,11 +184,11 @@ TEST(ResourceBundle, WrittenCopyReadsBackByteForByteAndStillRuns)
     EXPECT_THROW(LoadResource(copy, RT_RCDATA, "LANG_DE"), EResourceError);
 
     // The program's own bytes are kept unchanged in front of the bundle.
-    const std::string original = OrvoTest::ReadFile(kSetupExe);
+    const std::string original = OrvoTest::ReadFile(BareSetupExe());
     EXPECT_EQ(OrvoTest::ReadFile(copy).compare(0, original.size(), original), 0);
 
     struct stat sourceStat{}, copyStat{};
-    ASSERT_EQ(stat(kSetupExe.c_str(), &sourceStat), 0);
+    ASSERT_EQ(stat(BareSetupExe().c_str(), &sourceStat), 0);
     ASSERT_EQ(stat(copy.c_str(), &copyStat), 0);
     EXPECT_EQ(copyStat.st_mode & 0777, sourceStat.st_mode & 0777);
 
@@ -211,7 +229,7 @@ TEST(ResourceBundle, DamagedCopiesGiveClearErrors)
 {
     const std::string good = CopyWithResources({Entry("INFOLICENZA", DescriptorBytes("{}")), Entry("B", "bbbb")});
     const std::string bytes = OrvoTest::ReadFile(good);
-    const std::size_t programSize = fs::file_size(kSetupExe);
+    const std::size_t programSize = fs::file_size(BareSetupExe());
     const std::size_t footerAt = bytes.size() - kResourceBundleFooterSize;
 
     struct TCase {
@@ -304,12 +322,12 @@ TEST(ResourceBundle, FailedWritesLeaveTheTargetUntouched)
     const std::string target = OrvoTest::TestTmp() + "/out/setup";
     OrvoTest::WriteFile(target, "previous contents");
 
-    EXPECT_THROW(WriteResourcesCopy(kSetupExe, target, {Entry("", "x")}), EResourceError);
-    EXPECT_THROW(WriteResourcesCopy(kSetupExe, target, {Entry(std::string(2000, 'N'), "x")}), EResourceError);
+    EXPECT_THROW(WriteResourcesCopy(BareSetupExe(), target, {Entry("", "x")}), EResourceError);
+    EXPECT_THROW(WriteResourcesCopy(BareSetupExe(), target, {Entry(std::string(2000, 'N'), "x")}), EResourceError);
     EXPECT_THROW(WriteResourcesCopy(OrvoTest::TestTmp() + "/no-such-source", target, {}), EResourceError);
     EXPECT_EQ(OrvoTest::ReadFile(target), "previous contents");
 
-    EXPECT_THROW(WriteResourcesCopy(kSetupExe, OrvoTest::TestTmp() + "/no-such-folder/setup", {}), EResourceError);
+    EXPECT_THROW(WriteResourcesCopy(BareSetupExe(), OrvoTest::TestTmp() + "/no-such-folder/setup", {}), EResourceError);
 
     // Nothing but the target is left in its folder.
     std::vector<std::string> names;

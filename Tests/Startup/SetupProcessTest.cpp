@@ -42,10 +42,16 @@ std::string PackSetup(const std::string& descriptorText, const std::string& name
 
 std::string TempArea() { return OrvoTest::TestTmp() + "/~OrvoStoreSetup/"; }
 
-// The step codes of the log lines written by the program file `fileName` (7th field).
-std::vector<int> LoggedSteps(const std::string& logFile, const std::string& fileName)
+struct TLoggedStep {
+    int Code;
+    std::string Info;
+};
+
+// The step codes and info texts of the log lines written by the program file `fileName` (7th
+// field).
+std::vector<TLoggedStep> LoggedEntries(const std::string& logFile, const std::string& fileName)
 {
-    std::vector<int> steps;
+    std::vector<TLoggedStep> steps;
     std::ifstream in(logFile);
     std::string line;
     static const std::map<std::string, int> codes = {
@@ -64,10 +70,20 @@ std::vector<int> LoggedSteps(const std::string& logFile, const std::string& file
             continue;
         auto it = codes.find(fields[16]);
         if (it != codes.end())
-            steps.push_back(it->second);
+            steps.push_back({it->second, fields[9]});
     }
     return steps;
 }
+
+std::vector<int> LoggedSteps(const std::string& logFile, const std::string& fileName)
+{
+    std::vector<int> codes;
+    for (const auto& step : LoggedEntries(logFile, fileName))
+        codes.push_back(step.Code);
+    return codes;
+}
+
+std::string ResourceSetupDir() { return OrvoTest::TestTmp() + "/~OrvoStoreSetup/Resource/0_11516/"; }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
 {
@@ -103,6 +119,12 @@ TEST_F(SetupProcess, RelaunchesAsTemporaryCopyAndLogsBothProcesses)
     const std::string log = TempArea() + "Log/Calc.aclog";
     ASSERT_TRUE(fs::exists(log));
     EXPECT_EQ(LoggedSteps(log, "calc-setup"), (std::vector<int>{0, 200, 300, 100, 200, 401, 400}));
+    // The temporary copy unpacked the notification library it carries.
+    for (const auto& step : LoggedEntries(log, "calc-setup")) {
+        if (step.Code == 401) {
+            EXPECT_EQ(step.Info, "stlgExtractResource QorbSetupLib");
+        }
+    }
 
     // The reports: only the reported step (the start), with the service's credentials.
     const auto requests = service.Requests();
@@ -120,6 +142,7 @@ TEST_F(SetupProcess, RelaunchesAsTemporaryCopyAndLogsBothProcesses)
     EXPECT_EQ(id.size(), 38u);
     EXPECT_FALSE(fs::exists(TempArea() + "Resource/calc-setup" + kSetupId));
     EXPECT_FALSE(fs::exists(TempArea() + "Resource/0_11516/calc-setup"));
+    EXPECT_FALSE(fs::exists(ResourceSetupDir() + "QorbSetupLib.so"));
 }
 
 TEST_F(SetupProcess, SecondStartBringsTheRunningSetupForwardAndOtherSetupsRunIndependently)
@@ -146,6 +169,11 @@ TEST_F(SetupProcess, SecondStartBringsTheRunningSetupForwardAndOtherSetupsRunInd
     }, 20000));
     const auto linesBefore = LoggedSteps(log, "calc-setup").size();
 
+    // While the copy runs, the notification library lies unpacked in its resource sub-folder
+    // (the archive itself is gone), byte for byte the built one.
+    EXPECT_EQ(OrvoTest::ReadFile(ResourceSetupDir() + "QorbSetupLib.so"), OrvoTest::ReadFile(ORVOSTORE_NOTIFY_LIB));
+    EXPECT_FALSE(fs::exists(ResourceSetupDir() + "QorbSetupLib"));
+
     // Without the start marker only the running window can stop the second start.
     fs::remove(TempArea() + "Resource/calc-setup" + kSetupId);
     Platform::TSpawnOptions quiet;
@@ -166,6 +194,8 @@ TEST_F(SetupProcess, SecondStartBringsTheRunningSetupForwardAndOtherSetupsRunInd
 
     close(input[1]); // the user closes the first setup
     EXPECT_EQ(Platform::WaitForProcess(first.Pid), 0);
+    // The temporary copy ended: its resource sub-folder with the library went with it.
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(ResourceSetupDir() + "QorbSetupLib.so"); }, 10000));
 }
 
 TEST_F(SetupProcess, StartWithinThirtySecondsOfAnotherEndsSilently)
@@ -208,4 +238,20 @@ TEST_F(SetupProcess, BadDescriptorsEndTheStartWithTheParserErrorAndWriteNothing)
     EXPECT_NE(run.ExitCode, 0);
     EXPECT_NE(run.Output.find("ERRORE"), std::string::npos) << run.Output;
     EXPECT_FALSE(fs::exists(TempArea()));
+}
+
+TEST_F(SetupProcess, RebootClearCacheDeletesThisSetupsCacheAndTheResourcesAndEnds)
+{
+    const std::string setup = PackSetup(SampleDescriptor());
+    OrvoTest::WriteFile(TempArea() + "Cache/0_11516/~11516/file.txt", "cached");
+    OrvoTest::WriteFile(TempArea() + "Cache/0_99/keep.txt", "another setup's cache");
+    OrvoTest::WriteFile(TempArea() + "Resource/0_11516/lib.so", "x");
+    Platform::TSpawnOptions quiet;
+    quiet.CaptureOutput = true;
+    const auto run = Platform::Spawn({setup, "-REBOOTCLEARCACHE"}, quiet);
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_FALSE(fs::exists(TempArea() + "Cache/0_11516"));
+    EXPECT_FALSE(fs::exists(TempArea() + "Resource"));
+    EXPECT_TRUE(fs::exists(TempArea() + "Cache/0_99/keep.txt"));
+    EXPECT_FALSE(fs::exists(TempArea() + "Log/Calc.aclog")); // ends before the log starts
 }
