@@ -1,5 +1,7 @@
 #include "Platform/ConfinedFolder.h"
 
+#include "Platform/OsError.h"
+#include "Platform/UniqueFd.h"
 #include "Utils/Exceptions.h"
 
 #include <atomic>
@@ -13,11 +15,6 @@
 
 namespace OrvoStore::Platform {
 namespace {
-
-[[noreturn]] void RaiseOs(const std::string& what, const std::string& path, int err)
-{
-    throw EOSError(what + " \"" + path + "\": " + std::strerror(err), err);
-}
 
 // Splits a relative "/"-separated path; refuses the components that could climb out.
 std::vector<std::string> Components(const std::string& rel)
@@ -56,20 +53,6 @@ std::string TempNameFor(const std::string& name)
            std::to_string(counter.fetch_add(1));
 }
 
-class TFd {
-public:
-    explicit TFd(int fd = -1) : FFd(fd) {}
-    ~TFd() { if (FFd >= 0) close(FFd); }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-    int Release() { int fd = FFd; FFd = -1; return fd; }
-    void Reset(int fd) { if (FFd >= 0) close(FFd); FFd = fd; }
-
-private:
-    int FFd;
-};
-
 } // namespace
 
 TConfinedFolder::TConfinedFolder(const std::string& root, bool create)
@@ -81,11 +64,11 @@ TConfinedFolder::TConfinedFolder(const std::string& root, bool create)
         std::error_code ec;
         std::filesystem::create_directories(FRoot, ec);
         if (ec)
-            RaiseOs("Impossibile creare la cartella", FRoot, ec.value());
+            RaiseOsError("Impossibile creare la cartella", FRoot, ec.value());
     }
     FRootFd = open(FRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (FRootFd < 0)
-        RaiseOs("Impossibile aprire la cartella", FRoot, errno);
+        RaiseOsError("Impossibile aprire la cartella", FRoot, errno);
 }
 
 TConfinedFolder::~TConfinedFolder()
@@ -98,14 +81,14 @@ int TConfinedFolder::OpenFolder(const std::vector<std::string>& components, bool
 {
     int current = dup(FRootFd);
     if (current < 0)
-        RaiseOs("Impossibile aprire la cartella", FRoot, errno);
-    TFd guard(current);
+        RaiseOsError("Impossibile aprire la cartella", FRoot, errno);
+    TUniqueFd guard(current);
     for (std::size_t i = 0; i < components.size(); ++i) {
         const char* name = components[i].c_str();
         int next = openat(current, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT && create) {
             if (mkdirat(current, name, 0777) != 0 && errno != EEXIST)
-                RaiseOs("Impossibile creare la cartella", FRoot + JoinComponents(components, i + 1), errno);
+                RaiseOsError("Impossibile creare la cartella", FRoot + JoinComponents(components, i + 1), errno);
             next = openat(current, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
         if (next < 0) {
@@ -114,40 +97,41 @@ int TConfinedFolder::OpenFolder(const std::vector<std::string>& components, bool
             if (err == ELOOP || err == ENOTDIR)
                 throw EOSError("\"" + shown + "\" non e' una cartella (collegamento simbolico o file): "
                                "percorso rifiutato", err);
-            RaiseOs("Impossibile aprire la cartella", shown, err);
+            RaiseOsError("Impossibile aprire la cartella", shown, err);
         }
-        close(guard.Release());
+        guard.Reset(next);
         current = next;
-        guard.Reset(current);
     }
     return guard.Release();
 }
 
+int TConfinedFolder::OpenParent(const std::string& rel, const char* emptyMessage, std::string& name) const
+{
+    std::vector<std::string> parts = Components(rel);
+    if (parts.empty())
+        throw EOSError(emptyMessage, EINVAL);
+    name = parts.back();
+    parts.pop_back();
+    return OpenFolder(parts, true);
+}
+
 void TConfinedFolder::MakeFolders(const std::string& rel)
 {
-    TFd fd(OpenFolder(Components(rel), true));
+    TUniqueFd fd(OpenFolder(Components(rel), true));
 }
 
 std::unique_ptr<TConfinedFolder::TNewFile> TConfinedFolder::CreateFile(const std::string& rel)
 {
-    std::vector<std::string> parts = Components(rel);
-    if (parts.empty())
-        throw EOSError("Nome di file vuoto", EINVAL);
-    const std::string name = parts.back();
-    parts.pop_back();
-    TFd dir(OpenFolder(parts, true));
+    std::string name;
+    TUniqueFd dir(OpenParent(rel, "Nome di file vuoto", name));
     std::unique_ptr<TNewFile> file(new TNewFile(dir.Release(), TempNameFor(name), name, FRoot + rel));
     return file;
 }
 
 void TConfinedFolder::CreateSymlink(const std::string& rel, const std::string& target)
 {
-    std::vector<std::string> parts = Components(rel);
-    if (parts.empty())
-        throw EOSError("Nome di collegamento vuoto", EINVAL);
-    const std::string name = parts.back();
-    parts.pop_back();
-    TFd dir(OpenFolder(parts, true));
+    std::string name;
+    TUniqueFd dir(OpenParent(rel, "Nome di collegamento vuoto", name));
     std::string temp = TempNameFor(name);
     int rc = symlinkat(target.c_str(), dir.Get(), temp.c_str());
     for (int attempt = 0; rc != 0 && errno == EEXIST && attempt < 100; ++attempt) {
@@ -155,11 +139,11 @@ void TConfinedFolder::CreateSymlink(const std::string& rel, const std::string& t
         rc = symlinkat(target.c_str(), dir.Get(), temp.c_str());
     }
     if (rc != 0)
-        RaiseOs("Impossibile creare il collegamento", FRoot + rel, errno);
+        RaiseOsError("Impossibile creare il collegamento", FRoot + rel, errno);
     if (renameat(dir.Get(), temp.c_str(), dir.Get(), name.c_str()) != 0) {
         const int err = errno;
         unlinkat(dir.Get(), temp.c_str(), 0);
-        RaiseOs("Impossibile creare il collegamento", FRoot + rel, err);
+        RaiseOsError("Impossibile creare il collegamento", FRoot + rel, err);
     }
 }
 
@@ -185,7 +169,7 @@ bool TConfinedFolder::RemoveFile(const std::string& rel)
 {
     std::string name;
     int error = 0;
-    TFd dir(OpenParent(rel, name, error));
+    TUniqueFd dir(OpenParent(rel, name, error));
     if (dir.Get() < 0)
         return error == ENOENT; // a missing folder on the way: the file is not there either
     struct stat st {};
@@ -200,7 +184,7 @@ bool TConfinedFolder::RemoveEmptyFolder(const std::string& rel)
 {
     std::string name;
     int error = 0;
-    TFd dir(OpenParent(rel, name, error));
+    TUniqueFd dir(OpenParent(rel, name, error));
     if (dir.Get() < 0)
         return false;
     struct stat st {};
@@ -242,7 +226,7 @@ TConfinedFolder::TNewFile::TNewFile(int dirFd, std::string tempName, std::string
         const int err = errno;
         close(FDirFd);
         FDirFd = -1;
-        RaiseOs("Impossibile creare il file", FShownPath, err);
+        RaiseOsError("Impossibile creare il file", FShownPath, err);
     }
 }
 
@@ -264,7 +248,7 @@ void TConfinedFolder::TNewFile::Write(const void* data, std::size_t count)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            RaiseOs("Errore di scrittura del file", FShownPath, errno);
+            RaiseOsError("Errore di scrittura del file", FShownPath, errno);
         }
         p += n;
         count -= static_cast<std::size_t>(n);
@@ -274,18 +258,18 @@ void TConfinedFolder::TNewFile::Write(const void* data, std::size_t count)
 void TConfinedFolder::TNewFile::Commit(unsigned mode, std::time_t mtime)
 {
     if (fchmod(FFd, mode & 0777u) != 0)
-        RaiseOs("Impossibile impostare i permessi del file", FShownPath, errno);
+        RaiseOsError("Impossibile impostare i permessi del file", FShownPath, errno);
     if (mtime > 0) {
         const timespec times[2] = {{0, UTIME_OMIT}, {mtime, 0}};
         futimens(FFd, times); // a missing time is not worth failing the file for
     }
     if (close(FFd) != 0) {
         FFd = -1;
-        RaiseOs("Errore di scrittura del file", FShownPath, errno);
+        RaiseOsError("Errore di scrittura del file", FShownPath, errno);
     }
     FFd = -1;
     if (renameat(FDirFd, FTempName.c_str(), FDirFd, FFinalName.c_str()) != 0)
-        RaiseOs("Impossibile sostituire il file", FShownPath, errno);
+        RaiseOsError("Impossibile sostituire il file", FShownPath, errno);
     FCommitted = true;
 }
 

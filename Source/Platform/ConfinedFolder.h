@@ -74,6 +74,9 @@ private:
     // The parent of `rel` opened (never creating, never following links) and its final name;
     // -1 with the error number when that fails.
     int OpenParent(const std::string& rel, std::string& name, int& error) const;
+    // Opens (creating) the folder that holds the entry `rel` and gives the entry's own name;
+    // `emptyMessage` is the error for a path without a name. The caller closes the descriptor.
+    int OpenParent(const std::string& rel, const char* emptyMessage, std::string& name) const;
 
     std::string FRoot; // with a trailing "/"
     int FRootFd = -1;

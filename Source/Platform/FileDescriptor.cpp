@@ -5,22 +5,6 @@
 
 namespace OrvoStore::Platform {
 
-int TFileDescriptor::Close() noexcept
-{
-    if (FFd < 0)
-        return 0;
-    const int fd = std::exchange(FFd, -1);
-    // Linux releases the descriptor even when close reports EINTR, so it is never retried.
-    return ::close(fd);
-}
-
-void TFileDescriptor::Reset(int fd) noexcept
-{
-    if (FFd >= 0)
-        ::close(FFd);
-    FFd = fd;
-}
-
 bool ReadExactAt(int fd, std::uint64_t offset, void* buffer, std::size_t size)
 {
     auto* out = static_cast<char*>(buffer);

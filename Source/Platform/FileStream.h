@@ -1,48 +1,42 @@
 #pragma once
-// A file opened as a byte stream with a position: the base of the program's file streams.
-// Read, write, seek and set-size are virtual so that derived streams can watch the transfer.
-// Failures of opening, reading and writing raise EOSError with the system's text.
+// A file opened as a byte stream (the TStream of Utils/ByteStream.h): the program's one file
+// stream, under TIOStream and the progress-reporting stream of the transfers. Read, write, seek
+// and set-size are virtual so that derived streams can watch the transfer. Writes go straight to
+// the file, so a failure such as a full disk is reported by the write that meets it.
+// Failures of the system raise EOSError (the system's error code and text, naming the file); a
+// seek before the beginning raises EStreamError.
 //
 // Threading: one stream is used by one thread at a time.
+#include "Utils/ByteStream.h"
+
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace OrvoStore::Platform {
 
-enum class TFileOpenMode {
-    fmOpenRead,      // existing file, read only
-    fmOpenWrite,     // existing file, write only
-    fmOpenReadWrite, // existing file, read and write
-    fmCreate         // created or emptied, read and write
-};
+using OrvoStore::TSeekOrigin;
+// The open modes (the names used by the transfer code).
+using TFileOpenMode = OrvoStore::TFileMode;
 
-enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
-
-class TFileStream {
+class TFileStream : public TStream {
 public:
     // Opens `fileName`; `rights` are the permission bits of a created file (before the process's
     // file-creation mask).
-    TFileStream(const std::string& fileName, TFileOpenMode mode);
-    TFileStream(const std::string& fileName, TFileOpenMode mode, unsigned rights);
-    virtual ~TFileStream();
+    TFileStream(const std::string& fileName, TFileMode mode);
+    TFileStream(const std::string& fileName, TFileMode mode, unsigned rights);
+    ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
 
-    // Reads up to `count` bytes; answers how many were read (0 at the end of the file).
-    virtual std::int64_t Read(void* buffer, std::int64_t count);
-    // Writes `count` bytes; answers `count`.
-    virtual std::int64_t Write(const void* buffer, std::int64_t count);
-    // Byte-array forms: transfer at `offset` of the array; they go through the forms above.
-    std::int64_t Read(std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count);
-    std::int64_t Write(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count);
+    using TStream::Read;
+    using TStream::Write;
+    // Reads up to `count` bytes; answers how many were read (fewer only at the end of the file).
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override;
+    void SetSize(std::int64_t newSize) override;
 
-    // Moves the position; answers the new position from the beginning.
-    virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin);
-    virtual void SetSize(std::int64_t newSize);
-
-    std::int64_t Size() const;
-    std::int64_t Position() const;
     const std::string& FileName() const { return FFileName; }
 
 private:
@@ -51,3 +45,7 @@ private:
 };
 
 } // namespace OrvoStore::Platform
+
+namespace OrvoStore {
+using TFileStream = Platform::TFileStream;
+} // namespace OrvoStore

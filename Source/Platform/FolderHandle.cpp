@@ -40,20 +40,24 @@ std::optional<TFolderHandle> TFolderHandle::OpenSub(const std::string& name) con
     return TFolderHandle(std::move(fd));
 }
 
-bool TFolderHandle::List(std::vector<TEntry>& entries) const
+bool TFolderHandle::List(std::vector<TEntry>& entries) const { return ReadFolderEntries(FFd.Get(), entries); }
+
+bool ReadFolderEntries(int fd, std::vector<TFolderHandle::TEntry>& entries)
 {
     entries.clear();
     // fdopendir takes over the descriptor it is given: hand it a copy.
-    const int copy = fcntl(FFd.Get(), F_DUPFD_CLOEXEC, 0);
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
         return false;
     TDirStream stream;
     stream.Dir = fdopendir(copy);
     if (!stream.Dir) {
+        const int error = errno;
         close(copy);
+        errno = error;
         return false;
     }
-    rewinddir(stream.Dir);
+    rewinddir(stream.Dir); // the copy shares the position of `fd`
     for (;;) {
         errno = 0;
         const dirent* e = readdir(stream.Dir);
@@ -68,11 +72,12 @@ bool TFolderHandle::List(std::vector<TEntry>& entries) const
         bool isFolder = e->d_type == DT_DIR;
         if (e->d_type == DT_UNKNOWN) {
             struct stat st{};
-            isFolder = fstatat(FFd.Get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+            isFolder = fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
         entries.push_back({name, isFolder});
     }
-    std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.Name < b.Name; });
+    std::sort(entries.begin(), entries.end(),
+              [](const TFolderHandle::TEntry& a, const TFolderHandle::TEntry& b) { return a.Name < b.Name; });
     return true;
 }
 

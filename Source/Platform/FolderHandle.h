@@ -35,6 +35,10 @@ private:
     TUniqueFd FFd;
 };
 
+// The entries of the open folder `fd` but "." and "..", sorted by name (bytewise), read from its
+// start; the descriptor stays open. False, with errno set, when the folder cannot be read.
+bool ReadFolderEntries(int fd, std::vector<TFolderHandle::TEntry>& entries);
+
 // Removes an empty folder by path (a link is not a folder and is left alone).
 bool RemoveEmptyFolder(const std::string& path);
 

@@ -1,12 +1,11 @@
 #include "Platform/FolderListing.h"
 
+#include "Platform/FolderHandle.h"
+#include "Platform/OsError.h"
 #include "Platform/UniqueFd.h"
 #include "Utils/Exceptions.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
@@ -18,37 +17,19 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 [[noreturn]] void RaiseListError(const std::string& what, const std::string& path, int error)
 {
-    throw EOSError("Impossibile " + what + " la cartella \"" + path + "\": " + std::strerror(error), error);
+    RaiseOsError("Impossibile " + what + " la cartella", path, error);
 }
 
 // The names in an open folder but "." and "..", sorted; the descriptor stays open.
 std::vector<std::string> FolderNames(int fd, const std::string& shownPath)
 {
-    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0); // fdopendir takes over what it is given
-    if (copy < 0)
+    std::vector<TFolderHandle::TEntry> entries;
+    if (!ReadFolderEntries(fd, entries))
         RaiseListError("leggere", shownPath, errno);
-    DIR* dir = fdopendir(copy);
-    if (!dir) {
-        const int error = errno;
-        close(copy);
-        RaiseListError("leggere", shownPath, error);
-    }
     std::vector<std::string> names;
-    int error = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* e = readdir(dir);
-        if (!e) {
-            error = errno;
-            break;
-        }
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
-    }
-    closedir(dir);
-    if (error != 0)
-        RaiseListError("leggere", shownPath, error);
-    std::sort(names.begin(), names.end());
+    names.reserve(entries.size());
+    for (TFolderHandle::TEntry& entry : entries)
+        names.push_back(std::move(entry.Name));
     return names;
 }
 

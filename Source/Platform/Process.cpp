@@ -1,5 +1,6 @@
 #include "Platform/Process.h"
 
+#include "Platform/OsError.h"
 #include "Platform/UniqueFd.h"
 
 #include <cerrno>
@@ -51,8 +52,6 @@ public:
 private:
     posix_spawnattr_t FAttr;
 };
-
-std::string ErrnoText(int error) { return std::strerror(error); }
 
 // The environment of this process with `extra` added, a later "NAME=" replacing an earlier one.
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra)
@@ -274,7 +273,7 @@ TSpawnResult Spawn(const std::vector<std::string>& argv, const TSpawnOptions& op
     if (capture) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) {
-            result.Error = "cannot create a pipe: " + ErrnoText(errno);
+            result.Error = "cannot create a pipe: " + SystemErrorText(errno);
             return result;
         }
         readEnd.Reset(fds[0]);
@@ -282,17 +281,20 @@ TSpawnResult Spawn(const std::vector<std::string>& argv, const TSpawnOptions& op
     }
 
     TSpawnFileActions actions;
-    if (capture) {
+    if (options.StdinFd >= 0)
+        posix_spawn_file_actions_adddup2(actions.Get(), options.StdinFd, 0);
+    else if (capture)
         posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
+    if (capture) {
         posix_spawn_file_actions_adddup2(actions.Get(), writeEnd.Get(), 1);
         posix_spawn_file_actions_adddup2(actions.Get(), writeEnd.Get(), 2);
-    } else {
-        if (options.StdinFd >= 0)
-            posix_spawn_file_actions_adddup2(actions.Get(), options.StdinFd, 0);
-        if (options.DiscardOutput) {
-            posix_spawn_file_actions_addopen(actions.Get(), 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_adddup2(actions.Get(), 1, 2);
-        }
+    } else if (!options.OutputFile.empty()) {
+        posix_spawn_file_actions_addopen(actions.Get(), 1, options.OutputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(actions.Get(), 1, 2);
+    } else if (options.DiscardOutput) {
+        posix_spawn_file_actions_addopen(actions.Get(), 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(actions.Get(), 1, 2);
     }
     // Only the standard descriptors reach the child: sockets, locks and files of this process
     // must not live on in the programs it starts.
@@ -308,14 +310,19 @@ TSpawnResult Spawn(const std::vector<std::string>& argv, const TSpawnOptions& op
         sigaddset(&defaultSignals, sig);
     posix_spawnattr_setsigmask(attributes.Get(), &noSignals);
     posix_spawnattr_setsigdefault(attributes.Get(), &defaultSignals);
-    posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (options.NewProcessGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(attributes.Get(), 0);
+    }
+    posix_spawnattr_setflags(attributes.Get(), flags);
 
     pid_t pid = -1;
     const int rc = hasSlash
         ? posix_spawn(&pid, args[0].c_str(), actions.Get(), attributes.Get(), argPointers.data(), envPointers.data())
         : posix_spawnp(&pid, args[0].c_str(), actions.Get(), attributes.Get(), argPointers.data(), envPointers.data());
     if (rc != 0) {
-        result.Error = "cannot start " + argv[0] + ": " + ErrnoText(rc);
+        result.Error = "cannot start " + argv[0] + ": " + SystemErrorText(rc);
         return result;
     }
     result.Started = true;

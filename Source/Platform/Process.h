@@ -11,13 +11,20 @@ namespace OrvoStore::Platform {
 struct TSpawnOptions {
     std::string WorkingFolder;      // empty: the caller's
     bool Wait = true;               // wait for the end
-    bool CaptureOutput = false;     // collect stdout and stderr (implies Wait; stdin is /dev/null)
+    bool CaptureOutput = false;     // collect stdout and stderr (implies Wait; stdin is /dev/null
+                                    // unless StdinFd is given)
     std::vector<std::string> ExtraEnvironment; // "NAME=value" entries added to the environment
     // When not waiting: a background thread reaps the child so that it never lingers as a
     // zombie. Set false to collect the exit code yourself with WaitForProcess.
     bool Reap = true;
-    int StdinFd = -1;               // when >= 0: becomes the child's standard input (not when capturing)
+    int StdinFd = -1;               // when >= 0: becomes the child's standard input
     bool DiscardOutput = false;     // stdout and stderr go to /dev/null (ignored when capturing)
+    // When not empty: stdout and stderr are appended to this file, created 0644 if missing
+    // (ignored when capturing; takes precedence over DiscardOutput).
+    std::string OutputFile;
+    // The child leads a process group of its own, so that it and everything it starts can be
+    // signalled together (kill with the negative identifier).
+    bool NewProcessGroup = false;
 };
 
 struct TSpawnResult {

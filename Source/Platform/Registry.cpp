@@ -41,7 +41,8 @@ std::string NormalizeKey(const std::string& key)
 // The text that starts every sub-key of `path` ("" for the root, whose sub-keys are all keys).
 std::string SubKeyPrefix(const std::string& path) { return path.empty() ? std::string() : path + "\\"; }
 
-// The same folding as SQLite's NOCASE collation: ASCII letters only.
+// The same folding as SQLite's NOCASE collation of the store's schema: ASCII letters only, on
+// purpose narrower than TextLowerCase, so that it agrees with the keys the queries match.
 std::string FoldLikeNoCase(std::string text)
 {
     for (char& c : text) {
@@ -134,22 +135,6 @@ void CreateKeyChain(TSqliteDb& db, const std::string& path)
             insert.Reset();
         }
     }
-}
-
-// Writes one value; the data is bound by the caller's binder as parameter 4.
-bool WriteValue(TRegRoot root, const std::string& key, const std::string& name, TRegType type,
-                const std::function<void(TSqliteStatement&)>& bindData)
-{
-    const std::string path = NormalizeKey(key);
-    return TryWrite(root, [&](TSqliteDb& db) {
-        CreateKeyChain(db, path);
-        TSqliteStatement upsert = db.Prepare(
-            "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
-            "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
-        upsert.Bind(1, path).Bind(2, name).Bind(3, std::int64_t(static_cast<int>(type)));
-        bindData(upsert);
-        upsert.Run();
-    });
 }
 
 // ---- reading a value ------------------------------------------------------------------------
@@ -255,13 +240,12 @@ bool RegWriteString(TRegRoot root, const std::string& key, const std::string& na
 {
     if (type != TRegType::String && type != TRegType::ExpandString)
         return false;
-    return WriteValue(root, key, name, type, [&](TSqliteStatement& s) { s.Bind(4, value); });
+    return RegWriteValues(root, key, {TRegValue{name, type, value, 0}});
 }
 
 bool RegWriteInteger(TRegRoot root, const std::string& key, const std::string& name, std::uint32_t value)
 {
-    return WriteValue(root, key, name, TRegType::DWord,
-                      [&](TSqliteStatement& s) { s.Bind(4, static_cast<std::int64_t>(value)); });
+    return RegWriteValues(root, key, {TRegValue{name, TRegType::DWord, {}, value}});
 }
 
 bool RegCreateKey(TRegRoot root, const std::string& key)

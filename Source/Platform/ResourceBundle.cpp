@@ -2,7 +2,9 @@
 
 #include "Platform/ElfImage.h"
 #include "Platform/FileDescriptor.h"
+#include "Platform/OsError.h"
 #include "Platform/SystemPaths.h"
+#include "Utils/TextUtils.h"
 
 #include <algorithm>
 #include <array>
@@ -40,24 +42,8 @@ std::uint64_t GetLe(const char* in, int bytes)
 
 // ---- names ----------------------------------------------------------------------------------
 
-// Folds ASCII and Latin-1 capitals (U+00C0..U+00DE but U+00D7, two UTF-8 bytes C3 80..C3 9E) to
-// small letters, so names compare ignoring case; other bytes stay as they are.
-std::string FoldName(const std::string& name)
-{
-    std::string folded = name;
-    for (std::size_t i = 0; i < folded.size(); ++i) {
-        const auto c = static_cast<unsigned char>(folded[i]);
-        if (c >= 'A' && c <= 'Z') {
-            folded[i] = static_cast<char>(c + 32);
-        } else if (c == 0xC3 && i + 1 < folded.size()) {
-            const auto next = static_cast<unsigned char>(folded[i + 1]);
-            if (next >= 0x80 && next <= 0x9E && next != 0x97)
-                folded[i + 1] = static_cast<char>(next + 0x20);
-            ++i;
-        }
-    }
-    return folded;
-}
+// Resource names compare ignoring case, with the program's one case mapping (a pure helper).
+std::string FoldName(const std::string& name) { return TextLowerCase(name); }
 
 bool SameResource(const TResourceEntry& entry, std::uint32_t type, const std::string& foldedName)
 {
@@ -96,7 +82,7 @@ struct TBundleLayout {
     throw EResourceError("The resources of " + fileName + " are damaged: " + why);
 }
 
-std::string OsText() { return std::strerror(errno); }
+std::string OsText() { return SystemErrorText(errno); }
 
 struct TOpenFile {
     TFileDescriptor Fd;

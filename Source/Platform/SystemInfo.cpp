@@ -1,6 +1,8 @@
 #include "Platform/SystemInfo.h"
 
+#include "Platform/LocaleInfo.h"
 #include "Platform/SystemPaths.h"
+#include "Utils/TextUtils.h"
 
 #include <cctype>
 #include <cerrno>
@@ -31,12 +33,6 @@ std::string ReadWholeFile(const std::string& path)
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
 }
 
 std::string CanonicalOf(const std::string& path)
@@ -112,6 +108,12 @@ constexpr TLocaleLanguage LocaleLanguages[] = {
 };
 
 } // namespace
+
+std::string EnvironmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
 
 bool HasDefaultRoute(const std::string& ipv4Routes, const std::string& ipv6Routes,
                      const std::set<std::string>& upInterfaces)
@@ -239,12 +241,8 @@ std::uint32_t LanguageIdOfLocale(const std::string& locale)
     // language[_REGION][.codeset][@modifier]
     std::string name = locale.substr(0, locale.find_first_of(".@"));
     const size_t sep = name.find_first_of("_-");
-    std::string language = name.substr(0, sep);
-    std::string region = sep == std::string::npos ? std::string() : name.substr(sep + 1);
-    for (char& c : language)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : region)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string language = TextLowerCase(name.substr(0, sep));
+    const std::string region = sep == std::string::npos ? std::string() : TextUpperCase(name.substr(sep + 1));
     if (language.empty())
         return 0;
     const std::string full = region.empty() ? language : language + "_" + region;
@@ -259,15 +257,12 @@ std::uint32_t LanguageIdOfLocale(const std::string& locale)
 
 std::uint32_t SystemLanguageId()
 {
-    // The first of these that is set decides, as for any POSIX program's messages.
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const std::string value = Env(variable);
-        if (value.empty())
-            continue;
-        const std::uint32_t id = LanguageIdOfLocale(value);
-        return id != 0 ? id : 0x409;
-    }
-    return 0x409;
+    // The locale of the messages decides, as for any POSIX program.
+    const std::string locale = LocaleNameFor("LC_MESSAGES");
+    if (locale.empty())
+        return 0x409;
+    const std::uint32_t id = LanguageIdOfLocale(locale);
+    return id != 0 ? id : 0x409;
 }
 
 std::string PrettyNameOfOsRelease(const std::string& osRelease)

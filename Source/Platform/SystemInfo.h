@@ -6,6 +6,9 @@
 
 namespace OrvoStore::Platform {
 
+// The value of an environment variable of this process; "" when it is not set.
+std::string EnvironmentValue(const char* name);
+
 // A non-loopback network interface that is up, and a default route through one.
 bool HasNetworkConnection();
 // Bytes available to this user on the volume of `folder`; false when it cannot be queried.

@@ -1,12 +1,16 @@
 #include "Platform/SystemPaths.h"
 
+#include "Platform/OsError.h"
+#include "Platform/SystemInfo.h"
 #include "Utils/Exceptions.h"
+#include "Utils/TextUtils.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,37 +18,19 @@
 namespace fs = std::filesystem;
 
 namespace OrvoStore::Platform {
-namespace {
-
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
-
-std::string WithSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/' && path[path.size() - 2] == '/')
-        path.pop_back();
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path;
-}
-
-} // namespace
 
 std::string SystemRoot()
 {
-    const std::string root = Env("ORVOSTORE_ROOT");
-    return root.empty() ? std::string("/") : WithSlash(root);
+    const std::string root = EnvironmentValue("ORVOSTORE_ROOT");
+    return root.empty() ? std::string("/") : WithOneTrailingSlash(root);
 }
 
-bool IsSystemRootRedirected() { return !Env("ORVOSTORE_ROOT").empty(); }
+bool IsSystemRootRedirected() { return !EnvironmentValue("ORVOSTORE_ROOT").empty(); }
 
 std::string TempFolder()
 {
-    const std::string tmp = Env("TMPDIR");
-    return WithSlash(tmp.empty() ? std::string("/tmp") : tmp);
+    const std::string tmp = EnvironmentValue("TMPDIR");
+    return WithOneTrailingSlash(tmp.empty() ? std::string("/tmp") : tmp);
 }
 
 std::string SysDrive() { return SystemRoot() + "opt/"; }
@@ -53,35 +39,35 @@ std::string ProgramsMenuFolder() { return SystemRoot() + "usr/local/share/applic
 
 std::string HomeFolder()
 {
-    std::string home = Env("HOME");
+    std::string home = EnvironmentValue("HOME");
     if (home.empty()) {
         if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir)
             home = pw->pw_dir;
     }
-    return WithSlash(home.empty() ? std::string("/") : home);
+    return WithOneTrailingSlash(home.empty() ? std::string("/") : home);
 }
 
 std::string UserName()
 {
     if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
         return pw->pw_name;
-    return Env("USER");
+    return EnvironmentValue("USER");
 }
 
 std::string DesktopFolder()
 {
     if (IsSystemRootRedirected())
         return SystemRoot() + "Desktop/";
-    std::string desktop = Env("XDG_DESKTOP_DIR");
+    std::string desktop = EnvironmentValue("XDG_DESKTOP_DIR");
     if (!desktop.empty())
-        return WithSlash(desktop);
+        return WithOneTrailingSlash(desktop);
     return HomeFolder() + "Desktop/";
 }
 
 std::string RuntimeFolder()
 {
-    const std::string runtime = Env("XDG_RUNTIME_DIR");
-    return runtime.empty() ? TempFolder() : WithSlash(runtime);
+    const std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR");
+    return runtime.empty() ? TempFolder() : WithOneTrailingSlash(runtime);
 }
 
 std::string MachineStateFolder() { return SystemRoot() + "var/lib/orvostore/"; }
@@ -90,10 +76,10 @@ std::string UserStateFolder()
 {
     if (IsSystemRootRedirected())
         return MachineStateFolder();
-    std::string data = Env("XDG_DATA_HOME");
+    std::string data = EnvironmentValue("XDG_DATA_HOME");
     if (data.empty())
         data = HomeFolder() + ".local/share";
-    return WithSlash(data) + "orvostore/";
+    return WithOneTrailingSlash(data) + "orvostore/";
 }
 
 std::string ExecutablePath()
@@ -101,9 +87,19 @@ std::string ExecutablePath()
     char buffer[PATH_MAX + 1];
     ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
     if (n <= 0)
-        throw EOSError(std::string("cannot read the program's path: ") + std::strerror(errno));
+        throw EOSError(std::string("cannot read the program's path: ") + SystemErrorText(errno));
     buffer[n] = '\0';
     return buffer;
+}
+
+std::string ResolvedPath(const std::string& path)
+{
+    if (path.empty()) {
+        errno = ENOENT;
+        return {};
+    }
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
 }
 
 void EnsurePrivateFolder(const std::string& path)
@@ -114,13 +110,13 @@ void EnsurePrivateFolder(const std::string& path)
     struct stat st{};
     if (lstat(folder.c_str(), &st) != 0) {
         if (errno != ENOENT)
-            throw EOSError("cannot inspect " + folder + ": " + std::strerror(errno));
+            throw EOSError("cannot inspect " + folder + ": " + SystemErrorText(errno));
         std::error_code ec;
         fs::create_directories(fs::path(folder).parent_path(), ec);
         if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            throw EOSError("cannot create " + folder + ": " + std::strerror(errno));
+            throw EOSError("cannot create " + folder + ": " + SystemErrorText(errno));
         if (lstat(folder.c_str(), &st) != 0)
-            throw EOSError("cannot inspect " + folder + ": " + std::strerror(errno));
+            throw EOSError("cannot inspect " + folder + ": " + SystemErrorText(errno));
     }
     if (S_ISLNK(st.st_mode))
         throw EOSError("refusing to use " + folder + ": it is a symbolic link");

@@ -33,6 +33,9 @@ std::string HomeFolder();
 std::string UserName();
 // Full path of the running executable (/proc/self/exe resolved).
 std::string ExecutablePath();
+// The absolute path with every link, "." and ".." resolved (realpath); "" when the path or a
+// folder on it does not exist or cannot be searched (errno tells why).
+std::string ResolvedPath(const std::string& path);
 
 // Makes sure that `path` is a folder private to this user: creates it with mode 0700 when
 // missing; refuses (EOSError with a clear message) when it is a symbolic link, is owned by

@@ -1,7 +1,7 @@
 #include "Syncronize/FileList.h"
 
 #include "Utils/Exceptions.h"
-#include "Utils/FoldCase.h"
+#include "Utils/TextUtils.h"
 
 namespace OrvoStore {
 
@@ -40,7 +40,7 @@ void TFileList::Add(const std::string& AKey, const TProgressInfo& AInfo)
 {
     CheckKey(AKey);
     FEntries.push_back({AKey, AInfo});
-    FIndex.emplace(FoldUpper(AKey), static_cast<int>(FEntries.size()) - 1);
+    FIndex.emplace(TextUpperCase(AKey), static_cast<int>(FEntries.size()) - 1);
 }
 
 void TFileList::Append(const TFileList& AOther)
@@ -60,7 +60,7 @@ void TFileList::Clear()
 
 int TFileList::IndexOf(const std::string& AKey) const
 {
-    const auto found = FIndex.find(FoldUpper(AKey));
+    const auto found = FIndex.find(TextUpperCase(AKey));
     return found == FIndex.end() ? -1 : found->second;
 }
 

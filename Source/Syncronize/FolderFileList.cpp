@@ -1,7 +1,7 @@
 #include "Syncronize/FolderFileList.h"
 
 #include "Platform/FolderListing.h"
-#include "Utils/FoldCase.h"
+#include "Utils/TextUtils.h"
 
 namespace OrvoStore {
 namespace {
@@ -20,7 +20,7 @@ bool IsExcluded(const std::string& ARelPath, const std::vector<std::string>& AEx
 {
     const std::string top = ARelPath.substr(0, ARelPath.find('/'));
     for (const std::string& name : AExcludeTop)
-        if (EqualsFolded(top, name))
+        if (SameText(top, name))
             return true;
     return false;
 }

@@ -118,13 +118,6 @@ std::string ParentOf(const std::string& rel)
     return at == std::string::npos ? std::string() : rel.substr(0, at);
 }
 
-std::string WithoutTrailingSlashes(std::string rel)
-{
-    while (!rel.empty() && rel.back() == '/')
-        rel.pop_back();
-    return rel;
-}
-
 } // namespace
 
 bool TSyncEngine::InstallDirHasFiles() const

@@ -1,19 +1,9 @@
 #include "Syncronize/SyncFileLists.h"
 
 #include "Utils/Exceptions.h"
+#include "Utils/TextUtils.h"
 
 namespace OrvoStore {
-namespace {
-
-std::string WithoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-} // namespace
-
 std::vector<std::string> FileUpdateFromDiff(const std::vector<std::string>& ADiffPaths, const std::string& ASetupDir)
 {
     const std::string folder = WithoutTrailingSlashes(ASetupDir) + "/";

@@ -3,7 +3,7 @@
 #include "Descriptor/AppInfo.h"
 #include "Platform/Registry.h"
 #include "Utils/Exceptions.h"
-#include "Utils/FoldCase.h"
+#include "Utils/TextUtils.h"
 
 #include <vector>
 
@@ -79,9 +79,9 @@ bool TUninstallInfo::DeleteRegistry()
 
 std::string MakerWebAddress(const std::string& ALngExt)
 {
-    if (EqualsFolded(ALngExt, "XX"))
+    if (SameText(ALngExt, "XX"))
         return {};
-    return EqualsFolded(ALngExt, "IT") ? kWebAddressItalian : kWebAddressOther;
+    return SameText(ALngExt, "IT") ? kWebAddressItalian : kWebAddressOther;
 }
 
 std::string InstallerCopyName(const TAppInfo& AAppInfo) { return AAppInfo.DatiApp.ProgramName + " Installer.exe"; }

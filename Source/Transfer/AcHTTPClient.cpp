@@ -1,13 +1,13 @@
 #include "Transfer/AcHTTPClient.h"
 
+#include "Platform/FileStream.h"
 #include "Utils/Exceptions.h"
+#include "Utils/TextUtils.h"
+#include "Utils/Ticks.h"
 
-#include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -17,31 +17,6 @@ namespace OrvoStore {
 namespace {
 
 constexpr auto cSettleDelay = std::chrono::milliseconds(200);
-
-std::uint32_t TickCount32()
-{
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<std::uint32_t>(ms.count());
-}
-
-bool IsBlank(const std::string& AText)
-{
-    for (unsigned char c : AText)
-        if (c > ' ')
-            return false;
-    return true;
-}
-
-bool EqualsNoCase(const std::string& A, const std::string& B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t i = 0; i < A.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(A[i])) != std::tolower(static_cast<unsigned char>(B[i])))
-            return false;
-    return true;
-}
 
 // A file, not a folder of that name.
 bool FileExists(const std::string& APath)
@@ -86,45 +61,31 @@ void RemovePartial(const std::string& APartsName)
 // The open partial file. Written sequentially from the HTTP stream; closed on every way out.
 class TPartFile {
 public:
-    ~TPartFile() { Close(); }
-
     // Opens an existing file at its end, or creates an empty one.
     void OpenForAppend(const std::string& APath)
     {
-        FPath = APath;
-        FFile = std::fopen(APath.c_str(), fs::exists(APath) ? "r+b" : "w+b");
-        if (!FFile)
-            throw std::runtime_error("Impossibile aprire il file " + APath + ": " + std::strerror(errno));
-        if (std::fseek(FFile, 0, SEEK_END) != 0)
-            throw std::runtime_error("Impossibile posizionarsi nel file " + APath + ": " + std::strerror(errno));
+        FFile = std::make_unique<Platform::TFileStream>(
+            APath, FileExists(APath) ? TFileMode::fmOpenReadWrite : TFileMode::fmCreate);
+        FFile->Seek(0, TSeekOrigin::soEnd);
     }
     // Empties the file: a new whole-file transfer must not leave stale bytes behind its end.
-    void Truncate()
+    void Truncate() { FFile->SetSize(0); }
+    std::int64_t Position() { return FFile->Position(); }
+    // False when the bytes could not be written (the transfer then stops).
+    bool Write(const char* AData, std::size_t ASize) noexcept
     {
-        Close();
-        FFile = std::fopen(FPath.c_str(), "w+b");
-        if (!FFile)
-            throw std::runtime_error("Impossibile riscrivere il file " + FPath + ": " + std::strerror(errno));
-    }
-    std::int64_t Position() const { return static_cast<std::int64_t>(std::ftell(FFile)); }
-    bool Write(const char* AData, std::size_t ASize) { return std::fwrite(AData, 1, ASize, FFile) == ASize; }
-    std::int64_t FlushedSize()
-    {
-        if (std::fflush(FFile) != 0)
-            throw std::runtime_error("Impossibile scrivere il file " + FPath + ": " + std::strerror(errno));
-        return static_cast<std::int64_t>(fs::file_size(FPath));
-    }
-    void Close()
-    {
-        if (FFile) {
-            std::fclose(FFile);
-            FFile = nullptr;
+        try {
+            FFile->Write(AData, ASize);
+            return true;
+        } catch (const std::exception&) {
+            return false;
         }
     }
+    std::int64_t FlushedSize() { return FFile->Size(); }
+    void Close() { FFile.reset(); }
 
 private:
-    std::string FPath;
-    std::FILE* FFile = nullptr;
+    std::unique_ptr<Platform::TFileStream> FFile;
 };
 
 TAcHTTPClient::TAcHTTPClient() : FHTTPClient(std::make_unique<TCurlHTTPClient>())
@@ -154,9 +115,9 @@ bool TAcHTTPClient::Download(const std::string& ASrcUrl, const std::string& ADes
     FEndPosition = -1;
     FContentLength = -1;
     // Bad arguments touch no file: with an empty target the partial file's name is meaningless.
-    if (IsBlank(ASrcUrl))
+    if (Trim(ASrcUrl).empty())
         throw EAcHTTPException(WrapMessage(ASrcUrl, ADestFileName, "SrcUrl VUOTO"), HTTPErrorCode::EmptySrcUrl);
-    if (IsBlank(ADestFileName))
+    if (Trim(ADestFileName).empty())
         throw EAcHTTPException(WrapMessage(ASrcUrl, ADestFileName, "DestFileName VUOTO"),
                                HTTPErrorCode::EmptyDestFileName);
 
@@ -200,7 +161,7 @@ bool TAcHTTPClient::DoDownload(const std::string& ASrcUrl, const std::string& AD
         throw EAcHTTPException("Head con status code " + std::to_string(head.StatusCode) + ": " + head.StatusText,
                                HTTPErrorCode::HeadStatus);
     const std::string acceptRanges = head.Header("Accept-Ranges");
-    const bool ranges = EqualsNoCase(acceptRanges, "bytes");
+    const bool ranges = SameText(acceptRanges, "bytes");
     FContentLength = head.ContentLength;
     if (FContentLength <= 0)
         throw EAcHTTPException("ContentLength \"" + std::to_string(FContentLength) + "\" non è un valore valido",

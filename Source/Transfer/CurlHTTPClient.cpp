@@ -1,9 +1,9 @@
 #include "Transfer/CurlHTTPClient.h"
 
 #include "Utils/Exceptions.h"
+#include "Utils/TextUtils.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <exception>
@@ -14,24 +14,6 @@
 
 namespace OrvoStore {
 namespace {
-
-std::string TrimAscii(std::string_view AText)
-{
-    auto isSpace = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!AText.empty() && isSpace(static_cast<unsigned char>(AText.front())))
-        AText.remove_prefix(1);
-    while (!AText.empty() && isSpace(static_cast<unsigned char>(AText.back())))
-        AText.remove_suffix(1);
-    return std::string(AText);
-}
-
-bool EqualsNoCase(std::string_view A, std::string_view B)
-{
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Digits only, no sign, no blanks; false on overflow.
 bool ParseNonNegative(std::string_view AText, std::int64_t& AValue)
@@ -83,10 +65,11 @@ struct TCurlHTTPClient::TRequest {
                 std::string_view rest = line.substr(firstSpace + 1);
                 const auto secondSpace = rest.find(' ');
                 if (secondSpace != std::string_view::npos)
-                    self.StatusText = TrimAscii(rest.substr(secondSpace + 1));
+                    self.StatusText = Trim(std::string(rest.substr(secondSpace + 1)));
             }
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-            self.Headers.emplace_back(TrimAscii(line.substr(0, colon)), TrimAscii(line.substr(colon + 1)));
+            self.Headers.emplace_back(Trim(std::string(line.substr(0, colon))),
+                                      Trim(std::string(line.substr(colon + 1))));
         }
         return bytes;
     }
@@ -154,7 +137,7 @@ struct TCurlHTTPClient::TRequest {
 std::string THTTPHeadResponse::Header(const std::string& AName) const
 {
     for (const auto& [name, value] : Headers)
-        if (EqualsNoCase(name, AName))
+        if (SameText(name, AName))
             return value;
     return {};
 }
@@ -168,7 +151,7 @@ void TCurlHTTPClient::SetProxy(const TConfigProxy& AConfigProxy)
         return;
     }
     std::int64_t port = 0;
-    if (!ParseNonNegative(TrimAscii(AConfigProxy.Port), port) || port < 1 || port > 65535)
+    if (!ParseNonNegative(Trim(AConfigProxy.Port), port) || port < 1 || port > 65535)
         throw EConvertError("\"" + AConfigProxy.Port + "\" non è un numero di porta valido");
     THTTPProxySettings settings;
     settings.Host = AConfigProxy.Host;

@@ -2,29 +2,18 @@
 
 #include "Transfer/Sha256.h"
 #include "Utils/CancelHelpers.h"
+#include "Utils/Ticks.h"
 
-#include <chrono>
 #include <vector>
 
 namespace OrvoStore {
-namespace {
-
-// Monotonic milliseconds, wrapping as 32 bits like the tick counts stored with the stream.
-std::uint32_t TickCount()
-{
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
-} // namespace
-
-TProgressFileStream::TProgressFileStream(const std::string& fileName, Platform::TFileOpenMode mode)
+TProgressFileStream::TProgressFileStream(const std::string& fileName, TFileMode mode)
     : Platform::TFileStream(fileName, mode)
 {
     Init();
 }
 
-TProgressFileStream::TProgressFileStream(const std::string& fileName, Platform::TFileOpenMode mode, unsigned rights)
+TProgressFileStream::TProgressFileStream(const std::string& fileName, TFileMode mode, unsigned rights)
     : Platform::TFileStream(fileName, mode, rights)
 {
     Init();
@@ -33,31 +22,31 @@ TProgressFileStream::TProgressFileStream(const std::string& fileName, Platform::
 void TProgressFileStream::Init()
 {
     FOnProgress = nullptr;
-    FTimeStart = TickCount();
+    FTimeStart = TickCount32();
     FTimeLast = FTimeStart;
     FTimeDiff = 250;
     FSize = Size();
     FContentLength = FSize;
 }
 
-std::int64_t TProgressFileStream::Read(void* buffer, std::int64_t count)
+std::size_t TProgressFileStream::Read(void* buffer, std::size_t count)
 {
-    const std::int64_t n = Platform::TFileStream::Read(buffer, count);
+    const std::size_t n = Platform::TFileStream::Read(buffer, count);
     ReportProgress(n);
     return n;
 }
 
-std::int64_t TProgressFileStream::Write(const void* buffer, std::int64_t count)
+std::size_t TProgressFileStream::Write(const void* buffer, std::size_t count)
 {
-    const std::int64_t n = Platform::TFileStream::Write(buffer, count);
+    const std::size_t n = Platform::TFileStream::Write(buffer, count);
     ReportProgress(n);
     return n;
 }
 
-std::int64_t TProgressFileStream::Seek(std::int64_t offset, Platform::TSeekOrigin origin)
+std::int64_t TProgressFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
 {
     const std::int64_t pos = Platform::TFileStream::Seek(offset, origin);
-    if (origin != Platform::TSeekOrigin::soCurrent)
+    if (origin != TSeekOrigin::soCurrent)
         FProcessed = pos;
     return pos;
 }
@@ -68,19 +57,19 @@ void TProgressFileStream::SetSize(std::int64_t newSize)
     FSize = newSize;
 }
 
-void TProgressFileStream::ReportProgress(std::int64_t count) noexcept
+void TProgressFileStream::ReportProgress(std::size_t count) noexcept
 {
     if (!FOnProgress)
         return;
     try {
-        FProcessed += count;
+        FProcessed += static_cast<std::int64_t>(count);
         if (FSize == 0)
             FSize = Size();
         if (FContentLength == 0)
             FContentLength = FSize;
-        const std::uint32_t now = TickCount();
+        const std::uint32_t now = TickCount32();
         // Unsigned difference: right across the 32-bit wrap of the tick count.
-        if (static_cast<std::uint32_t>(now - FTimeLast) > FTimeDiff || FProcessed == FSize || FTimeDiff == 0) {
+        if (TicksBetween(FTimeLast, now) > FTimeDiff || FProcessed == FSize || FTimeDiff == 0) {
             FTimeLast = now;
             FOnProgress(*this, FProcessed, FSize, FContentLength, now, FTimeStart);
         }
@@ -91,20 +80,20 @@ void TProgressFileStream::ReportProgress(std::int64_t count) noexcept
 
 std::string TProgressFileStream::Digest(const TACstCancelEvent& onCancel)
 {
-    Seek(0, Platform::TSeekOrigin::soBeginning);
+    Seek(0, TSeekOrigin::soBeginning);
     TSha256 sha;
     std::vector<std::uint8_t> block(static_cast<std::size_t>(DigestBlockSize));
     for (;;) {
         if (AskCancel(onCancel)) {
-            Seek(0, Platform::TSeekOrigin::soBeginning);
+            Seek(0, TSeekOrigin::soBeginning);
             throw EDigestCancelled("Calcolo dell'impronta SHA-256 di \"" + FileName() + "\" annullato");
         }
-        const std::int64_t n = Read(block.data(), DigestBlockSize);
+        const std::size_t n = Read(block.data(), block.size());
         if (n == 0)
             break;
-        sha.Update(block.data(), static_cast<std::size_t>(n));
+        sha.Update(block.data(), n);
     }
-    Seek(0, Platform::TSeekOrigin::soBeginning);
+    Seek(0, TSeekOrigin::soBeginning);
     return sha.FinalHex();
 }
 

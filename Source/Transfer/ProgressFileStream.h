@@ -1,5 +1,5 @@
 #pragma once
-// A file stream that reports how much of the file has been read or written, at most every
+// A file stream (the common TStream over Platform::TFileStream) that reports how much of the file has been read or written, at most every
 // TimeDiff milliseconds (250 by default; 0 reports every transfer), and always when the last
 // byte of the file has gone through. Used to hash downloaded data files with a progress display.
 //
@@ -31,15 +31,15 @@ class TProgressFileStream : public Platform::TFileStream {
 public:
     static constexpr std::int64_t DigestBlockSize = 61440;
 
-    TProgressFileStream(const std::string& fileName, Platform::TFileOpenMode mode);
-    TProgressFileStream(const std::string& fileName, Platform::TFileOpenMode mode, unsigned rights);
+    TProgressFileStream(const std::string& fileName, TFileMode mode);
+    TProgressFileStream(const std::string& fileName, TFileMode mode, unsigned rights);
 
-    using Platform::TFileStream::Read;
-    using Platform::TFileStream::Write;
-    std::int64_t Read(void* buffer, std::int64_t count) override;
-    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    using TStream::Read;
+    using TStream::Write;
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
     // An absolute seek (from the beginning or the end) sets Processed to the new position.
-    std::int64_t Seek(std::int64_t offset, Platform::TSeekOrigin origin) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     void SetSize(std::int64_t newSize) override;
 
     // SHA-256 of the whole file as 64 lower-case hexadecimal characters: reads from position 0
@@ -58,7 +58,7 @@ public:
 
 private:
     void Init();
-    void ReportProgress(std::int64_t count) noexcept;
+    void ReportProgress(std::size_t count) noexcept;
 
     TProgressFileStreamOnProgress FOnProgress;
     std::int64_t FProcessed = 0;

@@ -1,16 +1,9 @@
 #include "Utils/ByteStream.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace OrvoStore {
-
-namespace {
-
-std::string SystemReason() { return std::strerror(errno); }
-
-} // namespace
 
 std::int64_t TStream::Remaining()
 {
@@ -38,6 +31,29 @@ void TStream::ReadBuffer(void* buffer, std::size_t count)
     }
 }
 
+namespace {
+
+void CheckRange(std::size_t arraySize, std::int64_t offset, std::int64_t count)
+{
+    if (offset < 0 || count < 0 || static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(count) > arraySize)
+        throw EStreamError("range " + std::to_string(offset) + "+" + std::to_string(count) +
+                           " outside a buffer of " + std::to_string(arraySize) + " bytes");
+}
+
+} // namespace
+
+std::int64_t TStream::Read(std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count)
+{
+    CheckRange(buffer.size(), offset, count);
+    return static_cast<std::int64_t>(Read(buffer.data() + offset, static_cast<std::size_t>(count)));
+}
+
+std::int64_t TStream::Write(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count)
+{
+    CheckRange(buffer.size(), offset, count);
+    return static_cast<std::int64_t>(Write(buffer.data() + offset, static_cast<std::size_t>(count)));
+}
+
 // ---- TMemoryStream ----
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count)
@@ -50,14 +66,15 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count)
     return n;
 }
 
-void TMemoryStream::Write(const void* buffer, std::size_t count)
+std::size_t TMemoryStream::Write(const void* buffer, std::size_t count)
 {
     if (count == 0)
-        return;
+        return 0;
     if (FPosition + count > FData.size())
         FData.resize(FPosition + count);
     std::memcpy(FData.data() + FPosition, buffer, count);
     FPosition += count;
+    return count;
 }
 
 std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin)
@@ -86,93 +103,6 @@ void TMemoryStream::Clear()
 {
     FData.clear();
     FPosition = 0;
-}
-
-// ---- TFileStream ----
-
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileName(fileName)
-{
-    const char* how = "rb";
-    switch (mode) {
-    case TFileMode::fmCreate: how = "w+b"; break;
-    case TFileMode::fmOpenRead: how = "rb"; break;
-    case TFileMode::fmOpenWrite:
-    case TFileMode::fmOpenReadWrite: how = "r+b"; break;
-    }
-    FFile = std::fopen(fileName.c_str(), how);
-    if (!FFile)
-        throw EStreamError((mode == TFileMode::fmCreate ? "cannot create file \"" : "cannot open file \"") +
-                           fileName + "\": " + SystemReason());
-}
-
-TFileStream::~TFileStream()
-{
-    if (FFile)
-        std::fclose(FFile);
-}
-
-// C streams need a positioning call between a read and a write.
-void TFileStream::PrepareFor(bool writing)
-{
-    if (writing != FLastWasWrite) {
-        std::fseek(FFile, 0, SEEK_CUR);
-        FLastWasWrite = writing;
-    }
-}
-
-std::size_t TFileStream::Read(void* buffer, std::size_t count)
-{
-    PrepareFor(false);
-    const std::size_t n = std::fread(buffer, 1, count, FFile);
-    if (n < count && std::ferror(FFile)) {
-        std::clearerr(FFile);
-        throw EStreamError("cannot read file \"" + FFileName + "\": " + SystemReason());
-    }
-    return n;
-}
-
-void TFileStream::Write(const void* buffer, std::size_t count)
-{
-    if (count == 0)
-        return;
-    PrepareFor(true);
-    if (std::fwrite(buffer, 1, count, FFile) != count) {
-        std::clearerr(FFile);
-        throw EStreamError("cannot write file \"" + FFileName + "\": " + SystemReason());
-    }
-}
-
-std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
-{
-    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-                     : origin == TSeekOrigin::soCurrent   ? SEEK_CUR
-                                                          : SEEK_END;
-    if (!(origin == TSeekOrigin::soCurrent && offset == 0)) {
-        if (fseeko(FFile, static_cast<off_t>(offset), whence) != 0)
-            throw EStreamError("cannot seek in file \"" + FFileName + "\": " + SystemReason());
-        FLastWasWrite = false;
-    }
-    const off_t position = ftello(FFile);
-    if (position < 0)
-        throw EStreamError("cannot seek in file \"" + FFileName + "\": " + SystemReason());
-    return position;
-}
-
-std::int64_t TFileStream::Size()
-{
-    const off_t position = ftello(FFile);
-    if (position < 0 || fseeko(FFile, 0, SEEK_END) != 0)
-        throw EStreamError("cannot seek in file \"" + FFileName + "\": " + SystemReason());
-    const off_t size = ftello(FFile);
-    fseeko(FFile, position, SEEK_SET);
-    FLastWasWrite = false;
-    return size;
-}
-
-void TFileStream::Flush()
-{
-    if (std::fflush(FFile) != 0)
-        throw EStreamError("cannot write file \"" + FFileName + "\": " + SystemReason());
 }
 
 } // namespace OrvoStore

@@ -3,7 +3,7 @@
 #include "Platform/FolderHandle.h"
 #include "Platform/SystemPaths.h"
 #include "Utils/CancelHelpers.h"
-#include "Utils/FoldCase.h"
+#include "Utils/TextUtils.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,40 +13,14 @@ namespace fs = std::filesystem;
 namespace OrvoStore {
 namespace {
 
-std::string Trimmed(const std::string& text)
-{
-    size_t begin = 0, end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-std::string NoTrailingSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-// An empty path stays empty: it never turns into the root.
-std::string WithSlash(const std::string& path)
-{
-    std::string out = NoTrailingSlash(path);
-    if (!out.empty() && out.back() != '/')
-        out += '/';
-    return out;
-}
-
 std::string Canonical(const std::string& path)
 {
     std::error_code ec;
     fs::path absolute = fs::absolute(path, ec);
     if (ec)
-        return NoTrailingSlash(path);
+        return WithoutTrailingSlashes(path);
     fs::path canonical = fs::weakly_canonical(absolute, ec);
-    return NoTrailingSlash((ec ? absolute.lexically_normal() : canonical).string());
+    return WithoutTrailingSlashes((ec ? absolute.lexically_normal() : canonical).string());
 }
 
 // A real folder: not a symbolic link to one.
@@ -61,7 +35,7 @@ bool ListFolder(const std::string& folder, std::vector<fs::directory_entry>& ent
 {
     entries.clear();
     std::error_code ec;
-    fs::directory_iterator it(NoTrailingSlash(folder), ec);
+    fs::directory_iterator it(WithoutTrailingSlashes(folder), ec);
     if (ec)
         return false;
     for (fs::directory_iterator end; it != end; it.increment(ec))
@@ -202,11 +176,11 @@ bool Contains(const std::string& outer, const std::string& inner)
 
 bool IsSafePath(const std::string& path)
 {
-    const std::string trimmed = Trimmed(path);
+    const std::string trimmed = Trim(path);
     if (trimmed.empty() || trimmed == "\\")
         return false;
-    const std::string normal = NoTrailingSlash(fs::path(trimmed).lexically_normal().string());
-    const std::string systemRoot = NoTrailingSlash(Platform::SystemRoot());
+    const std::string normal = WithoutTrailingSlashes(fs::path(trimmed).lexically_normal().string());
+    const std::string systemRoot = WithoutTrailingSlashes(Platform::SystemRoot());
     if (normal == "/" || normal == systemRoot)
         return false;
     const std::string canonical = Canonical(trimmed);
@@ -215,7 +189,7 @@ bool IsSafePath(const std::string& path)
 
 bool ForceFolder(const std::string& path)
 {
-    const std::string folder = NoTrailingSlash(Trimmed(path));
+    const std::string folder = WithoutTrailingSlashes(Trim(path));
     if (folder.empty())
         return false;
     std::error_code ec;
@@ -227,14 +201,14 @@ bool MatchesMask(const std::string& name, const std::string& mask)
 {
     if (mask == "*.*" || mask == "*")
         return true;
-    return MatchFrom(FoldUpper(name), 0, FoldUpper(mask), 0);
+    return MatchFrom(TextUpperCase(name), 0, TextUpperCase(mask), 0);
 }
 
 bool DeleteFiles(const std::string& folder, const std::string& mask)
 {
     if (!IsSafePath(folder))
         return false;
-    const std::string path = NoTrailingSlash(Trimmed(folder));
+    const std::string path = WithoutTrailingSlashes(Trim(folder));
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec)))
         return true;
@@ -254,7 +228,7 @@ bool DeleteFolderTree(const std::string& folder)
 {
     if (!IsSafePath(folder))
         return false;
-    const std::string path = NoTrailingSlash(Trimmed(folder));
+    const std::string path = WithoutTrailingSlashes(Trim(folder));
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (!fs::exists(status))
@@ -273,13 +247,13 @@ void RemoveEmptyParents(const std::string& folder, const std::string& stop)
 {
     if (!IsSafePath(folder))
         return;
-    std::string current = NoTrailingSlash(fs::path(Trimmed(folder)).lexically_normal().string());
-    const std::string stopFolder = NoTrailingSlash(fs::path(Trimmed(stop)).lexically_normal().string());
+    std::string current = WithoutTrailingSlashes(fs::path(Trim(folder)).lexically_normal().string());
+    const std::string stopFolder = WithoutTrailingSlashes(fs::path(Trim(stop)).lexically_normal().string());
     if (stopFolder.empty())
         return;
-    const std::string stopPrefix = FoldUpper(WithSlash(stopFolder));
-    while (IsSafePath(current) && Contains(stopPrefix, FoldUpper(current + "/"))
-           && FoldUpper(current + "/") != stopPrefix) {
+    const std::string stopPrefix = TextUpperCase(WithOneTrailingSlash(stopFolder));
+    while (IsSafePath(current) && Contains(stopPrefix, TextUpperCase(current + "/"))
+           && TextUpperCase(current + "/") != stopPrefix) {
         std::error_code ec;
         if (fs::symlink_status(current, ec).type() != fs::file_type::directory)
             return;
@@ -288,7 +262,7 @@ void RemoveEmptyParents(const std::string& folder, const std::string& stop)
         if (!fs::remove(current, ec))
             return;
         const std::string parent = fs::path(current).parent_path().string();
-        if (parent == current || EqualsFolded(WithSlash(parent), WithSlash(stopFolder)))
+        if (parent == current || SameText(WithOneTrailingSlash(parent), WithOneTrailingSlash(stopFolder)))
             return;
         current = parent;
     }
@@ -300,16 +274,16 @@ bool CopyFolderTree(const std::string& source, const std::string& target, void* 
 {
     if (AskCancel(onCancel))
         return false;
-    const std::string from = WithSlash(Trimmed(source));
-    const std::string to = WithSlash(Trimmed(target));
+    const std::string from = WithOneTrailingSlash(Trim(source));
+    const std::string to = WithOneTrailingSlash(Trim(target));
     if (from.empty() || to.empty())
         return false;
     // Never into itself nor into its own parent: by name, ignoring case, and by the real
     // folders the names lead to.
-    if (ContainsFolded(to, from) || ContainsFolded(from, to))
+    if (TextPos(from, to) != std::string::npos || TextPos(to, from) != std::string::npos)
         return false;
-    const std::string realFrom = WithSlash(Canonical(from));
-    const std::string realTo = WithSlash(Canonical(to));
+    const std::string realFrom = WithOneTrailingSlash(Canonical(from));
+    const std::string realTo = WithOneTrailingSlash(Canonical(to));
     if (Contains(realFrom, realTo) || Contains(realTo, realFrom))
         return false;
     return CopyTree(from, to, data, onFolder, onCancel, onFile);
@@ -317,7 +291,7 @@ bool CopyFolderTree(const std::string& source, const std::string& target, void* 
 
 void WalkFiles(const std::string& folder, void* data, const TWalkFilesCallback& callback)
 {
-    const std::string root = WithSlash(Trimmed(folder));
+    const std::string root = WithOneTrailingSlash(Trim(folder));
     if (!callback || root.empty())
         return;
     std::vector<fs::directory_entry> entries;

@@ -1,14 +1,17 @@
 #pragma once
-// Case folding for comparisons "ignoring case" of names and paths: ASCII and the Latin-1
-// letters (UTF-8 "à".."þ" and "À".."Þ"). Pure functions; any thread.
+// Older names of the case-insensitive helpers of TextUtils.h, kept for existing callers.
+#include "Utils/TextUtils.h"
+
 #include <string>
 
 namespace OrvoStore {
 
-// Upper case of ASCII and Latin-1 letters; every other byte unchanged.
-std::string FoldUpper(const std::string& text);
-bool EqualsFolded(const std::string& a, const std::string& b);
+inline std::string FoldUpper(const std::string& text) { return TextUpperCase(text); }
+inline bool EqualsFolded(const std::string& a, const std::string& b) { return SameText(a, b); }
 // True when `needle` occurs in `haystack`, ignoring case.
-bool ContainsFolded(const std::string& haystack, const std::string& needle);
+inline bool ContainsFolded(const std::string& haystack, const std::string& needle)
+{
+    return TextPos(needle, haystack) != std::string::npos;
+}
 
 } // namespace OrvoStore

@@ -4,6 +4,7 @@
 // the byte layout of the embedded setup descriptor and of stored-value scrambling.
 // Reads never go past the end: a short stream or a negative string count raises EStreamError.
 // A TIOStream is used by one thread at a time.
+#include "Platform/FileStream.h"
 #include "Utils/ByteStream.h"
 #include "Utils/DateTime.h"
 
@@ -25,13 +26,15 @@ public:
     explicit TIOStream(TStream& aStrm);
     // A new TIOStream over a new, empty memory stream; destroying the TIOStream frees the stream.
     static std::unique_ptr<TIOStream> NewMemoryStream();
-    // A new TIOStream over a file opened with the given mode; destroying the TIOStream closes it.
+    // A new TIOStream over a file (Platform::TFileStream) opened with the given mode; destroying
+    // the TIOStream closes it. File streams write through: a full disk is reported by the write
+    // (EOSError); opening failures raise EOSError naming the file.
     static std::unique_ptr<TIOStream> NewFileStream(const std::string& FileName, TFileMode Mode);
     // Flushes and frees the wrapped stream of a TIOStream made by NewMemoryStream or
-    // NewFileStream, then the TIOStream itself. Both are freed even when the flush fails (a full
-    // disk); the write error then propagates. Letting the pointer go frees them without the check.
+    // NewFileStream, then the TIOStream itself. Both are freed even when the flush fails; the
+    // error then propagates. Letting the pointer go frees them without the check.
     static void DestroyIOStream(std::unique_ptr<TIOStream>& aIOStream);
-    // Pushes buffered bytes of a file stream to the file (write errors propagate).
+    // Pushes bytes a stream still buffers to their destination (errors propagate).
     void Flush() { FStream->Flush(); }
 
     TStream& GetStream() { return *FStream; }

@@ -5,23 +5,6 @@
 #include <fstream>
 
 namespace OrvoStore {
-namespace {
-
-bool SameIgnoringAsciiCase(const std::string& A, const std::string& B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t i = 0; i < A.size(); ++i) {
-        char a = A[i], b = B[i];
-        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
-        if (a != b)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 bool ReadIniValue(const std::string& AFileName, const std::string& ASection, const std::string& AKey,
                   std::string& AValue)
@@ -41,11 +24,11 @@ bool ReadIniValue(const std::string& AFileName, const std::string& ASection, con
             continue;
         if (line.front() == '[') {
             const auto close = line.find(']');
-            inSection = close != std::string::npos && SameIgnoringAsciiCase(Trim(line.substr(1, close - 1)), ASection);
+            inSection = close != std::string::npos && SameText(Trim(line.substr(1, close - 1)), ASection);
             continue;
         }
         const auto equals = line.find('=');
-        if (inSection && equals != std::string::npos && SameIgnoringAsciiCase(Trim(line.substr(0, equals)), AKey)) {
+        if (inSection && equals != std::string::npos && SameText(Trim(line.substr(0, equals)), AKey)) {
             AValue = Trim(line.substr(equals + 1));
             return true;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Reading one value of an INI file ("[Section]" lines, "Key=Value" lines, ";" and "#" comments,
-// an optional UTF-8 byte-order mark; section and key names compared ignoring ASCII case).
+// an optional UTF-8 byte-order mark; section and key names compared ignoring case, with the
+// program's text helpers).
 // Any thread.
 #include <string>
 

@@ -1,15 +1,13 @@
 #include "Utils/LocaleFormat.h"
 
+#include "Platform/LocaleInfo.h"
 #include "Utils/Exceptions.h"
+#include "Utils/TextUtils.h"
 
 #include <cctype>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <langinfo.h>
-#include <locale.h>
 #include <mutex>
 #include <optional>
 
@@ -17,76 +15,23 @@ namespace OrvoStore {
 
 namespace {
 
-// A locale object of the C library for one category, released on scope exit.
-class TLocaleHandle {
-public:
-    TLocaleHandle(int categoryMask, const std::string& name)
-        : FLocale(name.empty() ? locale_t(0) : newlocale(categoryMask, name.c_str(), locale_t(0))) {}
-    ~TLocaleHandle()
-    {
-        if (FLocale)
-            freelocale(FLocale);
-    }
-    TLocaleHandle(const TLocaleHandle&) = delete;
-    TLocaleHandle& operator=(const TLocaleHandle&) = delete;
-    std::optional<std::string> Info(nl_item item) const
-    {
-        if (!FLocale)
-            return std::nullopt;
-        const char* value = nl_langinfo_l(item, FLocale);
-        if (!value || !*value)
-            return std::nullopt;
-        return std::string(value);
-    }
-
-private:
-    locale_t FLocale;
-};
-
-std::string Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// POSIX precedence: LC_ALL, then the category's variable, then LANG.
-std::string LocaleNameFor(const char* categoryVariable)
-{
-    for (const char* name : {"LC_ALL", categoryVariable, "LANG"}) {
-        std::string value = Env(name);
-        if (!value.empty())
-            return value;
-    }
-    return "";
-}
-
 std::mutex gCacheLock;
 std::optional<TLocaleFormat> gCache;
 
 TLocaleFormat ReadUserFormat()
 {
-    return LocaleFormatFor(LocaleNameFor("LC_NUMERIC"), LocaleNameFor("LC_TIME"));
+    return LocaleFormatFor(Platform::LocaleNameFor("LC_NUMERIC"), Platform::LocaleNameFor("LC_TIME"));
 }
 
-std::string Trimmed(const std::string& text)
-{
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t'))
-        ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
-        --e;
-    return text.substr(b, e - b);
-}
 
 } // namespace
 
 TLocaleFormat LocaleFormatFor(const std::string& numericLocale, const std::string& timeLocale)
 {
     TLocaleFormat format;
-    if (auto radix = TLocaleHandle(LC_NUMERIC_MASK, numericLocale).Info(RADIXCHAR))
+    if (auto radix = Platform::LocaleDecimalSeparator(numericLocale))
         format.DecimalSeparator = *radix;
-    if (auto pattern = TLocaleHandle(LC_TIME_MASK, timeLocale).Info(D_FMT))
+    if (auto pattern = Platform::LocaleDatePattern(timeLocale))
         format.DateSeparator = DateSeparatorFromPattern(*pattern);
     return format;
 }
@@ -186,7 +131,7 @@ std::string FormatFloat(double value, int decimals)
 
 bool TryParseFloat(const std::string& text, const std::string& decimalSeparator, double& value)
 {
-    const std::string s = Trimmed(text);
+    const std::string s = Trim(text);
     std::string normal;
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {

@@ -1,7 +1,7 @@
 #include "Utils/ProcessUtils.h"
 
 #include "Platform/Process.h"
-#include "Utils/FoldCase.h"
+#include "Utils/TextUtils.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,7 +73,7 @@ bool IsProcessRunning(const std::string& name)
     for (const Platform::TRunningProcess& process : Platform::ListProcesses()) {
         if (process.ImagePath.empty())
             continue;
-        if (!byPath && EqualsFolded(FileNameOf(process.ImagePath), name))
+        if (!byPath && SameText(FileNameOf(process.ImagePath), name))
             return true;
         // A path names a file: the same file, also through links, whatever the spelling.
         std::error_code ec;
@@ -98,7 +98,7 @@ bool IsModuleFileNameInUse(const std::string& fileName)
         if (process.Pid == self)
             continue;
         for (const std::string& file : Platform::ProcessMappedFiles(process.Pid))
-            if (EqualsFolded(FileNameOf(file), fileName))
+            if (SameText(FileNameOf(file), fileName))
                 return true;
     }
     return false;

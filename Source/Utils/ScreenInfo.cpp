@@ -1,21 +1,21 @@
 #include "Utils/ScreenInfo.h"
 
 #include "Platform/Screen.h"
+#include "Utils/LocaleFormat.h"
 
 #include <cmath>
-#include <locale>
 #include <stdexcept>
 
 namespace OrvoStore {
 namespace {
 
-char UserDecimalSeparator()
+std::string ColorsText(std::uint32_t bitsPerPixel, const std::string& decimalSeparator)
 {
-    try {
-        return std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
-    } catch (const std::exception&) {
-        return '.';
-    }
+    const int depth = bitsPerPixel == 32 ? 24 : static_cast<int>(bitsPerPixel);
+    const double colors = std::ldexp(1.0, depth);
+    if (colors > 1000000.0)
+        return FormatFixed(colors / 1000000.0, 1, decimalSeparator) + " milioni di colori";
+    return std::to_string(static_cast<unsigned long long>(colors)) + " colori";
 }
 
 } // namespace
@@ -56,23 +56,12 @@ std::string TGKScreenInfo::GetResolution(int aMonitorIdx) const
 
 std::string TGKScreenInfo::GetNumberOfColorsAsString(int aMonitorIdx) const
 {
-    return GetNumberOfColorsAsString(aMonitorIdx, UserDecimalSeparator());
+    return ColorsText(Monitor(aMonitorIdx).BitsPerPixel, UserLocaleFormat().DecimalSeparator);
 }
 
 std::string TGKScreenInfo::GetNumberOfColorsAsString(int aMonitorIdx, char decimalSeparator) const
 {
-    std::uint32_t depth = Monitor(aMonitorIdx).BitsPerPixel;
-    if (depth == 32)
-        depth = 24;
-    const double colors = std::ldexp(1.0, static_cast<int>(depth));
-    if (colors > 1000000.0) {
-        // Millions with one decimal, rounded half away from zero.
-        const double tenths = std::round(colors / 100000.0);
-        const std::string whole = std::to_string(static_cast<unsigned long long>(tenths / 10));
-        const int decimal = static_cast<int>(std::fmod(tenths, 10.0));
-        return whole + decimalSeparator + std::to_string(decimal) + " milioni di colori";
-    }
-    return std::to_string(static_cast<unsigned long long>(colors)) + " colori";
+    return ColorsText(Monitor(aMonitorIdx).BitsPerPixel, std::string(1, decimalSeparator));
 }
 
 } // namespace OrvoStore

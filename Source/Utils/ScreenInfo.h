@@ -32,7 +32,7 @@ public:
     // "1920 x 1080"
     std::string GetResolution(int aMonitorIdx) const;
     // "16,8 milioni di colori", "256 colori"; a depth of 32 counts as 24. The decimal separator
-    // is the user's locale's, or the one given.
+    // is the user's (UserLocaleFormat of Utils/LocaleFormat.h), or the one given.
     std::string GetNumberOfColorsAsString(int aMonitorIdx) const;
     std::string GetNumberOfColorsAsString(int aMonitorIdx, char decimalSeparator) const;
 

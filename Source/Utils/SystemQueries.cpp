@@ -1,10 +1,12 @@
 #include "Utils/SystemQueries.h"
 
+#include "Platform/OsError.h"
 #include "Platform/SystemInfo.h"
 #include "Platform/SystemPaths.h"
 #include "Utils/CancelHelpers.h"
-#include "Utils/FoldCase.h"
+#include "Utils/Exceptions.h"
 #include "Utils/ScreenInfo.h"
+#include "Utils/TextUtils.h"
 
 #include <atomic>
 #include <chrono>
@@ -34,13 +36,6 @@ const TLanguageCodes LanguageTable[] = {
             0x4C0A, 0x180A, 0x3C0A, 0x280A, 0x500A, 0xC0A, 0x40A, 0x540A, 0x380A, 0x200A}},
     {"PTB", {0x416, 0x816}},
 };
-
-std::string WithSlash(std::string path)
-{
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path;
-}
 
 } // namespace
 
@@ -72,7 +67,7 @@ bool DiskFreeSpace(const std::string& folder, std::int64_t& bytes)
 {
     bytes = -1;
     std::int64_t available = 0;
-    if (!Platform::DiskFreeBytes(WithSlash(folder), available))
+    if (folder.empty() || !Platform::DiskFreeBytes(WithOneTrailingSlash(folder), available))
         return false;
     bytes = available;
     return true;
@@ -80,7 +75,10 @@ bool DiskFreeSpace(const std::string& folder, std::int64_t& bytes)
 
 bool IsNetworkDrive(const std::string& path) { return Platform::IsNetworkPath(path); }
 
-bool IsDriveRoot(const std::string& path) { return Platform::IsMountRoot(WithSlash(path)); }
+bool IsDriveRoot(const std::string& path)
+{
+    return !path.empty() && Platform::IsMountRoot(WithOneTrailingSlash(path));
+}
 
 std::string TempFolder() { return Platform::TempFolder(); }
 
@@ -91,7 +89,7 @@ std::string UsersFolder()
     std::string result;
     for (const fs::path& part : fs::path(Platform::HomeFolder())) {
         const std::string name = part.string();
-        if (name.empty() || (!user.empty() && EqualsFolded(name, user)))
+        if (name.empty() || (!user.empty() && SameText(name, user)))
             continue;
         if (name == "/") {
             result.assign(1, '/');
@@ -103,7 +101,17 @@ std::string UsersFolder()
     return result.empty() ? std::string("/") : result;
 }
 
-bool IsInUsersFolder(const std::string& path) { return ContainsFolded(path, UsersFolder()); }
+std::string ShortToLongFileName(const std::string& path)
+{
+    const std::string resolved = Platform::ResolvedPath(path);
+    if (resolved.empty())
+        throw EConvertError("Error ShortToLongFileName");
+    return resolved;
+}
+
+std::string LastErrorText() { return Platform::LastErrorText(); }
+
+bool IsInUsersFolder(const std::string& path) { return TextPos(UsersFolder(), path) != std::string::npos; }
 
 std::string WindowsDrive() { return Platform::SysDrive(); }
 

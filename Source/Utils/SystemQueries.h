@@ -33,6 +33,12 @@ std::string UsersFolder();
 bool IsInUsersFolder(const std::string& path);
 // Stands in for the drive of the system: the system drive folder (<root>/opt/).
 std::string WindowsDrive();
+// The full path with every link, "." and ".." resolved; raises EConvertError
+// "Error ShortToLongFileName" when the path cannot be resolved (missing, not searchable).
+std::string ShortToLongFileName(const std::string& path);
+
+// "[", the last system error number (errno) in decimal, "] " and the system's message for it.
+std::string LastErrorText();
 
 // "IT", "EN", "FR", "DE", "ES" or "PTB" for the system language; "EN" for any other.
 std::string SystemLanguageCode();

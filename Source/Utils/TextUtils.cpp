@@ -56,6 +56,22 @@ std::string StripTrailingSlashes(const std::string& text)
     return text.substr(0, end);
 }
 
+std::string WithoutTrailingSlashes(const std::string& path)
+{
+    std::size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    return path.substr(0, end);
+}
+
+std::string WithOneTrailingSlash(const std::string& path)
+{
+    std::string out = WithoutTrailingSlashes(path);
+    if (!out.empty() && out.back() != '/')
+        out += '/';
+    return out;
+}
+
 std::string Trim(const std::string& text)
 {
     // Blanks are the control characters and the space, as a trim of the platform removes them.
@@ -250,42 +266,52 @@ char32_t LowerCaseOf(char32_t c)
     return c;
 }
 
-std::string TextUpperCase(const std::string& text)
+namespace {
+
+// Maps the case of every letter of UTF-8 text. All mapped letters lie below U+0800 and every
+// case pair has the same UTF-8 length, so only one- and two-byte sequences change and byte
+// offsets stay valid. Bytes that are not valid UTF-8 (a file name of another encoding) are kept
+// unchanged, so two different names never fold to the same text.
+std::string MapCase(const std::string& text, char32_t (*map)(char32_t))
 {
-    std::u32string cps = Utf8ToCodePoints(text);
-    for (char32_t& c : cps)
-        c = UpperCaseOf(c);
-    return CodePointsToUtf8(cps);
+    std::string out = text;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(out[i]);
+        if (lead < 0x80) {
+            out[i] = static_cast<char>(map(lead));
+        } else if (lead >= 0xC2 && lead <= 0xDF && i + 1 < out.size()
+                   && (static_cast<unsigned char>(out[i + 1]) & 0xC0) == 0x80) {
+            const char32_t cp = (static_cast<char32_t>(lead & 0x1F) << 6)
+                              | (static_cast<unsigned char>(out[i + 1]) & 0x3F);
+            const char32_t mapped = map(cp);
+            out[i] = static_cast<char>(0xC0 | (mapped >> 6));
+            out[i + 1] = static_cast<char>(0x80 | (mapped & 0x3F));
+            ++i;
+        }
+    }
+    return out;
 }
 
-std::string TextLowerCase(const std::string& text)
-{
-    std::u32string cps = Utf8ToCodePoints(text);
-    for (char32_t& c : cps)
-        c = LowerCaseOf(c);
-    return CodePointsToUtf8(cps);
-}
+} // namespace
+
+std::string TextUpperCase(const std::string& text) { return MapCase(text, UpperCaseOf); }
+
+std::string TextLowerCase(const std::string& text) { return MapCase(text, LowerCaseOf); }
 
 int CompareText(const std::string& a, const std::string& b)
 {
-    const std::u32string x = Utf8ToCodePoints(a);
-    const std::u32string y = Utf8ToCodePoints(b);
-    const std::size_t n = std::min(x.size(), y.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const char32_t p = UpperCaseOf(x[i]);
-        const char32_t q = UpperCaseOf(y[i]);
-        if (p != q)
-            return p < q ? -1 : 1;
-    }
-    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+    // UTF-8 byte order is code-point order, and std::string compares bytes as unsigned.
+    const int order = TextUpperCase(a).compare(TextUpperCase(b));
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
-bool SameText(const std::string& a, const std::string& b) { return CompareText(a, b) == 0; }
+bool SameText(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && TextUpperCase(a) == TextUpperCase(b);
+}
 
 std::size_t TextPos(const std::string& needle, const std::string& text)
 {
-    // Every case pair has the same UTF-8 length, so for valid UTF-8 the byte offsets in the
-    // upper-case text are those of the original.
     return TextUpperCase(text).find(TextUpperCase(needle));
 }
 

@@ -16,6 +16,11 @@ std::string IncludeTrailingBackslash(const std::string& key);
 std::string ExcludeTrailingBackslash(const std::string& key);
 // Removes every final "/".
 std::string StripTrailingSlashes(const std::string& text);
+// Folder names with exactly one final "/": repeated ones collapse, a missing one is added; ""
+// stays "" (an empty name never stands for the root).
+std::string WithOneTrailingSlash(const std::string& path);
+// Every final "/" removed, but the root "/" stays itself.
+std::string WithoutTrailingSlashes(const std::string& path);
 // Trims blanks; a non-empty result not starting with "/" gets one in front.
 std::string EnsureLeadingSlash(const std::string& text);
 // Removes one leading "\" (a registry key given as "\SOFTWARE\...").
@@ -46,7 +51,9 @@ constexpr int CP_US_ASCII = 20127;
 // pages raise EConvertError.
 std::string MultiByteToText(const char* bytes, int codePage, int length);
 
-// Case mapping of ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic letters.
+// Case mapping of ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic letters: the program's one
+// set of case-insensitive helpers (names, paths, header fields). Bytes that are not valid UTF-8
+// are kept unchanged, and every case pair has the same UTF-8 length, so byte offsets carry over.
 std::string TextUpperCase(const std::string& text);
 std::string TextLowerCase(const std::string& text);
 char32_t UpperCaseOf(char32_t codePoint);

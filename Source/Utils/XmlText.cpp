@@ -1,13 +1,13 @@
 #include "Utils/XmlText.h"
 
+#include "Platform/FileStream.h"
+
 #include "Utils/Convert.h"
 #include "Utils/LocaleFormat.h"
 #include "Utils/TextEncoding.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -118,14 +118,6 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 {
     ReplaceText(text, from, to);
 }
-
-std::string SystemReason() { return std::strerror(errno); }
-
-// A FILE* closed on scope exit.
-struct TFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using TFileHandle = std::unique_ptr<std::FILE, TFileCloser>;
 
 } // namespace
 
@@ -264,72 +256,84 @@ bool XmlFindAttribute(const std::string& name, const std::string& text, int star
     return true;
 }
 
-std::string XmlReadString(const std::string& name, const std::string& text, const std::string& defaultValue,
-                          int start, int limit)
+namespace {
+
+// The typed readers: the converted value of the attribute, or the default when it is absent.
+// The forms without a cursor use "no cursor" (-1), which searches from start only.
+template <typename T, typename Convert>
+T ReadAttribute(const std::string& name, const std::string& text, const T& defaultValue, int start, int limit,
+                int& cursor, Convert convert)
 {
     std::string value;
-    return XmlFindAttribute(name, text, start, limit, value) ? value : defaultValue;
+    return XmlFindAttribute(name, text, start, limit, cursor, value) ? convert(value) : defaultValue;
 }
+
+std::string AsIs(const std::string& value) { return value; }
+
+} // namespace
 
 std::string XmlReadString(const std::string& name, const std::string& text, const std::string& defaultValue,
                           int start, int limit, int& cursor)
 {
-    std::string value;
-    return XmlFindAttribute(name, text, start, limit, cursor, value) ? value : defaultValue;
-}
-
-std::int32_t XmlReadInteger(const std::string& name, const std::string& text, std::int32_t defaultValue,
-                            int start, int limit)
-{
-    std::string value;
-    return XmlFindAttribute(name, text, start, limit, value) ? StrToInt(value) : defaultValue;
+    return ReadAttribute(name, text, defaultValue, start, limit, cursor, AsIs);
 }
 
 std::int32_t XmlReadInteger(const std::string& name, const std::string& text, std::int32_t defaultValue,
                             int start, int limit, int& cursor)
 {
-    std::string value;
-    return XmlFindAttribute(name, text, start, limit, cursor, value) ? StrToInt(value) : defaultValue;
-}
-
-std::int64_t XmlReadInt64(const std::string& name, const std::string& text, std::int64_t defaultValue,
-                          int start, int limit)
-{
-    std::string value;
-    return XmlFindAttribute(name, text, start, limit, value) ? StrToInt64(value) : defaultValue;
+    return ReadAttribute(name, text, defaultValue, start, limit, cursor, StrToInt);
 }
 
 std::int64_t XmlReadInt64(const std::string& name, const std::string& text, std::int64_t defaultValue,
                           int start, int limit, int& cursor)
 {
-    std::string value;
-    return XmlFindAttribute(name, text, start, limit, cursor, value) ? StrToInt64(value) : defaultValue;
-}
-
-double XmlReadFloat(const std::string& name, const std::string& text, double defaultValue, int start, int limit)
-{
-    std::string value;
-    return XmlFindAttribute(name, text, start, limit, value) ? ParseFloat(value) : defaultValue;
+    return ReadAttribute(name, text, defaultValue, start, limit, cursor, StrToInt64);
 }
 
 double XmlReadFloat(const std::string& name, const std::string& text, double defaultValue, int start, int limit,
                     int& cursor)
 {
-    std::string value;
-    return XmlFindAttribute(name, text, start, limit, cursor, value) ? ParseFloat(value) : defaultValue;
-}
-
-bool XmlReadBoolean(const std::string& name, const std::string& text, bool defaultValue, int start, int limit)
-{
-    std::string value;
-    return XmlFindAttribute(name, text, start, limit, value) ? StrToBool(value) : defaultValue;
+    return ReadAttribute(name, text, defaultValue, start, limit, cursor,
+                         [](const std::string& value) { return ParseFloat(value); });
 }
 
 bool XmlReadBoolean(const std::string& name, const std::string& text, bool defaultValue, int start, int limit,
                     int& cursor)
 {
-    std::string value;
-    return XmlFindAttribute(name, text, start, limit, cursor, value) ? StrToBool(value) : defaultValue;
+    return ReadAttribute(name, text, defaultValue, start, limit, cursor, StrToBool);
+}
+
+std::string XmlReadString(const std::string& name, const std::string& text, const std::string& defaultValue,
+                          int start, int limit)
+{
+    int noCursor = -1;
+    return XmlReadString(name, text, defaultValue, start, limit, noCursor);
+}
+
+std::int32_t XmlReadInteger(const std::string& name, const std::string& text, std::int32_t defaultValue,
+                            int start, int limit)
+{
+    int noCursor = -1;
+    return XmlReadInteger(name, text, defaultValue, start, limit, noCursor);
+}
+
+std::int64_t XmlReadInt64(const std::string& name, const std::string& text, std::int64_t defaultValue,
+                          int start, int limit)
+{
+    int noCursor = -1;
+    return XmlReadInt64(name, text, defaultValue, start, limit, noCursor);
+}
+
+double XmlReadFloat(const std::string& name, const std::string& text, double defaultValue, int start, int limit)
+{
+    int noCursor = -1;
+    return XmlReadFloat(name, text, defaultValue, start, limit, noCursor);
+}
+
+bool XmlReadBoolean(const std::string& name, const std::string& text, bool defaultValue, int start, int limit)
+{
+    int noCursor = -1;
+    return XmlReadBoolean(name, text, defaultValue, start, limit, noCursor);
 }
 
 // ---- Files ----
@@ -337,20 +341,11 @@ bool XmlReadBoolean(const std::string& name, const std::string& text, bool defau
 void XmlLoadFromFile(const std::string& fileName, std::string& text)
 {
     text.clear();
-    TFileHandle file(std::fopen(fileName.c_str(), "rb"));
-    if (!file)
-        throw EOSError("cannot open file \"" + fileName + "\": " + SystemReason());
+    Platform::TFileStream file(fileName, TFileMode::fmOpenRead);
     std::string bytes;
     char buffer[65536];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+    while (const std::size_t n = file.Read(buffer, sizeof buffer))
         bytes.append(buffer, n);
-        if (n < sizeof buffer) {
-            if (std::ferror(file.get()))
-                throw EOSError("cannot read file \"" + fileName + "\": " + SystemReason());
-            break;
-        }
-    }
 
     std::string decoded;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
@@ -383,17 +378,14 @@ bool XmlSaveToFile(const std::string& fileName, const std::string& text, bool ow
     std::snprintf(suffix, sizeof suffix, ".~%08x.tmp", static_cast<unsigned>(random()));
     const std::string temporary = fileName + suffix;
     {
-        TFileHandle file(std::fopen(temporary.c_str(), "wb"));
-        if (!file)
-            throw EOSError("cannot create file \"" + temporary + "\": " + SystemReason());
+        // Created owner-only from the start when asked, so a secret is never readable by others.
         const std::string content = "\xEF\xBB\xBF" + text + "\r\n";
-        const bool written = std::fwrite(content.data(), 1, content.size(), file.get()) == content.size() &&
-                             std::fflush(file.get()) == 0;
-        const std::string reason = written ? "" : SystemReason();
-        if (std::fclose(file.release()) != 0 || !written) {
-            const std::string why = written ? SystemReason() : reason;
+        try {
+            Platform::TFileStream file(temporary, TFileMode::fmCreate, ownerOnly ? 0600 : 0666);
+            file.Write(content.data(), content.size());
+        } catch (const EOSError&) {
             fs::remove(temporary, ec);
-            throw EOSError("cannot write file \"" + fileName + "\": " + why);
+            throw;
         }
     }
     if (ownerOnly) {

@@ -116,6 +116,21 @@ void ReportError(const std::exception& e, const TACstCancelEvent& onCancel)
     }
 }
 
+// Runs one packing or unpacking operation: every failure is reported through onCancel as
+// opcError with the exception and gives false. `what` names the operation for an unknown failure.
+template <typename Operation>
+bool ReportingFailures(const std::string& what, const TACstCancelEvent& onCancel, Operation operation)
+{
+    try {
+        return operation();
+    } catch (const std::exception& e) {
+        ReportError(e, onCancel);
+    } catch (...) {
+        ReportError(EAcException("ZIP: errore sconosciuto durante " + what), onCancel);
+    }
+    return false;
+}
+
 } // namespace
 
 std::unique_ptr<TZip> NewZip(const std::string& AZipName)
@@ -138,8 +153,7 @@ bool ZipFiles(const std::string& AZipName, const std::vector<std::string>& AFile
     if (AFiles.empty())
         return true;
     std::unique_ptr<TZip> zip = NewZip(AZipName);
-    bool result = false;
-    try {
+    const bool result = ReportingFailures("la compressione di \"" + AZipName + "\"", AOnCancel, [&] {
         zip->FilesList = AFiles;
         zip->RootDir = ARootDir;
         zip->RelativePaths = true;
@@ -149,10 +163,8 @@ bool ZipFiles(const std::string& AZipName, const std::vector<std::string>& AFile
         TPackPlan plan(zip->RootDir, zip->ZipName);
         for (const std::string& item : zip->FilesList)
             plan.AddListItem(item);
-        if (plan.Items().empty()) {
-            FreeZip(zip);
+        if (plan.Items().empty())
             return true;
-        }
 
         TPackContext context;
         context.OnUpdate = zip->OnUpdate;
@@ -182,25 +194,16 @@ bool ZipFiles(const std::string& AZipName, const std::vector<std::string>& AFile
             archive.Discard();
             if (context.Error)
                 std::rethrow_exception(context.Error);
-            if (context.Stopped) {
-                FreeZip(zip);
+            if (context.Stopped)
                 return false; // the owner asked to stop: not an error
-            }
             throw;
         }
         ACount = files;
         VerifyArchive(zip->ZipName, static_cast<std::int64_t>(plan.Items().size()));
         if (zip->OnEnd)
             zip->OnEnd();
-        result = true;
-    } catch (const std::exception& e) {
-        ReportError(e, AOnCancel);
-        result = false;
-    } catch (...) {
-        ReportError(EAcException("ZIP: errore sconosciuto durante la compressione di \"" + AZipName + "\""),
-                    AOnCancel);
-        result = false;
-    }
+        return true;
+    });
     FreeZip(zip);
     return result;
 }
@@ -220,8 +223,7 @@ bool UnzipAll(const std::string& AZipName, const std::string& ATargetDir, int& A
     AEntryCount = 0;
     AUnzipped = 0;
     std::unique_ptr<TZip> zip = NewZip(AZipName);
-    bool result = false;
-    try {
+    const bool result = ReportingFailures("l'estrazione di \"" + AZipName + "\"", AOnCancel, [&] {
         zip->RecreateDirs = true;
         zip->DestDir = ATargetDir;
         zip->DoAll = true;
@@ -256,15 +258,8 @@ bool UnzipAll(const std::string& AZipName, const std::string& ATargetDir, int& A
         }
         if (!stopped && zip->OnEnd)
             zip->OnEnd();
-        result = !stopped && AUnzipped > 0;
-    } catch (const std::exception& e) {
-        ReportError(e, AOnCancel);
-        result = false;
-    } catch (...) {
-        ReportError(EAcException("ZIP: errore sconosciuto durante l'estrazione di \"" + AZipName + "\""),
-                    AOnCancel);
-        result = false;
-    }
+        return !stopped && AUnzipped > 0;
+    });
     FreeZip(zip);
     return result;
 }

@@ -1,13 +1,13 @@
 #include "Utils/ZipPacking.h"
 
+#include "Platform/FileStream.h"
 #include "Utils/CancelHelpers.h"
 #include "Utils/Exceptions.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <zip.h>
 
 namespace fs = std::filesystem;
@@ -53,7 +53,7 @@ bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != s
 struct TFileEntrySource {
     TPackContext* Context;
     TPackItem Item;
-    std::ifstream In;
+    std::unique_ptr<Platform::TFileStream> In;
     std::size_t LinkPos = 0;
     std::int64_t BytesRead = 0;
     bool AtEnd = false;
@@ -83,11 +83,7 @@ struct TFileEntrySource {
             LinkPos += n;
             return static_cast<zip_int64_t>(n);
         }
-        In.read(data, static_cast<std::streamsize>(len));
-        const std::streamsize n = In.gcount();
-        if (n == 0 && In.bad())
-            throw EOSError("ZIP: errore di lettura del file \"" + Item.FullPath + "\"", EIO);
-        return n;
+        return static_cast<zip_int64_t>(In->Read(data, static_cast<std::size_t>(len)));
     }
 
     zip_int64_t Handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd)
@@ -115,12 +111,8 @@ struct TFileEntrySource {
             BytesRead = 0;
             AtEnd = false;
             LinkPos = 0;
-            if (!IsLink()) {
-                In.open(Item.FullPath, std::ios::binary);
-                if (!In)
-                    throw EOSError("ZIP: impossibile leggere il file \"" + Item.FullPath + "\": " +
-                                       std::strerror(errno), errno);
-            }
+            if (!IsLink())
+                In = std::make_unique<Platform::TFileStream>(Item.FullPath, TFileMode::fmOpenRead);
             return 0;
         case ZIP_SOURCE_READ: {
             const zip_int64_t n = ReadSome(static_cast<char*>(data), len);
@@ -130,8 +122,7 @@ struct TFileEntrySource {
             return n;
         }
         case ZIP_SOURCE_CLOSE:
-            if (In.is_open())
-                In.close();
+            In.reset();
             if (AtEnd && !Reported) {
                 Reported = true;
                 if (Context->OnUpdate)
@@ -250,7 +241,7 @@ void TPackPlan::AddPath(const fs::path& path)
 
 TZipSource NewFileEntrySource(TPackContext& context, const TPackItem& item)
 {
-    auto* state = new TFileEntrySource{&context, item, {}, 0, 0, false, false, {}};
+    auto* state = new TFileEntrySource{&context, item, nullptr, 0, 0, false, false, {}};
     zip_error_init(&state->Error);
     zip_error_t error;
     zip_error_init(&error);

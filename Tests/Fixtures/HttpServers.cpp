@@ -1,5 +1,6 @@
 #include "Fixtures/HttpServers.h"
 
+#include "Fixtures/RunTool.h"
 #include "Fixtures/TestEnvironment.h"
 
 #include <nlohmann/json.hpp>
@@ -10,14 +11,10 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 
 namespace fs = std::filesystem;
 
-extern char** environ;
 
 namespace OrvoTest {
 namespace {
@@ -43,27 +40,13 @@ std::vector<std::string> Lines(const std::string& AText)
     return lines;
 }
 
-// Runs a command to its end, output into ALogFile; throws when it fails.
+// Runs a command to its end, its output kept in ALogFile; throws when it fails.
 void RunToEnd(const std::vector<std::string>& AArgv, const std::string& ALogFile)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, ALogFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::vector<std::string> copy = AArgv;
-    std::vector<char*> args;
-    for (auto& a : copy)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + AArgv[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(AArgv[0] + " failed: " + ReadIfExists(ALogFile));
+    const TToolResult run = RunTool(AArgv);
+    std::ofstream(ALogFile, std::ios::binary | std::ios::trunc) << run.Output;
+    if (run.ExitCode != 0)
+        throw std::runtime_error(AArgv[0] + " failed: " + run.Output);
 }
 
 // Starts a server on a fresh port until it accepts connections (another process may take a

@@ -1,56 +1,72 @@
 #include "Fixtures/RunTool.h"
 
-#include <cerrno>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "Platform/Process.h"
+#include "Platform/SystemPaths.h"
+#include "Platform/UniqueFd.h"
+
+#include <stdexcept>
+#include <sys/mman.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace OrvoTest {
+namespace {
 
-TToolResult RunTool(const std::vector<std::string>& argv, const std::string& workingFolder)
+// A file in memory holding `input`, positioned at its start, to become a child's standard input
+// (a pipe could fill up before the child reads it).
+OrvoStore::Platform::TUniqueFd InputFile(const std::string& input)
 {
-    TToolResult result;
-    int pipeFds[2];
-    if (argv.empty() || pipe(pipeFds) != 0)
-        return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    if (!workingFolder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (rc != 0) {
-        close(pipeFds[0]);
-        result.Output = "cannot start " + argv[0];
-        return result;
-    }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+    OrvoStore::Platform::TUniqueFd fd(memfd_create("tool-input", MFD_CLOEXEC));
+    if (fd.Get() < 0)
+        throw std::runtime_error("cannot create the input of a tool");
+    std::size_t written = 0;
+    while (written < input.size()) {
+        const ssize_t n = write(fd.Get(), input.data() + written, input.size() - written);
         if (n <= 0)
-            break;
-        result.Output.append(buffer, static_cast<std::size_t>(n));
+            throw std::runtime_error("cannot write the input of a tool");
+        written += static_cast<std::size_t>(n);
     }
-    close(pipeFds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    lseek(fd.Get(), 0, SEEK_SET);
+    return fd;
+}
+
+TToolResult Run(const std::vector<std::string>& argv, OrvoStore::Platform::TSpawnOptions options,
+                const std::string& input)
+{
+    options.CaptureOutput = true;
+    OrvoStore::Platform::TUniqueFd stdinFile;
+    if (!input.empty()) {
+        stdinFile = InputFile(input);
+        options.StdinFd = stdinFile.Get();
     }
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const OrvoStore::Platform::TSpawnResult run = OrvoStore::Platform::Spawn(argv, options);
+    TToolResult result;
+    if (!run.Started) {
+        result.Output = run.Error;
+        return result;
+    }
+    result.ExitCode = run.ExitCode;
+    result.Output = run.Output;
     return result;
+}
+
+} // namespace
+
+TToolResult RunTool(const std::vector<std::string>& argv, const std::string& workingFolder, const std::string& input)
+{
+    OrvoStore::Platform::TSpawnOptions options;
+    options.WorkingFolder = workingFolder;
+    return Run(argv, options, input);
+}
+
+TToolResult RunTestsInChild(const std::vector<std::string>& wrapper, const std::string& filter,
+                            const std::vector<std::string>& environment)
+{
+    std::vector<std::string> argv = wrapper;
+    argv.push_back(OrvoStore::Platform::ExecutablePath());
+    argv.push_back("--gtest_filter=" + filter);
+    OrvoStore::Platform::TSpawnOptions options;
+    options.ExtraEnvironment = environment;
+    return Run(argv, options, {});
 }
 
 } // namespace OrvoTest

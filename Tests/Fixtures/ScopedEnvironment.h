@@ -2,6 +2,8 @@
 // Sets (or clears) an environment variable for the life of the object and puts the previous
 // value back afterwards, so a test that changes HOME, PATH or LANG leaves no trace.
 // Used on the test's main thread.
+#include "Utils/LocaleFormat.h"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -32,6 +34,27 @@ public:
 private:
     std::string FName;
     std::optional<std::string> FOld;
+};
+
+// Sets LC_ALL (or clears it) for the life of the object and makes the program's locale helper
+// read the environment again, both when set and when put back.
+class TScopedLocale {
+public:
+    explicit TScopedLocale(const std::optional<std::string>& lcAll)
+    {
+        FEnv.emplace("LC_ALL", lcAll);
+        OrvoStore::ReloadUserLocaleFormat();
+    }
+    ~TScopedLocale()
+    {
+        FEnv.reset();
+        OrvoStore::ReloadUserLocaleFormat();
+    }
+    TScopedLocale(const TScopedLocale&) = delete;
+    TScopedLocale& operator=(const TScopedLocale&) = delete;
+
+private:
+    std::optional<TScopedEnv> FEnv;
 };
 
 } // namespace OrvoTest

@@ -1,5 +1,8 @@
 #include "Fixtures/ServerProcess.h"
 
+#include "Platform/Process.h"
+#include "Platform/UniqueFd.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -7,14 +10,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace OrvoTest {
 
@@ -63,37 +63,19 @@ void TServerProcess::Start(const std::vector<std::string>& argv, const std::stri
     if (argv.empty())
         throw std::runtime_error("no program to start");
     Stop();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string out = logFile.empty() ? std::string("/dev/null") : logFile;
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
-    std::vector<char*> envp, args;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argvCopy = argv;
-    for (auto& a : argvCopy)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
-    FPid = pid;
+    const OrvoStore::Platform::TUniqueFd noInput(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    OrvoStore::Platform::TSpawnOptions options;
+    options.Wait = false;
+    options.Reap = false; // Stop collects it
+    options.StdinFd = noInput.Get();
+    options.OutputFile = logFile;
+    options.DiscardOutput = logFile.empty();
+    options.NewProcessGroup = true;
+    options.ExtraEnvironment = extraEnvironment;
+    const OrvoStore::Platform::TSpawnResult run = OrvoStore::Platform::Spawn(argv, options);
+    if (!run.Started)
+        throw std::runtime_error(run.Error);
+    FPid = run.Pid;
 }
 
 void TServerProcess::Stop()

@@ -1,7 +1,6 @@
 #include "Fixtures/Undeletable.h"
 
-#include "Platform/Process.h"
-#include "Platform/SystemPaths.h"
+#include "Fixtures/RunTool.h"
 
 #include <gtest/gtest.h>
 
@@ -99,15 +98,10 @@ bool RerunWithoutRootPowers(bool& passed, std::string& output)
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     if (!test)
         return false;
-    OrvoStore::Platform::TSpawnOptions options;
-    options.CaptureOutput = true;
-    options.ExtraEnvironment = {std::string(RerunVariable) + "=1"};
-    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    const auto run = OrvoStore::Platform::Spawn(
-        {"setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner,-linux_immutable",
-         OrvoStore::Platform::ExecutablePath(), filter},
-        options);
-    if (!run.Started)
+    const TToolResult run =
+        RunTestsInChild({"setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner,-linux_immutable"},
+                        std::string(test->test_suite_name()) + "." + test->name(), {std::string(RerunVariable) + "=1"});
+    if (run.ExitCode < 0)
         return false;
     output = run.Output;
     // setpriv itself failing (no right to change the bounding set) is "cannot be done".

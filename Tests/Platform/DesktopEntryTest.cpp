@@ -1,7 +1,7 @@
 #include "Platform/DesktopEntry.h"
-#include "Platform/Process.h"
 #include "Platform/SystemPaths.h"
 
+#include "Fixtures/RunTool.h"
 #include "Fixtures/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +19,9 @@ std::string MenuFolder() { return ProgramsMenuFolder() + "Applicazioni Orvo/"; }
 // desktop-file-validate's verdict: empty when it accepts the file, else what it says.
 std::string ValidatorComplaints(const std::string& file)
 {
-    TSpawnOptions options;
-    options.CaptureOutput = true;
-    const TSpawnResult r = Spawn({"desktop-file-validate", file}, options);
-    if (!r.Started)
-        return "desktop-file-validate cannot be started: " + r.Error;
+    const OrvoTest::TToolResult r = OrvoTest::RunTool({"desktop-file-validate", file});
+    if (r.ExitCode < 0)
+        return "desktop-file-validate cannot be started: " + r.Output;
     return r.ExitCode == 0 ? std::string() : r.Output + " (exit " + std::to_string(r.ExitCode) + ")";
 }
 

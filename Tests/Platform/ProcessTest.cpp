@@ -89,6 +89,40 @@ TEST(Spawn, PassesArgumentsVerbatimWithoutAShell)
     EXPECT_EQ(r.Output, "a b|$HOME|*|;rm -rf x|\"q\"||");
 }
 
+TEST(Spawn, InputOutputFileAndProcessGroup)
+{
+    // Standard input from a descriptor, also while the output is captured.
+    const std::string input = TestTmp() + "/input.txt";
+    WriteFile(input, "line one\nline two\n");
+    const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    TSpawnOptions captured;
+    captured.CaptureOutput = true;
+    captured.StdinFd = fd;
+    TSpawnResult r = Spawn({"wc", "-l"}, captured);
+    close(fd);
+    ASSERT_TRUE(r.Started) << r.Error;
+    EXPECT_EQ(r.Output, "2\n");
+    // Without one, a capturing child reads nothing rather than the caller's input.
+    EXPECT_EQ(Capture({"wc", "-c"}).Output, "0\n");
+
+    // Output appended to a file, in a process group of its own (field 5 of /proc/<pid>/stat).
+    const std::string log = TestTmp() + "/server.log";
+    WriteFile(log, "earlier\n");
+    TSpawnOptions options;
+    options.OutputFile = log;
+    options.NewProcessGroup = true;
+    r = Spawn({"/bin/sh", "-c", "echo out; echo err >&2; cut -d' ' -f5 /proc/$$/stat"}, options);
+    ASSERT_TRUE(r.Started) << r.Error;
+    EXPECT_EQ(r.ExitCode, 0);
+    const std::string leader = std::to_string(r.Pid);
+    EXPECT_EQ(ReadFile(log), "earlier\nout\nerr\n" + leader + "\n");
+    // Without the option the child stays in this process's group.
+    options.NewProcessGroup = false;
+    r = Spawn({"/bin/sh", "-c", "cut -d' ' -f5 /proc/$$/stat"}, options);
+    EXPECT_EQ(ReadFile(log), "earlier\nout\nerr\n" + leader + "\n" + std::to_string(getpgrp()) + "\n");
+}
+
 TEST(Spawn, RunsInTheWorkingFolderWithTheExtraEnvironment)
 {
     const std::string folder = TestTmp() + "/work folder";

@@ -1,7 +1,7 @@
 #include "Platform/Registry.h"
 
 #include "Fixtures/TestEnvironment.h"
-#include "Platform/ChildProcess.h"
+#include "Fixtures/RunTool.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 std::string Sqlite(const std::string& file, const std::string& sql)
 {
-    const OrvoTest::TChildResult result = OrvoTest::RunChild({"sqlite3", "-batch", file}, sql);
+    const OrvoTest::TToolResult result = OrvoTest::RunTool({"sqlite3", "-batch", file}, {}, sql);
     EXPECT_EQ(result.ExitCode, 0) << result.Output;
     return result.Output;
 }

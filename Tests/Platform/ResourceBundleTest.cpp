@@ -2,7 +2,7 @@
 #include "Platform/ResourceBundle.h"
 
 #include "Fixtures/TestEnvironment.h"
-#include "Platform/ChildProcess.h"
+#include "Fixtures/RunTool.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +192,7 @@ TEST(ResourceBundle, WrittenCopyReadsBackByteForByteAndStillRuns)
     ASSERT_EQ(stat(copy.c_str(), &copyStat), 0);
     EXPECT_EQ(copyStat.st_mode & 0777, sourceStat.st_mode & 0777);
 
-    const OrvoTest::TChildResult run = OrvoTest::RunChild({copy, "--version"});
+    const OrvoTest::TToolResult run = OrvoTest::RunTool({copy, "--version"});
     EXPECT_EQ(run.ExitCode, 0) << run.Output;
     EXPECT_NE(run.Output.find("OrvoStore Setup"), std::string::npos) << run.Output;
 }
@@ -222,7 +222,7 @@ TEST(ResourceBundle, ReplacingOneResourceKeepsTheOthers)
     const std::string bytes = OrvoTest::ReadFile(copy);
     WriteResourcesCopy(copy, copy, {});
     EXPECT_EQ(OrvoTest::ReadFile(copy), bytes);
-    EXPECT_EQ(OrvoTest::RunChild({copy, "--version"}).ExitCode, 0);
+    EXPECT_EQ(OrvoTest::RunTool({copy, "--version"}).ExitCode, 0);
 }
 
 TEST(ResourceBundle, DamagedCopiesGiveClearErrors)

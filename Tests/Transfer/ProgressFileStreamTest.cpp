@@ -188,7 +188,7 @@ TEST(ProgressFileStream, WritesSeeksAndSizes)
     EXPECT_EQ(reports[0].Processed, 5);
     EXPECT_EQ(reports[0].Size, 5);          // an empty file takes its current size
     EXPECT_EQ(reports[0].ContentLength, 5); // and the expected total follows it
-    EXPECT_EQ(stream.Write("abc", 3), 3);
+    EXPECT_EQ(stream.Write("abc", 3), 3u);
     EXPECT_EQ(reports.back().Processed, 8);
 
     EXPECT_EQ(stream.Seek(3, TSeekOrigin::soBeginning), 3);

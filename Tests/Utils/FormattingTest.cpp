@@ -2,6 +2,8 @@
 
 #include "Utils/LocaleFormat.h"
 
+#include "Fixtures/ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,18 +12,10 @@ using namespace OrvoStore;
 
 namespace {
 
+// Numbers and dates in the C locale's format ("." and "/").
 class FormattingTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ::setenv("LC_ALL", "C", 1);
-        ReloadUserLocaleFormat();
-    }
-    void TearDown() override
-    {
-        ::unsetenv("LC_ALL");
-        ReloadUserLocaleFormat();
-    }
+    OrvoTest::TScopedLocale FLocale{"C"};
 };
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "Utils/IOStream.h"
 #include "Utils/LocaleFormat.h"
 
+#include "Fixtures/ScopedEnvironment.h"
 #include "Fixtures/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
@@ -203,14 +205,11 @@ TEST(IOStream, GuidMustBeAGuidText)
 
 TEST(IOStream, DateUsesTheLocaleDateSeparator)
 {
-    ::setenv("LC_ALL", "C", 1);
-    ReloadUserLocaleFormat();
+    OrvoTest::TScopedLocale locale("C");
     auto io = TIOStream::NewMemoryStream();
     io->WriteDate(EncodeDate(2024, 3, 5) + 0.99);
     io->SetPosition(0);
     EXPECT_EQ(io->ReadString(), "05/03/2024");
-    ::unsetenv("LC_ALL");
-    ReloadUserLocaleFormat();
 }
 
 TEST(IOStream, FileStreamWritesAndReadsBack)
@@ -228,7 +227,7 @@ TEST(IOStream, FileStreamWritesAndReadsBack)
     EXPECT_EQ(io->ReadInteger(), 42);
     EXPECT_EQ(io->ReadString(), "Orvo");
     EXPECT_THROW(io->ReadByte(), EStreamError);
-    EXPECT_THROW(io->WriteByte(1), EStreamError); // opened read-only
+    EXPECT_THROW(io->WriteByte(1), EOSError); // opened read-only
 }
 
 TEST(IOStream, FileStreamReadWriteKeepsContent)
@@ -253,8 +252,9 @@ TEST(IOStream, OpeningAMissingFileNamesIt)
         try {
             TIOStream::NewFileStream(path, mode);
             ADD_FAILURE() << "no error";
-        } catch (const EStreamError& e) {
+        } catch (const EOSError& e) {
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+            EXPECT_EQ(e.ErrorCode(), ENOENT) << e.what();
         }
     }
 }
@@ -272,15 +272,21 @@ TEST(IOStream, WrappedStreamOutlivesTheWrapper)
     EXPECT_EQ(again.ReadInteger(), 7);
 }
 
-TEST(IOStream, DestroyReportsAFullDisk)
+TEST(IOStream, FullDiskIsReportedByTheWrite)
 {
-    // /dev/full accepts the open and fails every write with "No space left on device".
+    // /dev/full accepts the open and fails every write with "No space left on device"; file
+    // streams write through, so the write itself reports it and destroying frees all the same.
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     auto io = TIOStream::NewFileStream("/dev/full", TFileMode::fmOpenWrite);
-    io->WriteString("buffered until the flush");
-    EXPECT_THROW(TIOStream::DestroyIOStream(io), EStreamError);
-    EXPECT_EQ(io, nullptr); // freed all the same
+    try {
+        io->WriteString("never stored");
+        ADD_FAILURE() << "no error";
+    } catch (const EOSError& e) {
+        EXPECT_EQ(e.ErrorCode(), ENOSPC) << e.what();
+    }
+    TIOStream::DestroyIOStream(io);
+    EXPECT_EQ(io, nullptr);
 }
 
 TEST(IOStream, DateOutsideTheCalendarIsAConversionError)

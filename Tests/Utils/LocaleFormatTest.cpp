@@ -2,6 +2,7 @@
 
 #include "Utils/Exceptions.h"
 
+#include "Fixtures/RunTool.h"
 #include "Fixtures/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +34,9 @@ protected:
         const std::string folder = OrvoTest::TestTmp() + "/locales";
         std::filesystem::create_directories(folder);
         for (const char* name : {"it_IT", "de_DE", "en_US"}) {
-            const std::string command = "localedef -i " + std::string(name) + " -f UTF-8 '" + folder + "/" +
-                                        name + ".UTF-8' >/dev/null 2>&1";
-            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            const OrvoTest::TToolResult made =
+                OrvoTest::RunTool({"localedef", "-i", name, "-f", "UTF-8", folder + "/" + name + ".UTF-8"});
+            ASSERT_EQ(made.ExitCode, 0) << name << ": " << made.Output;
         }
         ::setenv("LOCPATH", folder.c_str(), 1);
     }

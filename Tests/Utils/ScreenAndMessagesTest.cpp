@@ -1,4 +1,5 @@
 #include "Utils/MessageBox.h"
+#include "Utils/LocaleFormat.h"
 #include "Utils/ScreenInfo.h"
 
 #include "Platform/Screen.h"
@@ -104,9 +105,8 @@ TEST(ScreenInfo, NumberOfColoursTexts)
     TGKScreenInfo screens;
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
         EXPECT_EQ(screens.GetNumberOfColorsAsString(i, cases[i].separator), cases[i].text) << cases[i].bits;
-    // The user's separator, whichever it is.
-    const std::string own = screens.GetNumberOfColorsAsString(0);
-    EXPECT_TRUE(own == "16,8 milioni di colori" || own == "16.8 milioni di colori") << own;
+    // Without a separator: the one of the program's locale helper.
+    EXPECT_EQ(screens.GetNumberOfColorsAsString(0), "16" + UserLocaleFormat().DecimalSeparator + "8 milioni di colori");
 }
 
 TEST(MessageBox, GoesThroughTheFrontEndInUse)

@@ -5,15 +5,23 @@
 #include "Platform/SystemInfo.h"
 #include "Platform/SystemPaths.h"
 
+#include "Utils/Exceptions.h"
+
+#include "Fixtures/RunTool.h"
 #include "Fixtures/ScopedEnvironment.h"
 #include "Fixtures/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <unistd.h>
 
+namespace fs = std::filesystem;
 using namespace OrvoStore;
 using namespace OrvoTest;
 
@@ -99,6 +107,33 @@ TEST(SystemQueries, FoldersStandInForTheWindowsOnes)
     }
 }
 
+TEST(SystemQueries, ShortToLongFileNameResolvesLinksAndDots)
+{
+    const std::string real = fs::canonical(TestTmp()).string();
+    fs::create_directories(real + "/Programmi/Calc");
+    WriteFile(real + "/Programmi/Calc/calc.ini", "x");
+    fs::create_directory_symlink(real + "/Programmi", real + "/prog");
+    EXPECT_EQ(ShortToLongFileName(TestTmp() + "/prog/./Calc/../Calc/calc.ini"), real + "/Programmi/Calc/calc.ini");
+    EXPECT_EQ(ShortToLongFileName(TestTmp() + "/prog/"), real + "/Programmi");
+    for (const std::string& bad : {TestTmp() + "/missing", TestTmp() + "/prog/Calc/calc.ini/x", std::string()}) {
+        try {
+            ShortToLongFileName(bad);
+            ADD_FAILURE() << bad;
+        } catch (const EConvertError& e) {
+            EXPECT_STREQ(e.what(), "Error ShortToLongFileName") << bad;
+        }
+    }
+}
+
+TEST(SystemQueries, LastErrorTextNamesTheNumberAndTheSystemMessage)
+{
+    errno = ENOENT;
+    EXPECT_EQ(LastErrorText(), "[" + std::to_string(ENOENT) + "] " + std::strerror(ENOENT));
+    // A real failure of the system, read right after it.
+    ASSERT_EQ(::rmdir((TestTmp() + "/none").c_str()), -1);
+    EXPECT_EQ(LastErrorText(), std::string("[2] ") + std::strerror(ENOENT));
+}
+
 TEST(SystemQueries, DiskQueries)
 {
     std::int64_t bytes = 123;
@@ -107,6 +142,10 @@ TEST(SystemQueries, DiskQueries)
     EXPECT_FALSE(DiskFreeSpace(TestTmp() + "/missing", bytes));
     EXPECT_EQ(bytes, -1);
 
+    // An empty folder name is no folder: never taken for the root.
+    EXPECT_FALSE(DiskFreeSpace("", bytes));
+    EXPECT_EQ(bytes, -1);
+    EXPECT_FALSE(IsDriveRoot(""));
     EXPECT_TRUE(IsDriveRoot("/"));
     EXPECT_TRUE(IsDriveRoot("/proc"));
     EXPECT_FALSE(IsDriveRoot(TestTmp()));
@@ -159,8 +198,9 @@ TEST(SystemQueries, ForcedConnectionAnswersWithoutAsking)
 }
 
 // Runs in a network namespace of its own with only a loopback interface (started by the test
-// below), where the system reports no connection.
-TEST(SystemQueries, WithoutNetworkIsolatedPart)
+// below), where the system reports no connection. Tests named ChildOnly* are left out of ctest's
+// list (Tests/CMakeLists.txt) and run only as such children.
+TEST(SystemQueries, ChildOnlyWithoutNetwork)
 {
     if (!std::getenv("ORVO_TEST_NO_NETWORK"))
         GTEST_SKIP() << "runs only inside the isolated network of ConnectionStateComesFromTheSystem";
@@ -193,23 +233,15 @@ TEST(SystemQueries, ConnectionStateComesFromTheSystem)
         {"unshare", "--net"}, {"unshare", "--user", "--map-root-user", "--net"}};
     std::string tried;
     for (const auto& isolation : isolations) {
-        Platform::TSpawnOptions probe;
-        probe.CaptureOutput = true;
-        std::vector<std::string> argv = isolation;
-        argv.push_back("true");
-        const auto canIsolate = Platform::Spawn(argv, probe);
-        if (!canIsolate.Started || canIsolate.ExitCode != 0) {
-            tried += canIsolate.Error + canIsolate.Output;
+        std::vector<std::string> probe = isolation;
+        probe.push_back("true");
+        const TToolResult canIsolate = RunTool(probe);
+        if (canIsolate.ExitCode != 0) {
+            tried += canIsolate.Output;
             continue;
         }
-        Platform::TSpawnOptions options;
-        options.CaptureOutput = true;
-        options.ExtraEnvironment = {"ORVO_TEST_NO_NETWORK=1"};
-        argv = isolation;
-        argv.push_back(Platform::ExecutablePath());
-        argv.push_back("--gtest_filter=SystemQueries.WithoutNetworkIsolatedPart");
-        const auto run = Platform::Spawn(argv, options);
-        ASSERT_TRUE(run.Started) << run.Error;
+        const TToolResult run =
+            RunTestsInChild(isolation, "SystemQueries.ChildOnlyWithoutNetwork", {"ORVO_TEST_NO_NETWORK=1"});
         EXPECT_EQ(run.ExitCode, 0) << run.Output;
         EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
         return;

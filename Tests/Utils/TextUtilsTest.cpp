@@ -30,6 +30,13 @@ TEST(TextUtils, PathAndKeyDelimiters)
         {ExcludeTrailingBackslash, "exclude \\", "SOFTWARE\\Orvo\\\\", "SOFTWARE\\Orvo\\"},
         {StripTrailingSlashes, "strip /", "http://host/repo///", "http://host/repo"},
         {StripTrailingSlashes, "strip /", "///", ""},
+        {WithOneTrailingSlash, "one /", "/opt/Orvo", "/opt/Orvo/"},
+        {WithOneTrailingSlash, "one /", "/opt/Orvo///", "/opt/Orvo/"},
+        {WithOneTrailingSlash, "one /", "///", "/"},
+        {WithOneTrailingSlash, "one /", "", ""},
+        {WithoutTrailingSlashes, "no final /", "/opt/Orvo//", "/opt/Orvo"},
+        {WithoutTrailingSlashes, "no final /", "///", "/"},
+        {WithoutTrailingSlashes, "no final /", "a", "a"},
         {EnsureLeadingSlash, "leading /", "  trunk/app \t", "/trunk/app"},
         {EnsureLeadingSlash, "leading /", "/trunk", "/trunk"},
         {EnsureLeadingSlash, "leading /", "   ", ""},
@@ -121,4 +128,16 @@ TEST(TextUtils, CaseHandlesLatin1AndBeyond)
         AppendUtf8(b, upper);
         EXPECT_EQ(a.size(), b.size()) << std::hex << static_cast<std::uint32_t>(c);
     }
+}
+
+TEST(TextUtils, CaseKeepsBytesThatAreNotUtf8)
+{
+    // File names in another encoding: the stray bytes stay as they are, the letters around them
+    // still fold, and two different stray bytes never compare equal.
+    EXPECT_EQ(TextUpperCase("caf\xE9 \xC3 x\xFF"), "CAF\xE9 \xC3 X\xFF");
+    EXPECT_EQ(TextLowerCase("A\xC9\xC3\xC9"), "a\xC9\xC3\xC9");
+    EXPECT_FALSE(SameText("a\xE9", "a\xE8"));
+    EXPECT_TRUE(SameText("A\xE9", "a\xE9"));
+    EXPECT_NE(CompareText("\xE9", "\xE8"), 0);
+    EXPECT_EQ(TextPos("\xE9" "B", "a\xE9" "b"), 1u);
 }

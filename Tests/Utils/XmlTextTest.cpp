@@ -2,10 +2,12 @@
 
 #include "Utils/LocaleFormat.h"
 
+#include "Fixtures/ScopedEnvironment.h"
 #include "Fixtures/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 
@@ -15,6 +17,14 @@ namespace fs = std::filesystem;
 namespace {
 
 int Len(const std::string& text) { return static_cast<int>(text.size()); }
+
+// The six positions of an element location in their order: element start and end, attribute
+// area start and end, content start and end.
+using TPositions = std::array<int, 6>;
+TPositions Positions(const TXmlElement& e)
+{
+    return {e.ElementStart, e.ElementEnd, e.AttrStart, e.AttrEnd, e.ContentStart, e.ContentEnd};
+}
 
 std::string ElementError(int number, const std::string& name)
 {
@@ -39,18 +49,10 @@ template <typename F> std::string FormatErrorOf(F call)
     return "";
 }
 
+// Numbers and dates in the C locale's format ("." and "/").
 class XmlTextLocale : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ::setenv("LC_ALL", "C", 1);
-        ReloadUserLocaleFormat();
-    }
-    void TearDown() override
-    {
-        ::unsetenv("LC_ALL");
-        ReloadUserLocaleFormat();
-    }
+    OrvoTest::TScopedLocale FLocale{"C"};
 };
 
 } // namespace
@@ -81,56 +83,40 @@ TEST(XmlText, FindsElementPositions)
     const std::string text = "<files> <file a=\"1\" /></files>";
     TXmlElement list;
     ASSERT_TRUE(XmlFindElement("files", text, 1, Len(text), list));
-    EXPECT_EQ(list.ElementStart, 1);
-    EXPECT_EQ(list.ElementEnd, Len(text));
-    EXPECT_EQ(list.AttrStart, 0);
-    EXPECT_EQ(list.AttrEnd, 0);
-    EXPECT_EQ(list.ContentStart, 8);
-    EXPECT_EQ(list.ContentEnd, 22);
+    EXPECT_EQ(Positions(list), (TPositions{1, Len(text), 0, 0, 8, 22}));
 
     TXmlElement file;
     ASSERT_TRUE(XmlFindElement("file", text, list.ContentStart, list.ContentEnd, file));
-    EXPECT_EQ(file.ElementStart, 9);
-    EXPECT_EQ(file.ElementEnd, 22);
-    EXPECT_EQ(file.AttrStart, 14);
-    EXPECT_EQ(file.AttrEnd, 20);
-    EXPECT_EQ(file.ContentStart, 0);
-    EXPECT_EQ(file.ContentEnd, 0);
+    EXPECT_EQ(Positions(file), (TPositions{9, 22, 14, 20, 0, 0}));
     EXPECT_EQ(XmlReadInteger("a", text, 0, file.AttrStart, file.AttrEnd), 1);
 }
 
-TEST(XmlText, ElementNameMustBeFollowedBySpaceSlashOrGreater)
+TEST(XmlText, ElementLocationsTable)
 {
-    const std::string text = "<files> </files><fileX/><file/>";
-    TXmlElement element;
-    ASSERT_TRUE(XmlFindElement("file", text, 1, Len(text), element));
-    EXPECT_EQ(element.ElementStart, 25);
-    EXPECT_EQ(element.ElementEnd, 31);
-    EXPECT_FALSE(XmlFindElement("file", "<files> </files>", 1, 16, element));
-    EXPECT_EQ(element.ElementStart, 0);
-    EXPECT_EQ(element.ElementEnd, 0);
-    EXPECT_FALSE(XmlFindElement("File", "<file/>", 1, 7, element)); // case-sensitive
-}
-
-TEST(XmlText, ClosingTagOfALongerNameIsSkipped)
-{
-    const std::string text = "<file>x</files></file>";
-    TXmlElement element;
-    ASSERT_TRUE(XmlFindElement("file", text, 1, Len(text), element));
-    EXPECT_EQ(element.ContentStart, 7);
-    EXPECT_EQ(element.ContentEnd, 15);
-    EXPECT_EQ(element.ElementEnd, 22);
-}
-
-TEST(XmlText, EmptyListHasOneSpaceOfContent)
-{
-    const std::string text = "<files> </files>";
-    TXmlElement list;
-    ASSERT_TRUE(XmlFindElement("files", text, 1, Len(text), list));
-    EXPECT_EQ(list.ContentStart, 8);
-    EXPECT_EQ(list.ContentEnd, 8);
-    TXmlElement child;
-    EXPECT_FALSE(XmlFindElement("file", text, list.ContentStart, list.ContentEnd, child));
+    struct Case {
+        const char* why;
+        const char* text;
+        const char* name;
+        int start;
+        int limit; // 0: the whole text
+        TPositions expected; // all 0: not found
+    } cases[] = {
+        {"name followed by space, / or >", "<files> </files><fileX/><file/>", "file", 1, 0, {25, 31, 0, 0, 0, 0}},
+        {"a longer name is another element", "<files> </files>", "file", 1, 16, {}},
+        {"names are case-sensitive", "<file/>", "File", 1, 7, {}},
+        {"closing tag of a longer name skipped", "<file>x</files></file>", "file", 1, 0, {1, 22, 0, 0, 7, 15}},
+        {"empty list: one space of content", "<files> </files>", "files", 1, 0, {1, 16, 0, 0, 8, 8}},
+        {"child search in that space", "<files> </files>", "file", 8, 8, {}},
+        {"self-closing without attributes", "<AppInfo />", "AppInfo", 1, 0, {1, 11, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        TXmlElement element;
+        element.ElementStart = 99; // every position is set, also when nothing is found
+        const bool found = XmlFindElement(c.name, text, c.start, c.limit ? c.limit : Len(text), element);
+        EXPECT_EQ(found, c.expected != TPositions{}) << c.why;
+        EXPECT_EQ(Positions(element), c.expected) << c.why;
+    }
 }
 
 TEST(XmlText, SelfClosingElementWithoutAttributesGivesDefaults)
@@ -138,12 +124,6 @@ TEST(XmlText, SelfClosingElementWithoutAttributesGivesDefaults)
     const std::string text = "<AppInfo />";
     TXmlElement info;
     ASSERT_TRUE(XmlFindElement("AppInfo", text, 1, Len(text), info));
-    EXPECT_EQ(info.ElementStart, 1);
-    EXPECT_EQ(info.ElementEnd, 11);
-    EXPECT_EQ(info.AttrStart, 0);
-    EXPECT_EQ(info.AttrEnd, 0);
-    EXPECT_EQ(info.ContentStart, 0);
-    EXPECT_EQ(info.ContentEnd, 0);
     int cursor = info.AttrStart;
     EXPECT_EQ(XmlReadString("Name", text, "def", info.AttrStart, info.AttrEnd, cursor), "def");
     EXPECT_EQ(XmlReadInteger("Size", text, -7, info.AttrStart, info.AttrEnd, cursor), -7);
