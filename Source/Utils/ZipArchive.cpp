@@ -158,6 +158,10 @@ std::int64_t TZipArchive::AddFile(const std::string& name, TZipSource source, st
     if (index < 0)
         Raise("impossibile aggiungere il file " + name + " all'archivio");
     source.Release(); // the archive owns it now
+    // Deflate at its fastest level: archives of administrative folders run to hundreds of
+    // megabytes and are written on every update, where the time matters more than the size.
+    if (zip_set_file_compression(FZip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) != 0)
+        Raise("impossibile impostare la compressione di " + name);
     SetAttributes(index, unixMode << 16, mtime);
     return index;
 }
