@@ -163,6 +163,52 @@ void TConfinedFolder::CreateSymlink(const std::string& rel, const std::string& t
     }
 }
 
+int TConfinedFolder::OpenParent(const std::string& rel, std::string& name, int& error) const
+{
+    error = 0;
+    try {
+        std::vector<std::string> parts = Components(rel);
+        if (parts.empty()) {
+            error = EINVAL;
+            return -1;
+        }
+        name = parts.back();
+        parts.pop_back();
+        return OpenFolder(parts, false);
+    } catch (const EOSError& e) {
+        error = e.ErrorCode() ? e.ErrorCode() : EINVAL;
+        return -1;
+    }
+}
+
+bool TConfinedFolder::RemoveFile(const std::string& rel)
+{
+    std::string name;
+    int error = 0;
+    TFd dir(OpenParent(rel, name, error));
+    if (dir.Get() < 0)
+        return error == ENOENT; // a missing folder on the way: the file is not there either
+    struct stat st {};
+    if (fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (S_ISDIR(st.st_mode))
+        return false;
+    return unlinkat(dir.Get(), name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+bool TConfinedFolder::RemoveEmptyFolder(const std::string& rel)
+{
+    std::string name;
+    int error = 0;
+    TFd dir(OpenParent(rel, name, error));
+    if (dir.Get() < 0)
+        return false;
+    struct stat st {};
+    if (fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return unlinkat(dir.Get(), name.c_str(), AT_REMOVEDIR) == 0;
+}
+
 unsigned TConfinedFolder::DefaultFileMode()
 {
     // Reading the mask through umask() would change it for other threads for a moment.

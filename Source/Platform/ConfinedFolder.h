@@ -57,6 +57,13 @@ public:
     // Creates (or replaces) a symbolic link at `rel` pointing to `target`.
     void CreateSymlink(const std::string& rel, const std::string& target);
 
+    // Removes the entry at `rel` when it is not a folder (a file, or a link as a link). True when
+    // it is gone afterwards (also when it was missing); false when a folder stands there, when a
+    // folder on the way is a link or a file (nothing is touched then), or when removal fails.
+    bool RemoveFile(const std::string& rel);
+    // Removes the folder at `rel` when it is an empty folder (never a link); false otherwise.
+    bool RemoveEmptyFolder(const std::string& rel);
+
     // The mode a new file gets from the process's file-creation mask: 0666 without its bits.
     static unsigned DefaultFileMode();
 
@@ -64,6 +71,9 @@ private:
     // Opens the folder `components` below the root, creating missing ones when asked; the
     // caller closes the descriptor.
     int OpenFolder(const std::vector<std::string>& components, bool create) const;
+    // The parent of `rel` opened (never creating, never following links) and its final name;
+    // -1 with the error number when that fails.
+    int OpenParent(const std::string& rel, std::string& name, int& error) const;
 
     std::string FRoot; // with a trailing "/"
     int FRootFd = -1;

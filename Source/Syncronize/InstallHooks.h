@@ -1,0 +1,59 @@
+#pragma once
+// An application's own installation hooks, found in its installation information folder:
+// the helper program "InstallerHelper.exe" (any executable file of that name, started from an
+// argument vector with one switch), its settings "InstallerHelper.INI" and the scripts
+// "BeforeInstallFiles", "AfterInstallFiles", "RegisterApp", "UnRegisterApp",
+// "BeforeUninstallFiles" and "AfterUninstallFiles" (shell scripts run as "/bin/sh <copy>").
+// Placeholders such as "$AppInstallDir$" are replaced by their values in a copy of a script
+// (or in the INI) before it runs: the values land in the file's text, no command line is ever
+// built from them.
+// Runs on the application job's worker thread; each call waits for what it starts.
+#include "Descriptor/AppInfo.h"
+#include "Utils/Enums.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace OrvoStore {
+
+inline constexpr const char* InstallerHelperExe = "InstallerHelper.exe";
+inline constexpr const char* InstallerHelperIni = "InstallerHelper.INI";
+inline constexpr const char* InstallerHelperEmpty = "InstallerHelper.empty";
+
+// What the placeholders are filled from.
+struct TScriptContext {
+    TAppInfo AppInfo;
+    TSyncOp Operation = TSyncOp::sncopNone;
+    std::string CacheSetupDir; // the cache folder of this setup (for "$SetupDir$")
+};
+
+// "-INSTALL", "-REPAIR", "-UPDATE", "-UNISTALL" for 10, 20, 30, 40; "" otherwise.
+std::string TypeOperationText(TSyncOp AOperation);
+
+// Every placeholder with its value, in the order they are replaced.
+std::vector<std::pair<std::string, std::string>> ScriptTagValues(const TScriptContext& AContext);
+
+// Replaces every placeholder in the text, ignoring letter case, in the order of ScriptTagValues.
+std::string ReplaceScriptTagsInText(const std::string& AText, const TScriptContext& AContext);
+
+// Replaces the placeholders in the file, in place, keeping its encoding (UTF-8 with or without
+// byte-order mark, UTF-16 with a mark, else code page 1252) and its line breaks. A missing file
+// is left alone; a file that cannot be read or written raises EOSError.
+void ReplaceScriptTags(const std::string& AFileName, const TScriptContext& AContext);
+
+// When AFolder + "InstallerHelper.exe" exists: runs it with ASwitch as its only parameter (none
+// when ASwitch is empty) and waits; then ends any process still running from that file.
+// Failures of the helper are not checked.
+void RunInstallerHelper(const std::string& AFolder, const std::string& ASwitch);
+
+// RunInstallerHelper(AHelperFolder, ASwitch); then, when AScriptFolder + AName exists: copies
+// it to AScriptFolder + AName + ".bat", replaces the placeholders in the copy, runs the copy with
+// /bin/sh in AWorkFolder (output ignored) and deletes it.
+void RunScript(const std::string& AName, const std::string& ASwitch, const std::string& AHelperFolder,
+               const std::string& AScriptFolder, const std::string& AWorkFolder, const TScriptContext& AContext);
+
+// Runs an already prepared script file with /bin/sh in AWorkFolder, output ignored.
+void RunScriptFile(const std::string& AScriptFile, const std::string& AWorkFolder);
+
+} // namespace OrvoStore

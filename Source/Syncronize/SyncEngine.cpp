@@ -1,0 +1,574 @@
+#include "Syncronize/SyncEngine.h"
+
+#include "Startup/SetupLog.h"
+#include "Startup/SetupType.h"
+#include "Startup/StartupContext.h"
+#include "Startup/WorkingFolders.h"
+#include "Syncronize/FilesInfo.h"
+#include "Transfer/SvnDiff.h"
+#include "Transfer/SvnEngine.h"
+#include "Transfer/SvnVersion.h"
+#include "Utils/CancelHelpers.h"
+#include "Utils/Exceptions.h"
+#include "Utils/FileTree.h"
+#include "Utils/SystemQueries.h"
+#include "Utils/TextUtils.h"
+#include "Utils/XmlText.h"
+#include "Utils/ZipHelpers.h"
+
+#include <chrono>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace OrvoStore {
+namespace {
+
+std::uint32_t TickCount()
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<std::uint32_t>(ms.count());
+}
+
+int CountFiles(const std::string& folder)
+{
+    int count = 0;
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec)))
+        return 0;
+    WalkFiles(folder, nullptr, [&count](const std::string&, void*, const fs::directory_entry&) { ++count; });
+    return count;
+}
+
+// The part after the last separator, trimmed and in upper case.
+std::string NamePart(const std::string& text)
+{
+    const std::size_t at = text.find_last_of("/\\");
+    return TextUpperCase(Trim(at == std::string::npos ? text : text.substr(at + 1)));
+}
+
+// Ends a transfer however it leaves the step.
+struct TTransferEnd {
+    std::unique_ptr<TSvnEngine>& Engine;
+    std::atomic<bool>& DownLoad;
+    std::atomic<bool>& PercByBytes;
+    std::atomic<std::uint32_t>& TickEnd;
+    ~TTransferEnd()
+    {
+        Engine.reset();
+        DownLoad = false;
+        PercByBytes = false;
+        TickEnd = TickCount();
+    }
+};
+
+} // namespace
+
+std::string SyncOpName(TSyncOp AOp) { return GetSyncOperationName(static_cast<int>(AOp)); }
+
+std::string SyncStateName(TSyncState AState)
+{
+    static const char* const names[] = {"syncNone", "syncCreateSetupDir", "syncCreateSvnDir", "syncSvnRepair",
+                                        "syncDownload", "syncSaveSvnDir", "syncPrepareInstallDir", "syncInstalled"};
+    const auto index = static_cast<std::size_t>(AState);
+    return index < std::size(names) ? names[index] : "";
+}
+
+TSyncEngine::TSyncEngine(const TAppInfo& AAppInfo, const TConfigProxy& AConfigProxy)
+    : FAppInfo(AAppInfo),
+      FConfigProxy(AConfigProxy),
+      FLists([this](TFileList& AList) { FillFileList(AList); },
+             [this](std::vector<std::string>& AList) { FillFileUpdate(AList); })
+{
+    // The working copy format is the loaded library's; "Install.info" records it so that a
+    // later run with a newer library upgrades the saved working copy first.
+    FAppInfo.DllVerSvn = SvnLibraryVersion();
+    FDoCancel = [this](bool& ACancel, TOpCancel& AOpCancel, const std::exception* AE) {
+        DoCancel(ACancel, AOpCancel, AE);
+    };
+}
+
+TSyncEngine::~TSyncEngine()
+{
+    try {
+        Empty();
+    } catch (...) {
+    }
+}
+
+void TSyncEngine::SyncronizeAppInfo(const TAppInfo& AAppInfo)
+{
+    FAppInfo = AAppInfo;
+    FAppInfo.DllVerSvn = SvnLibraryVersion();
+}
+
+std::string TSyncEngine::CacheSetupDir() const { return GetCacheSetupDir(); }
+std::string TSyncEngine::SetupDir() const { return FAppInfo.SetupDir(CacheSetupDir()); }
+std::string TSyncEngine::SetupDirUpdater() const { return FAppInfo.SetupDirUpdater(CacheSetupDir()); }
+
+void TSyncEngine::Log(int AStep, const std::string& AInfo) const
+{
+    WriteLog(AStep, AInfo, {}, 0, static_cast<int>(FSyncOp));
+}
+
+// ---- Cancel protocol ----
+
+void TSyncEngine::DoCancel(bool& ACancel, TOpCancel& AOpCancel, const std::exception* AE)
+{
+    if (OnCancel) {
+        try {
+            OnCancel(ACancel, AOpCancel, AE);
+        } catch (...) {
+            return;
+        }
+    }
+    FOpCancel = AOpCancel;
+}
+
+bool TSyncEngine::Cancelled() { return AskCancel(FDoCancel); }
+bool TSyncEngine::Connected() { return ConnectedOrCancel(FDoCancel); }
+void TSyncEngine::ReportError(const std::exception& E) { CancelWithError(E, FDoCancel); }
+
+void TSyncEngine::ForwardProgress(const TProgressInfo& AInfo)
+{
+    if (!OnProgress)
+        return;
+    try {
+        OnProgress(AInfo);
+    } catch (...) {
+        // A display problem of the owner never ends a step.
+    }
+}
+
+void TSyncEngine::ForwardBytes(std::int64_t ABytes)
+{
+    if (!OnBytes)
+        return;
+    try {
+        OnBytes(ABytes);
+    } catch (...) {
+    }
+}
+
+void TSyncEngine::RaiseBefore(const TACstBeforeEvent& AEvent, std::int64_t AMax, const std::string& AInfo)
+{
+    if (AEvent)
+        AEvent(AMax, AInfo);
+}
+
+void TSyncEngine::SetProgressPerc(std::int64_t AValue)
+{
+    if (OnSetProgressPerc)
+        OnSetProgressPerc(AValue);
+}
+
+std::unique_ptr<TSvnEngine> TSyncEngine::NewSvnEngine()
+{
+    const std::string dllDir = FAppInfo.DllDirSvn.empty() ? GetResourceSetupDir() : FAppInfo.DllDirSvn;
+    const TDatiApp& dati = FAppInfo.DatiApp;
+    auto engine = std::make_unique<TSvnEngine>(dllDir, dati.SvnUser, dati.SvnPwd, dati.SvnURL, SetupDir(), FConfigProxy);
+    engine->OnCancel = FDoCancel;
+    return engine;
+}
+
+TScriptContext TSyncEngine::ScriptContext(const TAppInfo& AAppInfo) const
+{
+    return TScriptContext{AAppInfo, FSyncOp, CacheSetupDir()};
+}
+
+// ---- Owner's calls ----
+
+void TSyncEngine::Cancel()
+{
+    DeleteSetupDir(false);
+    Empty();
+}
+
+void TSyncEngine::Empty()
+{
+    FLists.Empty();
+    FFileSvnSync.clear();
+    ClearSvnTmp();
+    FSvnEngine.reset();
+    FOpCancel = TOpCancel::opcNone;
+    FSyncState = TSyncState::syncNone;
+    FDownLoadSvn = false;
+    FPercByBytes = false;
+    FTickStartDown = 0;
+    FTickEndDown = 0;
+}
+
+bool TSyncEngine::CanSaveState() const { return FSyncState < TSyncState::syncDownload && !FIsInstallBoot; }
+
+std::uint32_t TSyncEngine::DurataDwn() const
+{
+    const std::uint32_t elapsed = FTickEndDown.load() - FTickStartDown.load();
+    return elapsed / 1000u;
+}
+
+void TSyncEngine::SaveStateXml(std::string& AXml) const
+{
+    XmlAddText(AXml, "<SyncEngine ");
+    XmlAddAttribute(AXml, "SyncState", std::to_string(static_cast<int>(FSyncState)));
+    XmlAddAttribute(AXml, "CheckoutSize", std::to_string(FLists.CheckoutSize()));
+    XmlAddAttribute(AXml, "UpdateSize", std::to_string(FLists.UpdateSize()));
+    std::string lines = "\r\n";
+    for (const std::string& line : FFileSvnSync)
+        lines += line + "\r\n";
+    XmlAddAttribute(AXml, "FileSvnSync", lines);
+    XmlAddText(AXml, "/>");
+}
+
+void TSyncEngine::LoadStateXml(const std::string& AXml)
+{
+    FFileSvnSync.clear();
+    TXmlElement element;
+    if (!XmlFindElement("SyncEngine", AXml, 1, static_cast<int>(AXml.size()), element))
+        return;
+    const int start = element.AttrStart, limit = element.AttrEnd;
+    const std::int32_t state = XmlReadInteger("SyncState", AXml, 0, start, limit);
+    const std::int64_t checkoutSize = XmlReadInt64("CheckoutSize", AXml, 0, start, limit);
+    const std::int64_t updateSize = XmlReadInt64("UpdateSize", AXml, 0, start, limit);
+    const std::string lines = Trim(XmlReadString("FileSvnSync", AXml, "", start, limit));
+    // A state from outside the known range counts as nothing done.
+    FSyncState = state >= 0 && state <= static_cast<int>(TSyncState::syncInstalled) ? static_cast<TSyncState>(state)
+                                                                                    : TSyncState::syncNone;
+    FLists.RestoreSizes(checkoutSize, updateSize);
+    std::size_t from = 0;
+    while (!lines.empty() && from <= lines.size()) {
+        std::size_t to = lines.find('\n', from);
+        if (to == std::string::npos)
+            to = lines.size();
+        std::string line = lines.substr(from, to - from);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        FFileSvnSync.push_back(line);
+        from = to + 1;
+    }
+}
+
+bool TSyncEngine::CheckConnection(std::string& AInfoError, int& ACodError)
+{
+    AInfoError.clear();
+    ACodError = 0;
+    if (IsTypeSetupWebCD(Startup().GetTypeSetup()) && WebCDConnectionCheck)
+        return WebCDConnectionCheck(AInfoError, ACodError);
+    try {
+        const std::string dllDir = FAppInfo.DllDirSvn.empty() ? GetResourceSetupDir() : FAppInfo.DllDirSvn;
+        const TDatiApp& dati = FAppInfo.DatiApp;
+        TSvnEngine engine(dllDir, dati.SvnUser, dati.SvnPwd, dati.SvnURL, SetupDir(), FConfigProxy);
+        return engine.CheckConnection(AInfoError, ACodError);
+    } catch (const std::exception& e) {
+        AInfoError = e.what();
+        ACodError = -10;
+        return false;
+    }
+}
+
+// ---- File lists and sizes ----
+
+void TSyncEngine::FillFileList(TFileList& AList)
+{
+    if (FIsInstallBoot) {
+        LoadFileList(AList, true);
+        return;
+    }
+    auto engine = NewSvnEngine();
+    engine->OnProgress = [&AList](const TProgressInfo& AInfo) {
+        try {
+            AList.Add(AInfo.Path, AInfo);
+        } catch (...) {
+            // An entry the list refuses (a path leading outside the folder) is left out.
+        }
+    };
+    engine->ServerList(FAppInfo.DatiApp.SvnRev);
+}
+
+void TSyncEngine::FillFileUpdate(std::vector<std::string>& AList)
+{
+    auto engine = NewSvnEngine();
+    const int installed = engine->WCMaxRevision();
+    if (installed < 0)
+        return;
+    TSvnDiff diff(*engine, installed, FAppInfo.DatiApp.SvnRev);
+    if (!diff.Execute())
+        return;
+    AList = FileUpdateFromDiff(diff.Files().Added, SetupDir());
+}
+
+TFileList& TSyncEngine::FileList() { return FLists.FileList(); }
+const std::vector<std::string>& TSyncEngine::FileUpdate() { return FLists.FileUpdate(); }
+std::int64_t TSyncEngine::FileSizeByName(const std::string& AFileName) { return FLists.FileSizeByName(AFileName, SetupDir()); }
+
+TSyncSizeSource TSyncEngine::SizeSource() const
+{
+    const TStartupContext& startup = Startup();
+    TSyncSizeSource source;
+    source.CreateMaster = startup.CommandLine.IsCreateMaster();
+    source.WebCDAvailable = startup.IsWebCDAvailable;
+    source.UpdateByWebCD = startup.IsUpdateByWebCD;
+    source.WebCDDataFileSize = WebCDDataFileSize;
+    return source;
+}
+
+std::int64_t TSyncEngine::FilesCheckoutSize() { return FLists.FilesCheckoutSize(SizeSource()); }
+std::int64_t TSyncEngine::FilesUpdateSize() { return FLists.FilesUpdateSize(SizeSource(), FSyncOp, SetupDir()); }
+
+void TSyncEngine::LoadFileList(TFileList& AList, bool ACacheSide) const
+{
+    LoadAppFileList(FAppInfo, ACacheSide, CacheSetupDir(), AList);
+}
+
+void TSyncEngine::SaveFileList() { SaveAppFileList(FAppInfo, CacheSetupDir(), FileList()); }
+
+// ---- Steps of the cache working copy ----
+
+void TSyncEngine::CreateSetupDir()
+{
+    if (FIsInstallBoot) {
+        if (FSyncState < TSyncState::syncCreateSetupDir)
+            FSyncState = TSyncState::syncCreateSetupDir;
+        return;
+    }
+    if (Cancelled() || FSyncState != TSyncState::syncNone)
+        return;
+    if (!ForceFolder(SetupDir()))
+        throw EOSError("Impossibile creare la cartella \"" + SetupDir() + "\".");
+    FSyncState = TSyncState::syncCreateSetupDir;
+    Log(stlgSyncCreateSetupDir);
+}
+
+bool TSyncEngine::CreateSvnDir()
+{
+    if (Cancelled())
+        return false;
+    if (FSyncState >= TSyncState::syncCreateSvnDir)
+        return true;
+    int entries = 0, unzipped = 0;
+    const bool ok = UnzipAll(
+        FAppInfo.AppUpdateInfoName(false), SetupDir(), entries,
+        [this](std::int64_t AMax, const std::string& AInfo) { RaiseBefore(OnInitProgressBar, AMax, AInfo); }, nullptr,
+        FDoCancel, unzipped, [this](const std::string&, std::int64_t) { ForwardProgress(TProgressInfo{}); });
+    if (ok && unzipped > 0) {
+        FSyncState = TSyncState::syncCreateSvnDir;
+        Log(stlgSyncCreateSvnDir, "[Zip:" + std::to_string(entries) + " - UnZip:" + std::to_string(unzipped) + "]");
+        return true;
+    }
+    DeleteUpdateInfo(false);
+    if (!Cancelled())
+        throw ESyncEngineException("ZIP UpdateInfoName unzip fallito", secUnzipUpdateInfo);
+    return false;
+}
+
+bool TSyncEngine::UpgradeSvnDir()
+{
+    TAppInfo installed;
+    bool read = false;
+    try {
+        read = installed.LoadFromFile(FAppInfo.AppInstallInfoName(false));
+    } catch (const std::exception&) {
+        read = false;
+    }
+    if (!read || TextUpperCase(installed.DllVerSvn) == TextUpperCase(FAppInfo.DllVerSvn))
+        return true;
+    if (Cancelled())
+        return false;
+    auto engine = NewSvnEngine();
+    return engine->Upgrade();
+}
+
+bool TSyncEngine::CleanupSvnDir()
+{
+    if (Cancelled())
+        return false;
+    auto engine = NewSvnEngine();
+    bool result = true;
+    if (ClearSvnTmp())
+        result = engine->Cleanup();
+    return result;
+}
+
+bool TSyncEngine::ClearSvnTmp()
+{
+    const std::string tmp = FAppInfo.SetupDirSvn(CacheSetupDir()) + "tmp/";
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(tmp, ec)))
+        return true;
+    return DeleteFiles(tmp, "*.*");
+}
+
+bool TSyncEngine::RelocateSvnDir()
+{
+    if (Cancelled())
+        return false;
+    auto engine = NewSvnEngine();
+    const bool ok = engine->Relocate();
+    if (!ok && !Cancelled())
+        throw ESyncEngineException("SVN relocate fallito", secRelocateFailed);
+    return ok;
+}
+
+bool TSyncEngine::SvnRepair()
+{
+    if (Cancelled())
+        return false;
+    if (FSyncState >= TSyncState::syncSvnRepair)
+        return true;
+    const int entries = FileList().Count();
+    RaiseBefore(OnInitProgressBar, entries, "Ripristino file in corso...");
+    auto engine = NewSvnEngine();
+    engine->OnProgress = [this](const TProgressInfo& AInfo) { ForwardProgress(AInfo); };
+    if (Cancelled())
+        return false;
+    if (engine->Repair()) {
+        SetProgressPerc(entries);
+        FSyncState = TSyncState::syncSvnRepair;
+        Log(stlgSyncSvnRepair);
+        return true;
+    }
+    DeleteUpdateInfo(false);
+    if (!Cancelled())
+        throw ESyncEngineException("SVN repair fallito", secRepairFailed);
+    return false;
+}
+
+void TSyncEngine::RunTransfer(std::int64_t ATotal, bool AIsUpdate)
+{
+    FSvnEngine = NewSvnEngine();
+    FSvnEngine->OnBytes = [this](std::int64_t ABytes) { ForwardBytes(ABytes); };
+    FSvnEngine->OnProgress = [this](const TProgressInfo& AInfo) {
+        FFileSvnSync.push_back(AInfo.FileInfo);
+        ForwardProgress(AInfo);
+    };
+    TTransferEnd end{FSvnEngine, FDownLoadSvn, FPercByBytes, FTickEndDown};
+    FTickStartDown = TickCount();
+    if (Cancelled())
+        return;
+    FDownLoadSvn = true;
+    const int revision = FAppInfo.DatiApp.SvnRev;
+    const bool ok = AIsUpdate ? FSvnEngine->Update(revision) : FSvnEngine->Checkout(revision);
+    if (ok) {
+        CheckSvnSync();
+        FSyncState = TSyncState::syncDownload;
+        FDownLoadSvn = false;
+        FPercByBytes = false;
+        SetProgressPerc(ATotal);
+        Log(stlgSvnDownLoad);
+        return;
+    }
+    if (AIsUpdate)
+        DeleteUpdateInfo(false);
+    if (!Cancelled())
+        throw ESyncEngineException(AIsUpdate ? "SVN update fallito" : "SVN checkout fallito",
+                                   AIsUpdate ? secUpdateFailed : secCheckoutFailed);
+}
+
+void TSyncEngine::SvnCheckout()
+{
+    if (FIsInstallBoot) {
+        if (FSyncState < TSyncState::syncDownload)
+            FSyncState = TSyncState::syncDownload;
+        return;
+    }
+    if (!Connected() || Cancelled())
+        return;
+    if (FSyncState < TSyncState::syncDownload && CleanupSvnDir()) {
+        FileList();
+        const std::int64_t total = FilesCheckoutSize();
+        FPercByBytes = true;
+        RaiseBefore(OnBeforeSvnSync, total, "Download in corso...");
+        RunTransfer(total, false);
+    }
+}
+
+void TSyncEngine::SvnUpdate()
+{
+    if (!Connected() || Cancelled())
+        return;
+    if (FSyncState < TSyncState::syncDownload && UpgradeSvnDir() && CleanupSvnDir() && RelocateSvnDir() &&
+        SvnRepair()) {
+        if (FSyncOp == TSyncOp::sncopRepair) {
+            FSyncState = TSyncState::syncDownload;
+            Log(stlgSvnDownLoad);
+            return;
+        }
+        FileList();
+        FileUpdate();
+        const std::int64_t total = FilesUpdateSize();
+        FPercByBytes = true;
+        RaiseBefore(OnBeforeSvnSync, total, "Download in corso...");
+        RunTransfer(total, true);
+    }
+}
+
+bool TSyncEngine::CheckSvnSync()
+{
+    if (FFileSvnSync.empty()) {
+        DeleteUpdateInfo(false);
+        throw ESyncEngineException("FileSvnSync.Count = 0", secFileSvnSyncEmpty);
+    }
+    const std::string last = FFileSvnSync.back();
+    const std::string expected =
+        TSvnEngine::NotifyText(ExcludeTrailingPathDelimiter(SetupDir()), 11 /* update completed */);
+    if (NamePart(last) == NamePart(expected))
+        return true;
+    DeleteUpdateInfo(false);
+    throw ESyncEngineException("LastInfo \"" + last + "\" diverso da CtrlInfo \"" + expected + "\"",
+                               secLastInfoMismatch);
+}
+
+bool TSyncEngine::SaveSvnDir()
+{
+    if (Cancelled())
+        return false;
+    if (FSyncState >= TSyncState::syncSaveSvnDir)
+        return true;
+    const std::string svnDir = FAppInfo.SetupDirSvn(CacheSetupDir());
+    const std::vector<std::string> files{svnDir, svnDir + "*.*"};
+    DeleteUpdateInfo(true);
+    const int count = CountFiles(svnDir);
+    RaiseBefore(OnInitProgressBar, 2 * static_cast<std::int64_t>(count), "Salvataggio informazioni di installazione in corso...");
+    int zipped = 0;
+    const bool ok = ZipFiles(
+        FAppInfo.AppUpdateInfoName(true, CacheSetupDir()), files, SetupDir(),
+        [this](const std::string&, std::int64_t) { ForwardProgress(TProgressInfo{}); }, nullptr, FDoCancel, zipped);
+    if (!ok)
+        return false;
+    DeleteFolderTree(svnDir);
+    FSyncState = TSyncState::syncSaveSvnDir;
+    Log(stlgSyncSaveSvnDir, "[Dir:" + std::to_string(count) + " - Zip:" + std::to_string(zipped) + "]");
+    return true;
+}
+
+void TSyncEngine::DeleteUpdateInfo(bool ACacheSide)
+{
+    std::error_code ec;
+    fs::remove(FAppInfo.AppUpdateInfoName(ACacheSide, CacheSetupDir()), ec);
+}
+
+void TSyncEngine::DeleteSetupDir(bool AKeepWhenPaused)
+{
+    if (FBootCreating)
+        return;
+    if (AKeepWhenPaused && FOpCancel == TOpCancel::opcPause)
+        return;
+    const std::string folder = SetupDir();
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder, ec)))
+        DeleteFolderTree(folder);
+}
+
+void TSyncEngine::EndOfRun(int AEndStep)
+{
+    if (FOpCancel == TOpCancel::opcStop)
+        FSyncState = TSyncState::syncNone;
+    try {
+        DeleteSetupDir(true);
+    } catch (...) {
+    }
+    if (FSyncState == TSyncState::syncInstalled)
+        Log(AEndStep);
+}
+
+} // namespace OrvoStore

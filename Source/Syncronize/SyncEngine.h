@@ -1,0 +1,208 @@
+#pragma once
+// The sync engine of one application: brings its cache working copy (a Subversion working copy
+// in the cache folder of this setup) to the descriptor's revision and fills the install folder
+// from it; updates, repairs and removes an installation. Its progress is a TSyncState that only
+// grows during a run; every step skips itself when its state is reached already, so a paused or
+// interrupted run continues where it stopped when the same operation is called again.
+//
+// The engine never shows anything but the one message box of a newer installed master, and never
+// decides by itself to stop: it asks its owner through OnCancel (see DoCancel) and reports every
+// failure there. The operations never throw.
+//
+// Threading: the owner (an application job) creates the engine, sets its events, and calls one
+// operation at a time on its worker thread; every event is raised on that thread. Cancel, Empty,
+// SaveStateXml, LoadStateXml and CanSaveState are called before or after an operation, never
+// during one. DownLoadSvn, PercByBytes and DurataDwn may be read from another thread at any time.
+#include "Descriptor/AppInfo.h"
+#include "Syncronize/FileList.h"
+#include "Syncronize/InstallHooks.h"
+#include "Syncronize/SyncFileLists.h"
+#include "Utils/ConfigProxy.h"
+#include "Utils/Enums.h"
+#include "Utils/ProgressInfo.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace OrvoStore {
+
+class TSvnEngine;
+
+// Error codes of the engine's steps (ESyncEngineException).
+enum TSyncEngineError : int {
+    secFileSvnSyncEmpty = 4,    // "FileSvnSync.Count = 0"
+    secLastInfoMismatch = 5,    // "LastInfo ... diverso da CtrlInfo ..."
+    secCheckoutFailed = 6,      // "SVN checkout fallito"
+    secUpdateFailed = 7,        // "SVN update fallito"
+    secRepairFailed = 8,        // "SVN repair fallito"
+    secRelocateFailed = 9,      // "SVN relocate fallito"
+    secUnzipUpdateInfo = 10,    // "ZIP UpdateInfoName unzip fallito"
+    secInstallFailed = 20,      // the three errors of completing an installation
+};
+
+// "sncopInstall", ... and "syncNone", ...: the texts of logs and messages ("" for other values).
+std::string SyncOpName(TSyncOp AOp);
+std::string SyncStateName(TSyncState AState);
+
+class TSyncEngine {
+public:
+    TSyncEngine(const TAppInfo& AAppInfo, const TConfigProxy& AConfigProxy);
+    virtual ~TSyncEngine();
+    TSyncEngine(const TSyncEngine&) = delete;
+    TSyncEngine& operator=(const TSyncEngine&) = delete;
+
+    // ---- Operations (the owner's worker thread) ----
+    // A fresh installation; turns itself into an update or a repair when the same application
+    // is installed already.
+    void Install();
+    // Updates or repairs the installed application; installs when there is nothing to update.
+    void Update();
+    // Removes the installation the install folder's "Install.info" describes. AInInstalling:
+    // the first step of copying a new installation over an old one (no operation change, no
+    // "before" and "after" uninstall scripts).
+    void Uninstall(bool AInInstalling);
+
+    // Deletes the cache working copy (also when paused) and empties the engine.
+    void Cancel();
+    // Frees the lists, clears FileSvnSync and the administrative temp folder, resets the state,
+    // the reason, sizes, flags and ticks. Keeps the operation and the cache working copy.
+    void Empty();
+    // The owner may save its resumable state: below syncDownload and not from an offline package.
+    bool CanSaveState() const;
+    // Appends the element <SyncEngine SyncState=".." CheckoutSize=".." UpdateSize=".." FileSvnSync=".." />.
+    void SaveStateXml(std::string& AXml) const;
+    // Reads that element back; without it only FileSvnSync is cleared.
+    void LoadStateXml(const std::string& AXml);
+
+    void SetSvnURL(const std::string& ANewUrl) { FAppInfo.DatiApp.SvnURL = ANewUrl; }
+    void ImpostaProxy(const TConfigProxy& AConfigProxy) { FConfigProxy = AConfigProxy; }
+    // Replaces the application; the library version stays the loaded library's.
+    void SyncronizeAppInfo(const TAppInfo& AAppInfo);
+    // Whether the application's source answers: for the web-CD setup types the download
+    // server's availability test (WebCDConnectionCheck), otherwise the repository.
+    bool CheckConnection(std::string& AInfoError, int& ACodError);
+
+    // Supplied by the owner from the setup package description (web-CD data): the download
+    // server's availability test and the size of the application's data file (0 when not
+    // listed). Unassigned: the repository is tested and the size is 0.
+    std::function<bool(std::string& AInfoError, int& ACodError)> WebCDConnectionCheck;
+    std::function<std::int64_t()> WebCDDataFileSize;
+
+    // ---- File lists and sizes ----
+    TFileList& FileList();
+    const std::vector<std::string>& FileUpdate();
+    std::int64_t FileSizeByName(const std::string& AFileName);
+    std::int64_t FilesCheckoutSize();
+    std::int64_t FilesUpdateSize();
+    // Fills AList from "Files.info" of the cache side (true) or of the install folder (false).
+    void LoadFileList(TFileList& AList, bool ACacheSide) const;
+    void SaveFileList();
+
+    // ---- Properties ----
+    const std::vector<std::string>& FileSvnSync() const { return FFileSvnSync; }
+    TSyncState SyncState() const { return FSyncState; }
+    TSyncOp SyncOp() const { return FSyncOp; }
+    TOpCancel OpCancel() const { return FOpCancel; }
+    bool DownLoadSvn() const { return FDownLoadSvn.load(); }
+    bool PercByBytes() const { return FPercByBytes.load(); }
+    // Seconds of the last transfer ((end - start) div 1000 in 32-bit unsigned arithmetic).
+    std::uint32_t DurataDwn() const;
+    const std::string& BootPath() const { return FAppInfo.BootPath; }
+    void SetBootPath(const std::string& APath) { FAppInfo.BootPath = APath; }
+    const std::string& AppPath() const { return FAppInfo.AppPath; }
+    void SetAppPath(const std::string& APath) { FAppInfo.AppPath = APath; }
+    const TAppInfo& AppInfo() const { return FAppInfo; }
+    // The cache working copy and its installation information.
+    std::string SetupDir() const;
+    std::string SetupDirUpdater() const;
+
+    // ---- Events (optional; raised on the worker thread) ----
+    TACstCancelEvent OnCancel;
+    TACstBytesEvent OnBytes;
+    TACstProgressEvent OnProgress;
+    TACstBeforeEvent OnBeforeSvnSync;
+    TACstBeforeEvent OnInitCompleteInstall;
+    TACstBeforeEvent OnInitInstallFile;
+    TACstBeforeEvent OnInitUninstall;
+    TACstBeforeEvent OnInitUninstallFile;
+    TACstBeforeEvent OnInitProgressBar;
+    TACstProgressPercEvent OnSetProgressPerc;
+
+protected:
+    // ---- Cancel protocol ----
+    // Calls OnCancel; records the reason it leaves unless the handler raised.
+    void DoCancel(bool& ACancel, TOpCancel& AOpCancel, const std::exception* AE);
+    bool Cancelled();
+    bool Connected();
+    void ReportError(const std::exception& E);
+
+    // ---- Steps of the cache working copy ----
+    void CreateSetupDir();
+    bool CreateSvnDir();
+    bool UpgradeSvnDir();
+    bool CleanupSvnDir();
+    bool ClearSvnTmp();
+    bool RelocateSvnDir();
+    bool SvnRepair();
+    void SvnCheckout();
+    void SvnUpdate();
+    bool CheckSvnSync();
+    bool SaveSvnDir();
+    void DeleteUpdateInfo(bool ACacheSide);
+    void DeleteSetupDir(bool AKeepWhenPaused);
+
+    // ---- Install-folder steps ----
+    bool IsSameAppInstalled() const;
+    bool CheckInstalledVersion();
+    void CompleteInstall();
+    void PrepareInstallDir();
+    void CopyInstallFiles();
+    void UninstallFiles(const TAppInfo& AInstalled);
+    void EndOfRun(int AEndStep);
+
+    // Steps of installing from an offline package (built elsewhere): the base class has none
+    // and answers false, so an install from a package stops there.
+    virtual bool DownLoadFileBoot() { return false; }
+    virtual bool LoadFileBoot() { return false; }
+
+    // A Subversion engine for the application, with DoCancel as its OnCancel.
+    std::unique_ptr<TSvnEngine> NewSvnEngine();
+    TScriptContext ScriptContext(const TAppInfo& AAppInfo) const;
+    std::string CacheSetupDir() const;
+    void ForwardProgress(const TProgressInfo& AInfo);
+    void ForwardBytes(std::int64_t ABytes);
+    void RaiseBefore(const TACstBeforeEvent& AEvent, std::int64_t AMax, const std::string& AInfo);
+    void SetProgressPerc(std::int64_t AValue);
+    void Log(int AStep, const std::string& AInfo = {}) const;
+    // A checkout (or update) of the descriptor's revision with the notifications collected in
+    // FileSvnSync and verified by CheckSvnSync.
+    void RunTransfer(std::int64_t ATotal, bool AIsUpdate);
+    void FillFileList(TFileList& AList);
+    void FillFileUpdate(std::vector<std::string>& AList);
+    TSyncSizeSource SizeSource() const;
+    bool InstallDirHasFiles() const;
+    bool AllInfoFilesInstalled() const;
+    void UninstallCore(bool AInInstalling);
+
+    std::unique_ptr<TSvnEngine> FSvnEngine;
+    TAppInfo FAppInfo;
+    TConfigProxy FConfigProxy;
+    TOpCancel FOpCancel = TOpCancel::opcNone;
+    TSyncState FSyncState = TSyncState::syncNone;
+    TSyncOp FSyncOp = TSyncOp::sncopNone;
+    bool FBootCreating = false;
+    bool FIsInstallBoot = false;
+    std::atomic<bool> FDownLoadSvn{false};
+    std::atomic<bool> FPercByBytes{false};
+    std::atomic<std::uint32_t> FTickStartDown{0};
+    std::atomic<std::uint32_t> FTickEndDown{0};
+    TSyncFileLists FLists;
+    std::vector<std::string> FFileSvnSync;
+    TACstCancelEvent FDoCancel; // DoCancel as an event, for the helpers and the Subversion engines
+};
+
+} // namespace OrvoStore

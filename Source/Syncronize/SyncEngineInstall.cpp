@@ -1,0 +1,481 @@
+// The install-folder side of the sync engine: choosing between install, update and repair,
+// completing an installation (installation information, copy, hooks, registry, uninstall entry,
+// share, shortcuts) and removing one.
+#include "Syncronize/SyncEngine.h"
+
+#include "Platform/ConfinedFolder.h"
+#include "Platform/FrontEnd.h"
+#include "Platform/NetworkShare.h"
+#include "Platform/SystemPaths.h"
+#include "Startup/SetupLog.h"
+#include "Startup/StartupContext.h"
+#include "Syncronize/AppRegistry.h"
+#include "Syncronize/FilesInfo.h"
+#include "Syncronize/StarMenuInfo.h"
+#include "Syncronize/UninstallInfo.h"
+#include "Utils/Exceptions.h"
+#include "Utils/FileTree.h"
+#include "Utils/MessageBox.h"
+#include "Utils/TextUtils.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace OrvoStore {
+namespace {
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool IsFile(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// Copies one entry of the cache working copy into the confined target at `rel`: a file with its
+// permission bits, a symbolic link as a link (its text unchanged), a folder as a folder. Nothing
+// is ever written through a link of the target. Raises EOSError.
+void CopyEntry(Platform::TConfinedFolder& ATarget, const std::string& ASource, const std::string& ARel)
+{
+    struct stat st {};
+    if (lstat(ASource.c_str(), &st) != 0)
+        throw EOSError("\"" + ASource + "\": " + std::strerror(errno), errno);
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(ASource, ec);
+        if (ec)
+            throw EOSError("\"" + ASource + "\": " + ec.message(), ec.value());
+        ATarget.RemoveFile(ARel);
+        ATarget.CreateSymlink(ARel, target.string());
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ATarget.MakeFolders(ARel);
+        return;
+    }
+    if (!S_ISREG(st.st_mode))
+        return; // fifos, sockets, devices have no place in an installation
+    const int fd = open(ASource.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throw EOSError("\"" + ASource + "\": " + std::strerror(errno), errno);
+    struct TCloser {
+        int Fd;
+        ~TCloser() { close(Fd); }
+    } closer{fd};
+    auto file = ATarget.CreateFile(ARel);
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EOSError("\"" + ASource + "\": " + std::strerror(errno), errno);
+        }
+        if (n == 0)
+            break;
+        file->Write(buffer.data(), static_cast<std::size_t>(n));
+    }
+    file->Commit(st.st_mode & 0777, 0);
+}
+
+// Copies the tree below ASourceFolder into the confined target under ARelBase, links as links.
+void CopyTreeConfined(Platform::TConfinedFolder& ATarget, const std::string& ASourceFolder, const std::string& ARelBase,
+                      const TACstProgressEvent& AOnFile)
+{
+    ATarget.MakeFolders(ARelBase);
+    std::error_code ec;
+    for (fs::directory_iterator it(ASourceFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string rel = ARelBase + "/" + name;
+        const std::string source = ASourceFolder + name;
+        if (it->symlink_status(ec).type() == fs::file_type::directory) {
+            CopyTreeConfined(ATarget, source + "/", rel, AOnFile);
+            continue;
+        }
+        CopyEntry(ATarget, source, rel);
+        if (AOnFile) {
+            TProgressInfo info;
+            info.Path = ATarget.Root() + ARelBase + "/";
+            info.FileInfo = name;
+            AOnFile(info);
+        }
+    }
+    if (ec)
+        throw EOSError("\"" + ASourceFolder + "\": " + ec.message(), ec.value());
+}
+
+std::string ParentOf(const std::string& rel)
+{
+    const std::size_t at = rel.rfind('/');
+    return at == std::string::npos ? std::string() : rel.substr(0, at);
+}
+
+std::string WithoutTrailingSlashes(std::string rel)
+{
+    while (!rel.empty() && rel.back() == '/')
+        rel.pop_back();
+    return rel;
+}
+
+} // namespace
+
+bool TSyncEngine::InstallDirHasFiles() const
+{
+    std::error_code ec;
+    const std::string folder = FAppInfo.InstallDir();
+    return fs::is_directory(folder, ec) && !fs::is_empty(folder, ec);
+}
+
+bool TSyncEngine::AllInfoFilesInstalled() const
+{
+    return IsFile(FAppInfo.AppFilesInfoName(false)) && IsFile(FAppInfo.AppInstallInfoName(false)) &&
+           IsFile(FAppInfo.AppUpdateInfoName(false));
+}
+
+bool TSyncEngine::IsSameAppInstalled() const { return FAppInfo.AppIsEqualProductVers(); }
+
+bool TSyncEngine::CheckInstalledVersion()
+{
+    if (Startup().IsModify()) {
+        FSyncOp = TSyncOp::sncopRepair;
+        return false;
+    }
+    TAppInfo installed;
+    if (!installed.LoadFromFile(FAppInfo.AppInstallInfoName(false)))
+        return false;
+    const std::int64_t installedRelease = installed.DatiApp.Id_RilascioOrvoStore;
+    const std::int64_t wantedRelease = FAppInfo.DatiApp.Id_RilascioOrvoStore;
+    bool result = false;
+    if (FAppInfo.IsMaster) {
+        if (installedRelease > wantedRelease) {
+            ShowMessageBox("L'Applicazione installata nel PC \"v. " + installed.RegProductVers() +
+                               "\" è più aggiornata rispetto a quella che si sta per installare \"v. " +
+                               FAppInfo.RegProductVers() + "\".\r\n\r\nOPERAZIONE INTERROTTA!!!",
+                           CaptionAttenzione, Platform::MB_ICONWARNING | Platform::MB_OK);
+            bool cancel = true;
+            TOpCancel reason = TOpCancel::opcStop;
+            DoCancel(cancel, reason, nullptr);
+            return true;
+        }
+    } else {
+        result = installedRelease >= wantedRelease;
+    }
+    if (wantedRelease > installedRelease)
+        FSyncOp = TSyncOp::sncopUpdate;
+    else if (wantedRelease == installedRelease)
+        FSyncOp = TSyncOp::sncopRepair;
+    return result;
+}
+
+void TSyncEngine::Install()
+{
+    FSyncOp = TSyncOp::sncopInstall;
+    try {
+        if (!FBootCreating && InstallDirHasFiles() && AllInfoFilesInstalled()) {
+            const TStartupContext& startup = Startup();
+            if (!FIsInstallBoot || (startup.IsWebCDAvailable && !startup.IsUpdateByWebCD)) {
+                if (IsSameAppInstalled()) {
+                    FIsInstallBoot = false;
+                    Update();
+                    return;
+                }
+            } else if (IsSameAppInstalled() && CheckInstalledVersion()) {
+                return;
+            }
+        }
+    } catch (const std::exception& e) {
+        ReportError(e);
+        return;
+    }
+    Log(stlgBeginInstall);
+    try {
+        bool ready = true;
+        if (FIsInstallBoot) {
+            if (Startup().IsWebCDAvailable) {
+                ready = DownLoadFileBoot();
+                if (ready)
+                    RaiseBefore(OnInitProgressBar, 0, "Estrazione file in corso...");
+            }
+            ready = ready && LoadFileBoot();
+        }
+        if (ready) {
+            CreateSetupDir();
+            SvnCheckout();
+            CompleteInstall();
+        }
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
+    EndOfRun(stlgEndInstall);
+}
+
+void TSyncEngine::Update()
+{
+    try {
+        if (!AllInfoFilesInstalled() || !IsSameAppInstalled()) {
+            Install();
+            return;
+        }
+        if (CheckInstalledVersion())
+            return;
+    } catch (const std::exception& e) {
+        ReportError(e);
+        return;
+    }
+    Log(stlgBeginUpdate);
+    try {
+        CreateSetupDir();
+        if (CreateSvnDir()) {
+            SvnUpdate();
+            CompleteInstall();
+        }
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
+    EndOfRun(stlgEndUpdate);
+}
+
+void TSyncEngine::CompleteInstall()
+{
+    // Below syncDownload the cache working copy is not complete: a step failed or found no
+    // connection and has told the owner; nothing may be installed from it.
+    if (Cancelled() || FSyncState == TSyncState::syncInstalled || FSyncState < TSyncState::syncDownload)
+        return;
+    const std::string updater = SetupDirUpdater();
+    if (!FIsInstallBoot) {
+        RaiseBefore(OnInitCompleteInstall, 0, "Salvataggio informazioni di installazione in corso...");
+        ForceFolder(updater);
+    }
+    if (!FBootCreating) {
+        const std::string source =
+            Startup().ExecutableFile.empty() ? Platform::ExecutablePath() : Startup().ExecutableFile;
+        const std::string copy = updater + InstallerCopyName(FAppInfo);
+        std::error_code ec;
+        fs::remove(copy, ec);
+        if (!fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec))
+            throw ESyncEngineException("Impossibile salvare il programma di installazione!\r\n" + ec.message(),
+                                       secInstallFailed);
+        fs::permissions(copy, fs::perms(0755), ec);
+        if (!FAppInfo.SaveToFile(FAppInfo.AppInstallInfoName(true, CacheSetupDir())))
+            throw ESyncEngineException("Impossibile salvare il programma di installazione!\r\n\"" +
+                                           FAppInfo.AppInstallInfoName(true, CacheSetupDir()) + "\"",
+                                       secInstallFailed);
+    }
+    if (!FIsInstallBoot) {
+        SaveFileList();
+        if (!SaveSvnDir())
+            return;
+    }
+    if (!FBootCreating) {
+        const TScriptContext context = ScriptContext(FAppInfo);
+        const std::string ini = updater + InstallerHelperIni;
+        if (IsFile(ini)) {
+            std::error_code ec;
+            fs::copy_file(ini, updater + InstallerHelperEmpty, fs::copy_options::overwrite_existing, ec);
+            ReplaceScriptTags(ini, context);
+        }
+        PrepareInstallDir();
+        const TDatiApp& dati = FAppInfo.DatiApp;
+        WriteAppRegistry(FAppInfo);
+        if (dati.ShareInstallDir)
+            WriteHtmlHelpZone();
+        RunScript("RegisterApp", "-RA", updater, updater, updater, ScriptContext(FAppInfo));
+        if (dati.CreateControlPanelUninstall) {
+            try {
+                AppUninstallInfo(FAppInfo, CacheSetupDir()).WriteRegistry();
+            } catch (const std::exception&) {
+                // Not checked: the application works without its entry.
+            }
+        }
+        if (dati.ShareInstallDir) {
+            std::string detail;
+            if (Platform::ShareFolder(ExcludeTrailingPathDelimiter(FAppInfo.InstallDir()), FAppInfo.ShareNetworkName(),
+                                      detail) != Platform::TShareResult::Shared)
+                WriteLogError(dati.AppName(),
+                              "Condivisione \"" + FAppInfo.ShareNetworkName() + "\" non eseguita: " + detail, 0,
+                              static_cast<int>(FSyncOp));
+        }
+        TStarMenuInfo links = AppStarMenuInfo(FAppInfo);
+        try {
+            if (dati.CreateStartShortcut)
+                links.CreateAppLink();
+        } catch (const std::exception&) {
+        }
+        try {
+            if (dati.CreateDesktopShortcut)
+                links.CreateDesktopLink();
+        } catch (const std::exception&) {
+        }
+        Log(stlgSyncInstalled);
+    }
+    FSyncState = TSyncState::syncInstalled;
+}
+
+void TSyncEngine::PrepareInstallDir()
+{
+    if (FSyncState >= TSyncState::syncPrepareInstallDir)
+        return;
+    const std::string updater = SetupDirUpdater();
+    RunScript("BeforeInstallFiles", "-BI", updater, updater, updater, ScriptContext(FAppInfo));
+    if (InstallDirHasFiles())
+        UninstallCore(true);
+    CopyInstallFiles();
+    {
+        Platform::TConfinedFolder target(FAppInfo.InstallDir(), true);
+        try {
+            CopyTreeConfined(target, updater, ".InstallInfo", OnProgress ? TACstProgressEvent([this](const TProgressInfo& AInfo) {
+                                                                  ForwardProgress(AInfo);
+                                                              })
+                                                                         : TACstProgressEvent());
+        } catch (const std::exception& e) {
+            throw ESyncEngineException(std::string("Impossibile salvare le informazioni di installazione!\r\n") + e.what(),
+                                       secInstallFailed);
+        }
+    }
+    FSyncState = TSyncState::syncPrepareInstallDir;
+    RunScript("AfterInstallFiles", "-AI", updater, updater, updater, ScriptContext(FAppInfo));
+    Log(stlgSyncPrepareInstallDir);
+}
+
+void TSyncEngine::CopyInstallFiles()
+{
+    TFileList& list = FileList();
+    RaiseBefore(OnInitInstallFile, list.Count(), "Installazione in corso file di programma...");
+    const std::string installDir = FAppInfo.InstallDir();
+    const std::string setupDir = SetupDir();
+    Platform::TConfinedFolder target(installDir, true);
+    for (const TFileListEntry& entry : list) {
+        if (!entry.Info.IsDir || Trim(entry.Info.FileInfo).empty())
+            continue;
+        ForwardProgress(entry.Info);
+        target.MakeFolders(WithoutTrailingSlashes(entry.Key));
+    }
+    for (const TFileListEntry& entry : list) {
+        if (entry.Info.IsDir || Trim(entry.Info.FileInfo).empty())
+            continue;
+        const std::string rel = WithoutTrailingSlashes(entry.Key);
+        const std::string source = setupDir + rel;
+        ForwardProgress(entry.Info);
+        try {
+            CopyEntry(target, source, rel);
+        } catch (const std::exception&) {
+            target.RemoveFile(rel);
+            Sleep(200);
+            try {
+                CopyEntry(target, source, rel);
+            } catch (const std::exception& e) {
+                throw ESyncEngineException("Impossibile completare l'installazione!\r\nFrom: " + source +
+                                               "\r\nTo: " + installDir + rel + "\r\n" + e.what(),
+                                           secInstallFailed);
+            }
+        }
+    }
+}
+
+void TSyncEngine::Uninstall(bool AInInstalling)
+{
+    try {
+        UninstallCore(AInInstalling);
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
+}
+
+void TSyncEngine::UninstallCore(bool AInInstalling)
+{
+    TAppInfo installed;
+    try {
+        if (!installed.LoadFromFile(FAppInfo.AppInstallInfoName(false)))
+            return;
+    } catch (const std::exception&) {
+        return; // an unreadable record: nothing is known to remove
+    }
+    // The folder the record was read from is the installation to remove, whatever folder the
+    // record itself names.
+    installed.AppPath = ExcludeTrailingPathDelimiter(FAppInfo.InstallDir());
+    if (!AInInstalling)
+        FSyncOp = TSyncOp::sncopUninstall;
+    RaiseBefore(OnInitUninstall, 0, "Inizio disinstallazione attendere...");
+    const TScriptContext context = ScriptContext(installed);
+    const std::string updater = installed.InstallDirUpdater();
+    const std::string ini = updater + InstallerHelperIni;
+    if (IsFile(updater + InstallerHelperEmpty)) {
+        std::error_code ec;
+        fs::remove(ini, ec);
+        if (fs::copy_file(updater + InstallerHelperEmpty, ini, fs::copy_options::overwrite_existing, ec))
+            ReplaceScriptTags(ini, context);
+    }
+    DeleteAppRegistry(installed);
+    RunScript("UnRegisterApp", "-UA", updater, updater, updater, context);
+    if (!AInInstalling)
+        RunScript("BeforeUninstallFiles", "-BU", updater, updater, updater, context);
+    TUninstallInfo(installed.RegkeyUninstallName(), installed.DatiApp.Is64bit, false).DeleteRegistry();
+    TStarMenuInfo links = AppStarMenuInfo(installed);
+    if (installed.DatiApp.CreateStartShortcut)
+        links.DeleteAppLink();
+    if (installed.DatiApp.CreateDesktopShortcut)
+        links.DeleteDesktopLink();
+    if (installed.DatiApp.ShareInstallDir) {
+        std::string detail;
+        Platform::UnshareFolder(installed.ShareNetworkName(), detail);
+    }
+    const std::string cacheSetupDir = CacheSetupDir();
+    const std::string afterScript = cacheSetupDir + installed.DatiApp.ProgramName + "_" +
+                                    std::to_string(installed.DatiApp.Id_RilascioOrvoStore) + "_AfterUninstallFiles.bat";
+    if (IsFile(updater + "AfterUninstallFiles")) {
+        ForceFolder(cacheSetupDir);
+        std::error_code ec;
+        fs::remove(afterScript, ec);
+        fs::copy_file(updater + "AfterUninstallFiles", afterScript, fs::copy_options::overwrite_existing, ec);
+    }
+    UninstallFiles(installed);
+    if (!AInInstalling && IsFile(afterScript)) {
+        ReplaceScriptTags(afterScript, context);
+        RunScriptFile(afterScript, cacheSetupDir);
+        std::error_code ec;
+        fs::remove(afterScript, ec);
+    }
+}
+
+void TSyncEngine::UninstallFiles(const TAppInfo& AInstalled)
+{
+    TFileList list;
+    LoadFileListFromFile(AInstalled.AppFilesInfoName(false), list);
+    RaiseBefore(OnInitUninstallFile, list.Count(), "Disinstallazione in corso file di programma...");
+    const std::string installDir = AInstalled.InstallDir();
+    std::error_code ec;
+    if (fs::is_directory(installDir, ec)) {
+        // Every removal goes through the confined folder: a link inside the installation is
+        // removed as a link and never followed to what lies outside.
+        Platform::TConfinedFolder folder(installDir, false);
+        for (const TFileListEntry& entry : list) {
+            if (entry.Info.IsDir || Trim(entry.Info.FileInfo).empty())
+                continue;
+            ForwardProgress(entry.Info);
+            folder.RemoveFile(WithoutTrailingSlashes(entry.Key));
+        }
+        for (const TFileListEntry& entry : list) {
+            if (!entry.Info.IsDir || Trim(entry.Info.FileInfo).empty())
+                continue;
+            ForwardProgress(entry.Info);
+            for (std::string rel = WithoutTrailingSlashes(entry.Key); !rel.empty(); rel = ParentOf(rel))
+                if (!folder.RemoveEmptyFolder(rel))
+                    break;
+        }
+    }
+    const std::string updater = AInstalled.InstallDirUpdater();
+    if (fs::exists(fs::symlink_status(updater.substr(0, updater.size() - 1), ec)))
+        DeleteFolderTree(updater);
+    if (fs::is_directory(fs::symlink_status(installDir, ec)) && fs::is_empty(installDir, ec))
+        fs::remove(installDir, ec);
+}
+
+} // namespace OrvoStore

@@ -1,0 +1,613 @@
+// The sync engine end to end over Apache httpd with mod_dav_svn on 127.0.0.1: install, update,
+// repair, uninstall, pause, stop and errors, checked against `svn export` and the registry store.
+#include "Fixtures/SvnServer.h"
+#include "Fixtures/TestEnvironment.h"
+#include "Platform/Registry.h"
+#include "Startup/OrvoRegistry.h"
+#include "Startup/StartupContext.h"
+#include "Startup/WorkingFolders.h"
+#include "Syncronize/StarMenuInfo.h"
+#include "Syncronize/SyncEngine.h"
+#include "Syncronize/UninstallInfo.h"
+#include "Transfer/SvnVersion.h"
+#include "Utils/Exceptions.h"
+#include "Utils/SystemQueries.h"
+#include "Utils/XmlText.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <sys/stat.h>
+
+using namespace OrvoStore;
+using namespace OrvoTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Random(std::size_t size, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string s(size, '\0');
+    for (auto& c : s)
+        c = static_cast<char>(gen() & 0xff);
+    return s;
+}
+
+// path -> kind, executable bit and content (a link's target text).
+std::map<std::string, std::string> Snapshot(const std::string& root, bool skipInstallInfo)
+{
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = it->path().lexically_relative(root).generic_string();
+        if ((skipInstallInfo && rel.rfind(".InstallInfo", 0) == 0) || rel.rfind(".svn", 0) == 0) {
+            if (it->is_directory() && !it->is_symlink())
+                it.disable_recursion_pending();
+            continue;
+        }
+        struct stat st {};
+        lstat(it->path().c_str(), &st);
+        if (S_ISLNK(st.st_mode))
+            out[rel] = "link:" + fs::read_symlink(it->path()).string();
+        else if (S_ISDIR(st.st_mode))
+            out[rel + "/"] = "dir";
+        else
+            out[rel] = std::string((st.st_mode & 0111) ? "exe:" : "file:") + ReadFile(it->path().string());
+    }
+    return out;
+}
+
+std::map<std::string, std::string> Exported(const std::string& url, int revision, bool skipInstallInfo)
+{
+    static int n = 0;
+    const std::string dest = TestTmp() + "/export-" + std::to_string(++n);
+    SvnCommand({"export", "-q", url + "@" + std::to_string(revision), dest});
+    return Snapshot(dest, skipInstallInfo);
+}
+
+const char* const kHelper = "#!/bin/sh\necho \"helper $1\" >> \"$TMPDIR/hooks.log\"\n";
+
+std::string Script(const std::string& name)
+{
+    return "echo \"" + name + " $TypeOperation$ $AppInstallDir$ $typeoperation$ $ProjectName$\" >> \"$TMPDIR/hooks.log\"\n";
+}
+
+// A repository with an application in three revisions.
+// r1: bin/app (executable), readme.txt, readme-link -> readme.txt, lib/{a,b}.txt,
+//     data/d0..d7 with five files of 60 KB each, .InstallInfo with the helper and every script;
+// r2: readme.txt changed;
+// r3: readme.txt changed again, lib moved to lib2, data/d0/f0.bin deleted, new.txt added, bin/app changed.
+struct TAppRepository {
+    TSvnHttpServer Server{TestDir() + "/svn"};
+    TSvnRepository* Repo = nullptr;
+
+    TAppRepository()
+    {
+        Repo = &Server.Repository("calc");
+        std::vector<std::string> r1{"mkdir", "bin", "mkdir", "lib", "mkdir", "data", "mkdir", ".InstallInfo",
+                                    "put", Repo->Content("#!/bin/sh\necho calc\n"), "bin/app",
+                                    "propset", "svn:executable", "*", "bin/app",
+                                    "put", Repo->Content("read me\n"), "readme.txt",
+                                    "put", Repo->Content("link readme.txt"), "readme-link",
+                                    "propset", "svn:special", "*", "readme-link",
+                                    "put", Repo->Content("a\n"), "lib/a.txt",
+                                    "put", Repo->Content("b\n"), "lib/b.txt",
+                                    "put", Repo->Content(kHelper), ".InstallInfo/InstallerHelper.exe",
+                                    "propset", "svn:executable", "*", ".InstallInfo/InstallerHelper.exe",
+                                    "put", Repo->Content("[App]\nDir=$AppInstallDir$\n"), ".InstallInfo/InstallerHelper.INI"};
+        for (int d = 0; d < 8; ++d) {
+            const std::string dir = "data/d" + std::to_string(d);
+            r1.insert(r1.end(), {"mkdir", dir});
+            for (int f = 0; f < 5; ++f)
+                r1.insert(r1.end(), {"put", Repo->Content(Random(60000, 100 + d * 10 + f)),
+                                     dir + "/f" + std::to_string(f) + ".bin"});
+        }
+        for (const char* script : {"BeforeInstallFiles", "AfterInstallFiles", "RegisterApp", "UnRegisterApp",
+                                   "BeforeUninstallFiles", "AfterUninstallFiles"})
+            r1.insert(r1.end(), {"put", Repo->Content(Script(script)), std::string(".InstallInfo/") + script});
+        Repo->Commit(r1);
+        Repo->Commit({"put", Repo->Content("read me 2\n"), "readme.txt"});
+        Repo->Commit({"put", Repo->Content("read me 3\n"), "readme.txt", "mv", "lib", "lib2", "rm", "data/d0/f0.bin",
+                      "put", Repo->Content("new\n"), "new.txt",
+                      "put", Repo->Content("#!/bin/sh\necho calc 3\n"), "bin/app"});
+        Repo->ServeAsWebUser();
+        Server.Start();
+    }
+    std::string Url() const { return Server.Url("calc"); }
+    std::string FileUrl() const { return Repo->FileUrl(); }
+};
+
+TAppInfo CalcApp(const std::string& url, std::int64_t release, int revision, bool master = true)
+{
+    TAppInfo app;
+    TDatiApp& d = app.DatiApp;
+    d.ProgramName = "Calc";
+    d.AppDirName = "Calc";
+    d.AppExeName = "Calc";
+    d.ProgramType = "Std";
+    d.Id_RilascioOrvoStore = release;
+    d.Versione = 12;
+    d.VersioneStr = "12.00";
+    d.Build = "3";
+    d.LngExt = "IT";
+    d.SvnURL = url;
+    d.SvnRev = revision;
+    d.SvnUser = "orvo";
+    d.SvnPwd = "secret-pw";
+    d.CreateStartShortcut = true;
+    d.CreateControlPanelUninstall = true;
+    app.IsMaster = master;
+    app.DllDirSvn = TestTmp() + "/Resource/svn/";
+    return app;
+}
+
+// An owner that follows the cancel protocol: a failure or a stop it asks for sticks until reset.
+struct TOwner {
+    bool Stopped = false;
+    TOpCancel Reason = TOpCancel::opcNone;
+    std::vector<std::pair<std::string, int>> Errors;
+    std::vector<TOpCancel> Reasons;
+    int Progress = 0;
+    int StopAfterProgress = -1;
+    TOpCancel StopWith = TOpCancel::opcPause;
+
+    void Attach(TSyncEngine& engine)
+    {
+        engine.OnCancel = [this](bool& cancel, TOpCancel& op, const std::exception* e) {
+            if (e) {
+                const auto* ac = dynamic_cast<const EAcException*>(e);
+                Errors.push_back({e->what(), ac ? ac->ErrorCode() : 0});
+            }
+            if (cancel) {
+                Stopped = true;
+                Reason = op;
+                Reasons.push_back(op);
+                return;
+            }
+            if (!Stopped && StopAfterProgress >= 0 && Progress >= StopAfterProgress) {
+                Stopped = true;
+                Reason = StopWith;
+            }
+            if (Stopped) {
+                cancel = true;
+                op = Reason;
+            }
+        };
+        engine.OnProgress = [this](const TProgressInfo&) { ++Progress; };
+    }
+};
+
+class SyncEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetForceConnection(true);
+        Startup().MasterApp = CalcApp(Repo.Url(), 101, 1).DatiApp;
+        Startup().MasterAppAtStart = Startup().MasterApp;
+        Startup().ExecutableFile = ORVOSTORE_SETUP_EXE;
+        Startup().IsAppRepair = false;
+    }
+    void TearDown() override { SetForceConnection(false); }
+
+    std::string InstallDir() const { return TestRoot() + "/opt/Orvo/Calc/"; }
+    std::string Hooks() const
+    {
+        const std::string log = TestTmp() + "/hooks.log";
+        return fs::exists(log) ? ReadFile(log) : "";
+    }
+    void ClearHooks() { fs::remove(TestTmp() + "/hooks.log"); }
+
+    // Installs release 101 at r1 and checks that it completed.
+    void InstallR1()
+    {
+        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+        TOwner owner;
+        owner.Attach(engine);
+        engine.Install();
+        ASSERT_TRUE(owner.Errors.empty()) << owner.Errors[0].first;
+        ASSERT_EQ(engine.SyncState(), TSyncState::syncInstalled);
+    }
+
+    TAppRepository Repo;
+};
+
+TEST_F(SyncEngineTest, InstallEqualsExportAndRegistersTheApplication)
+{
+    const std::int64_t before = Repo.Server.AccessLogBytes();
+    InstallR1();
+    EXPECT_GT(Repo.Server.AccessLogBytes() - before, 8 * 5 * 60000);
+
+    EXPECT_EQ(Snapshot(InstallDir(), true), Exported(Repo.FileUrl(), 1, true));
+    EXPECT_EQ(fs::read_symlink(InstallDir() + "readme-link").string(), "readme.txt");
+    const std::string info = InstallDir() + ".InstallInfo/";
+    for (const char* name : {"Files.info", "Install.info", "Update.info", "Calc Installer.exe", "InstallerHelper.empty"})
+        EXPECT_TRUE(fs::is_regular_file(info + name)) << name;
+    EXPECT_EQ(ReadFile(info + "InstallerHelper.INI"), "[App]\nDir=" + TestRoot() + "/opt/Orvo/Calc\n");
+    EXPECT_EQ(ReadFile(info + "InstallerHelper.empty"), "[App]\nDir=$AppInstallDir$\n");
+    EXPECT_EQ(ReadFile(info + "Calc Installer.exe"), ReadFile(ORVOSTORE_SETUP_EXE));
+    // The working copy travels zipped; the cache copy is gone after the run.
+    EXPECT_FALSE(fs::exists(InstallDir() + ".svn"));
+    EXPECT_FALSE(fs::exists(GetCacheSetupDir() + "~101"));
+
+    const TAppInfo app = CalcApp(Repo.Url(), 101, 1);
+    const std::string version = app.AC_Versione();
+    EXPECT_EQ(ReadOrvoString("", "DirProgOrvo"), TestRoot() + "/opt/Orvo");
+    EXPECT_EQ(ReadOrvoString("Calc", "VersioneRegistry"), version);
+    EXPECT_EQ(ReadOrvoString("Calc\\" + version, "AppPath"), TestRoot() + "/opt/Orvo/Calc");
+    EXPECT_EQ(ReadOrvoString("Calc\\" + version, "DirProgOrvo"), TestRoot() + "/opt/Orvo");
+    EXPECT_EQ(ReadOrvoString("Calc\\" + version, "Language"), "IT");
+    EXPECT_EQ(ReadOrvoString("Calc\\" + version, "ProductVers"), app.RegProductVers());
+
+    const std::string entry = std::string(TUninstallInfo::UninstallKey) + app.RegkeyUninstallName();
+    auto value = [&](const char* name) {
+        std::string v;
+        Platform::RegReadString(Platform::TRegRoot::HKLM, entry, name, 0, v);
+        return v;
+    };
+    EXPECT_EQ(value("DisplayName"), app.CompanyAppNameVers());
+    EXPECT_EQ(value("DisplayIcon"), InstallDir() + "Calc.exe");
+    EXPECT_EQ(value("DisplayVersion"), "3.101");
+    EXPECT_EQ(value("Publisher"), "Orvo software S.p.A.");
+    EXPECT_EQ(value("InstallLocation"), InstallDir());
+    EXPECT_EQ(value("UninstallString"), "\"" + info + "Calc Installer.exe\" -UNISTALL");
+    EXPECT_EQ(value("ModifyPath"), "\"" + info + "Calc Installer.exe\" -MODIFY");
+    EXPECT_FALSE(value("HelpLink").empty());
+    std::uint32_t noRepair = 0;
+    EXPECT_TRUE(Platform::RegReadInteger(Platform::TRegRoot::HKLM, entry, "NoRepair", noRepair));
+    EXPECT_EQ(noRepair, 1u);
+
+    const std::string link = AppStarMenuInfo(app).AppLinkFileName();
+    ASSERT_TRUE(fs::is_regular_file(link)) << link;
+    const TToolResult check = RunTool({"desktop-file-validate", link});
+    EXPECT_EQ(check.ExitCode, 0) << check.Output;
+
+    // Hooks in their order, with their switches and the placeholders replaced (any case).
+    const std::string dir = TestRoot() + "/opt/Orvo/Calc";
+    EXPECT_EQ(Hooks(), "helper -BI\nBeforeInstallFiles -INSTALL " + dir + " -INSTALL Calc\n"
+                       "helper -AI\nAfterInstallFiles -INSTALL " + dir + " -INSTALL Calc\n"
+                       "helper -RA\nRegisterApp -INSTALL " + dir + " -INSTALL Calc\n");
+}
+
+TEST_F(SyncEngineTest, UpdateTransfersLittleAndEqualsExport)
+{
+    std::int64_t before = Repo.Server.AccessLogBytes();
+    InstallR1();
+    const std::int64_t installBytes = Repo.Server.AccessLogBytes() - before;
+    ClearHooks();
+
+    before = Repo.Server.AccessLogBytes();
+    TSyncEngine engine(CalcApp(Repo.Url(), 103, 3), {});
+    TOwner owner;
+    owner.Attach(engine);
+    engine.Install();
+    ASSERT_TRUE(owner.Errors.empty()) << owner.Errors[0].first;
+    EXPECT_EQ(engine.SyncOp(), TSyncOp::sncopUpdate);
+    EXPECT_EQ(engine.SyncState(), TSyncState::syncInstalled);
+    const std::int64_t updateBytes = Repo.Server.AccessLogBytes() - before;
+    EXPECT_LT(updateBytes * 10, installBytes) << updateBytes << " of " << installBytes;
+
+    EXPECT_EQ(Snapshot(InstallDir(), true), Exported(Repo.FileUrl(), 3, true));
+    EXPECT_FALSE(fs::exists(InstallDir() + "lib"));
+    TAppInfo installed;
+    ASSERT_TRUE(installed.LoadFromFile(InstallDir() + ".InstallInfo/Install.info"));
+    EXPECT_EQ(installed.DatiApp.Id_RilascioOrvoStore, 103);
+    const std::string dir = TestRoot() + "/opt/Orvo/Calc";
+    EXPECT_EQ(Hooks(), "helper -BI\nBeforeInstallFiles -UPDATE " + dir + " -UPDATE Calc\n"
+                       "helper -UA\nUnRegisterApp -UPDATE " + dir + " -UPDATE Calc\n"
+                       "helper -AI\nAfterInstallFiles -UPDATE " + dir + " -UPDATE Calc\n"
+                       "helper -RA\nRegisterApp -UPDATE " + dir + " -UPDATE Calc\n");
+}
+
+TEST_F(SyncEngineTest, SameReleaseRepairsWithoutTransferAndDependenciesAreLeftAlone)
+{
+    InstallR1();
+    fs::remove(InstallDir() + "lib/a.txt");
+    WriteFile(InstallDir() + "readme.txt", "damaged");
+
+    std::int64_t before = Repo.Server.AccessLogBytes();
+    {
+        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+        TOwner owner;
+        owner.Attach(engine);
+        engine.Install();
+        ASSERT_TRUE(owner.Errors.empty()) << owner.Errors[0].first;
+        EXPECT_EQ(engine.SyncOp(), TSyncOp::sncopRepair);
+        EXPECT_EQ(engine.SyncState(), TSyncState::syncInstalled);
+    }
+    EXPECT_LT(Repo.Server.AccessLogBytes() - before, 200000);
+    EXPECT_EQ(Snapshot(InstallDir(), true), Exported(Repo.FileUrl(), 1, true));
+
+    // A dependency installed in the same or a newer release: nothing happens, nothing is logged.
+    for (std::int64_t release : {101, 100}) {
+        const std::string log = ReadFile(GetLogFile());
+        TSyncEngine engine(CalcApp(Repo.Url(), release, 1, false), {});
+        TOwner owner;
+        owner.Attach(engine);
+        before = Repo.Server.AccessLogBytes();
+        engine.Install();
+        EXPECT_TRUE(owner.Errors.empty());
+        EXPECT_EQ(engine.SyncState(), TSyncState::syncNone);
+        EXPECT_EQ(Repo.Server.AccessLogBytes(), before);
+        EXPECT_EQ(ReadFile(GetLogFile()), log) << release;
+    }
+
+    // A newer master installed: the message and a stop.
+    TSyncEngine engine(CalcApp(Repo.Url(), 100, 1, true), {});
+    TOwner owner;
+    owner.Attach(engine);
+    engine.Install();
+    EXPECT_EQ(owner.Reasons, std::vector<TOpCancel>{TOpCancel::opcStop});
+    EXPECT_EQ(engine.OpCancel(), TOpCancel::opcStop);
+    EXPECT_EQ(engine.SyncState(), TSyncState::syncNone);
+    TAppInfo installed;
+    ASSERT_TRUE(installed.LoadFromFile(InstallDir() + ".InstallInfo/Install.info"));
+    EXPECT_EQ(installed.DatiApp.Id_RilascioOrvoStore, 101);
+}
+
+TEST_F(SyncEngineTest, UninstallRemovesListedFilesAndKeepsTheApplicationsOwn)
+{
+    InstallR1();
+    ClearHooks();
+    WriteFile(InstallDir() + "user.dat", "mine");
+    WriteFile(InstallDir() + "lib/notes.txt", "mine too");
+    // A link planted inside the installation never leads the removal outside.
+    fs::create_directories(TestTmp() + "/outside");
+    WriteFile(TestTmp() + "/outside/f0.bin", "outside");
+    fs::remove_all(InstallDir() + "data/d1");
+    fs::create_directory_symlink(TestTmp() + "/outside", InstallDir() + "data/d1");
+    const TAppInfo app = CalcApp(Repo.Url(), 101, 1);
+    const std::string link = AppStarMenuInfo(app).AppLinkFileName();
+    ASSERT_TRUE(fs::exists(link));
+
+    TSyncEngine engine(app, {});
+    TOwner owner;
+    owner.Attach(engine);
+    engine.Uninstall(false);
+    EXPECT_TRUE(owner.Errors.empty());
+    EXPECT_EQ(engine.SyncOp(), TSyncOp::sncopUninstall);
+
+    std::map<std::string, std::string> left = Snapshot(InstallDir(), false);
+    EXPECT_EQ(left, (std::map<std::string, std::string>{{"data/", "dir"},
+                                                         {"data/d1", "link:" + TestTmp() + "/outside"},
+                                                         {"lib/", "dir"},
+                                                         {"lib/notes.txt", "file:mine too"},
+                                                         {"user.dat", "file:mine"}}));
+    EXPECT_EQ(ReadFile(TestTmp() + "/outside/f0.bin"), "outside");
+    EXPECT_FALSE(Platform::RegKeyExists(Platform::TRegRoot::HKLM, std::string(OrvoKey) + "Calc"));
+    EXPECT_FALSE(Platform::RegKeyExists(Platform::TRegRoot::HKLM,
+                                        std::string(TUninstallInfo::UninstallKey) + app.RegkeyUninstallName()));
+    EXPECT_FALSE(fs::exists(link));
+    const std::string dir = TestRoot() + "/opt/Orvo/Calc";
+    EXPECT_EQ(Hooks(), "helper -UA\nUnRegisterApp -UNISTALL " + dir + " -UNISTALL Calc\n"
+                       "helper -BU\nBeforeUninstallFiles -UNISTALL " + dir + " -UNISTALL Calc\n"
+                       "AfterUninstallFiles -UNISTALL " + dir + " -UNISTALL Calc\n");
+    EXPECT_TRUE(fs::is_empty(GetCacheSetupDir()) || !fs::exists(GetCacheSetupDir() + "Calc_101_AfterUninstallFiles.bat"));
+}
+
+TEST_F(SyncEngineTest, PauseKeepsTheWorkingCopyAndTheNextRunTransfersOnlyWhatIsMissing)
+{
+    const std::string setupDir = GetCacheSetupDir() + "~101/";
+    std::int64_t before = Repo.Server.AccessLogBytes();
+    std::string state;
+    std::int64_t present = 0; // bytes of the data files the paused run completed
+    {
+        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+        TOwner owner;
+        owner.Attach(engine);
+        owner.StopAfterProgress = 40; // during the checkout (a listing raises no progress)
+        engine.Install();
+        EXPECT_TRUE(owner.Errors.empty());
+        EXPECT_EQ(engine.OpCancel(), TOpCancel::opcPause);
+        EXPECT_EQ(engine.SyncState(), TSyncState::syncCreateSetupDir);
+        EXPECT_TRUE(engine.CanSaveState());
+        EXPECT_TRUE(fs::is_directory(setupDir + ".svn"));
+        EXPECT_FALSE(engine.FileSvnSync().empty());
+        engine.SaveStateXml(state);
+        for (const auto& e : fs::recursive_directory_iterator(setupDir + "data"))
+            if (e.is_regular_file())
+                present += static_cast<std::int64_t>(e.file_size());
+    }
+    const std::int64_t firstBytes = Repo.Server.AccessLogBytes() - before;
+
+    before = Repo.Server.AccessLogBytes();
+    TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+    engine.LoadStateXml(state);
+    EXPECT_EQ(engine.SyncState(), TSyncState::syncCreateSetupDir);
+    TOwner owner;
+    owner.Attach(engine);
+    engine.Install();
+    ASSERT_TRUE(owner.Errors.empty()) << owner.Errors[0].first;
+    EXPECT_EQ(engine.SyncState(), TSyncState::syncInstalled);
+    const std::int64_t secondBytes = Repo.Server.AccessLogBytes() - before;
+    // Files the paused run completed are not fetched again: the next run moves the rest (plus
+    // the small files and the protocol's own traffic).
+    const std::int64_t content = 8 * 5 * 60000;
+    EXPECT_GE(present, 5 * 60000) << firstBytes;
+    EXPECT_LT(secondBytes, content - present + 150000) << present << " present, " << secondBytes << " moved";
+    EXPECT_EQ(Snapshot(InstallDir(), true), Exported(Repo.FileUrl(), 1, true));
+    EXPECT_FALSE(fs::exists(setupDir));
+}
+
+TEST_F(SyncEngineTest, StopAndErrorDeleteTheWorkingCopy)
+{
+    const std::string setupDir = GetCacheSetupDir() + "~101/";
+    {
+        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+        TOwner owner;
+        owner.Attach(engine);
+        owner.StopAfterProgress = 10;
+        owner.StopWith = TOpCancel::opcStop;
+        engine.Install();
+        EXPECT_TRUE(owner.Errors.empty());
+        EXPECT_EQ(engine.SyncState(), TSyncState::syncNone);
+        EXPECT_FALSE(fs::exists(setupDir));
+        EXPECT_FALSE(fs::exists(InstallDir()));
+    }
+    std::string info;
+    int code = 0;
+    EXPECT_TRUE(TSyncEngine(CalcApp(Repo.Url(), 101, 1), {}).CheckConnection(info, code)) << info;
+    TAppInfo app = CalcApp(Repo.Url(), 101, 1);
+    app.DatiApp.SvnPwd = "wrong";
+    EXPECT_FALSE(TSyncEngine(app, {}).CheckConnection(info, code));
+    EXPECT_NE(code, 0);
+    EXPECT_FALSE(info.empty());
+    TSyncEngine engine(app, {});
+    TOwner owner;
+    owner.Attach(engine);
+    engine.Install();
+    ASSERT_FALSE(owner.Errors.empty());
+    EXPECT_EQ(owner.Reason, TOpCancel::opcError);
+    EXPECT_NE(engine.SyncState(), TSyncState::syncInstalled);
+    EXPECT_FALSE(fs::exists(setupDir));
+    EXPECT_FALSE(fs::exists(InstallDir()));
+}
+
+TEST_F(SyncEngineTest, NeitherCopyNorRemovalLeavesTheInstallFolder)
+{
+    // A link in the way of the copy: the installation fails and nothing is written outside.
+    fs::create_directories(TestTmp() + "/outside");
+    fs::create_directories(InstallDir());
+    fs::create_directory_symlink(TestTmp() + "/outside", InstallDir() + "lib");
+    {
+        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+        TOwner owner;
+        owner.Attach(engine);
+        engine.Install();
+        ASSERT_EQ(owner.Errors.size(), 1u);
+        EXPECT_EQ(owner.Reason, TOpCancel::opcError);
+        EXPECT_NE(engine.SyncState(), TSyncState::syncInstalled);
+        EXPECT_TRUE(fs::is_empty(TestTmp() + "/outside"));
+    }
+    fs::remove(InstallDir() + "lib");
+    InstallR1();
+
+    // A "Files.info" entry that climbs out of the folder: refused, nothing removed.
+    WriteFile(TestTmp() + "/victim.txt", "keep");
+    const std::string filesInfo = InstallDir() + ".InstallInfo/Files.info";
+    std::string xml;
+    XmlLoadFromFile(filesInfo, xml);
+    ReplaceText(xml, "</files>", "<file FileInfo=\"../../../../../tmp/victim.txt\" ByteMove=\"4\" IsDir=\"0\" /></files>");
+    XmlSaveToFile(filesInfo, xml);
+    TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+    TOwner owner;
+    owner.Attach(engine);
+    engine.Uninstall(false);
+    ASSERT_EQ(owner.Errors.size(), 1u);
+    EXPECT_EQ(owner.Errors[0].second, ErrUnsafeFileListEntry);
+    EXPECT_EQ(ReadFile(TestTmp() + "/victim.txt"), "keep");
+    EXPECT_TRUE(fs::exists(InstallDir() + "readme.txt"));
+}
+
+// Exposes the verification of a finished transfer.
+class TCheckedEngine : public TSyncEngine {
+public:
+    using TSyncEngine::TSyncEngine;
+    using TSyncEngine::CheckSvnSync;
+};
+
+TEST_F(SyncEngineTest, TransferNotEndingWithTheRootCompletionFailsWithCode5)
+{
+    InstallR1();
+    TCheckedEngine engine(CalcApp(Repo.Url(), 103, 3), {});
+    const std::string root = GetCacheSetupDir() + "~103";
+    std::string state = "<SyncEngine SyncState=\"1\" FileSvnSync=\"\r\n" + root + "/bin - [update_add]\r\n" +
+                        root + " - [update_completed]\r\n\" />";
+    engine.LoadStateXml(state);
+    EXPECT_TRUE(engine.CheckSvnSync());
+
+    // Cut short after a file: code 5, and the installed "Update.info" goes, so the next run
+    // installs from scratch.
+    state = "<SyncEngine SyncState=\"1\" FileSvnSync=\"\r\n" + root + " - [update_started]\r\n" + root +
+            "/bin/app - [update_add]\r\n\" />";
+    engine.LoadStateXml(state);
+    try {
+        engine.CheckSvnSync();
+        FAIL() << "no error";
+    } catch (const ESyncEngineException& e) {
+        EXPECT_EQ(e.ErrorCode(), 5);
+        EXPECT_NE(std::string(e.what()).find("diverso da CtrlInfo"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(InstallDir() + ".InstallInfo/Update.info"));
+
+    engine.LoadStateXml("<SyncEngine SyncState=\"1\" />");
+    try {
+        engine.CheckSvnSync();
+        FAIL() << "no error";
+    } catch (const ESyncEngineException& e) {
+        EXPECT_EQ(e.ErrorCode(), 4);
+    }
+}
+
+TEST(SyncEngineStateTest, StateRoundTripsAndAMissingElementOnlyClearsTheList)
+{
+    TSyncEngine engine(TAppInfo{}, {});
+    engine.LoadStateXml("<Job/><SyncEngine SyncState=\"3\" CheckoutSize=\"123\" UpdateSize=\"45\" "
+                        "FileSvnSync=\"\r\n a - [x]\r\nb &amp; c\r\n\" />");
+    EXPECT_EQ(engine.SyncState(), TSyncState::syncSvnRepair);
+    EXPECT_EQ(engine.FileSvnSync(), (std::vector<std::string>{"a - [x]", "b & c"}));
+    EXPECT_TRUE(engine.CanSaveState());
+    std::string xml;
+    engine.SaveStateXml(xml);
+    EXPECT_EQ(xml, "<SyncEngine SyncState=\"3\" CheckoutSize=\"123\" UpdateSize=\"45\" "
+                   "FileSvnSync=\"\r\na - [x]\r\nb &amp; c\r\n\" />");
+    engine.LoadStateXml("<Other/>");
+    EXPECT_TRUE(engine.FileSvnSync().empty());
+    EXPECT_EQ(engine.SyncState(), TSyncState::syncSvnRepair);
+    engine.LoadStateXml("<SyncEngine SyncState=\"99\" />");
+    EXPECT_EQ(engine.SyncState(), TSyncState::syncNone);
+}
+
+} // namespace
+
+namespace {
+
+// Exposes the steps that look at the saved working copy.
+class TStepEngine : public TSyncEngine {
+public:
+    using TSyncEngine::TSyncEngine;
+    using TSyncEngine::ClearSvnTmp;
+    using TSyncEngine::UpgradeSvnDir;
+};
+
+TEST(SyncEngineStepsTest, AWorkingCopySavedByAnotherLibraryVersionIsUpgraded)
+{
+    SetForceConnection(true);
+    TAppInfo app = CalcApp("http://127.0.0.1:9/svn/none", 101, 1);
+    Startup().MasterApp = app.DatiApp;
+    TStepEngine engine(app, {});
+    EXPECT_EQ(engine.AppInfo().DllVerSvn, SvnLibraryVersion());
+    TOwner owner;
+    owner.Attach(engine);
+
+    // No installed record: nothing to upgrade.
+    EXPECT_TRUE(engine.UpgradeSvnDir());
+    // The record names the loaded library: no upgrade is tried (there is no working copy here,
+    // so a tried upgrade would fail).
+    fs::create_directories(app.InstallDirUpdater());
+    TAppInfo installed = app;
+    installed.DllVerSvn = SvnLibraryVersion();
+    ASSERT_TRUE(installed.SaveToFile(app.AppInstallInfoName(false)));
+    EXPECT_TRUE(engine.UpgradeSvnDir());
+    EXPECT_TRUE(owner.Errors.empty());
+    // An older library wrote it: the upgrade is tried (and fails on the missing working copy).
+    installed.DllVerSvn = "1.8.11";
+    ASSERT_TRUE(installed.SaveToFile(app.AppInstallInfoName(false)));
+    EXPECT_FALSE(engine.UpgradeSvnDir());
+    EXPECT_EQ(owner.Errors.size(), 1u);
+
+    // Clearing the administrative temp folder of a copy that has none creates nothing.
+    TStepEngine fresh(app, {});
+    const std::string svnDir = app.SetupDirSvn(GetCacheSetupDir());
+    fs::create_directories(svnDir);
+    EXPECT_TRUE(fresh.ClearSvnTmp());
+    EXPECT_FALSE(fs::exists(svnDir + "tmp"));
+    WriteFile(svnDir + "tmp/x", "1");
+    fs::create_directories(svnDir + "tmp/keep");
+    EXPECT_TRUE(fresh.ClearSvnTmp());
+    EXPECT_FALSE(fs::exists(svnDir + "tmp/x"));
+    EXPECT_TRUE(fs::is_directory(svnDir + "tmp/keep"));
+    SetForceConnection(false);
+}
+
+} // namespace
