@@ -17,7 +17,10 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
+#include <csignal>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace OrvoStore;
 using namespace OrvoTest;
@@ -309,6 +312,45 @@ TEST_F(AppRunTest, JobKilledDuringTheTransferResumesFromItsCache)
 
     TJobRun resumed(info);
     ASSERT_TRUE(resumed.App->LoadState()) << "the state file written at the start of the transfer is found";
+    resumed.RunToEnd();
+    const int resumedGets = DataFileGets() - before;
+    EXPECT_EQ(resumed.App->State(), TAppState::asUpdated) << resumed.App->MsgException();
+    EXPECT_EQ(AppFiles(InstallDir()), Exported(apache.Url(), apache.Revision));
+    EXPECT_GT(before, 0);
+    EXPECT_LT(resumedGets, DataFiles) << "the cache was kept, not downloaded again";
+}
+
+// The same with a real SIGKILL: a child process runs the job and kills itself in the middle of
+// the transfer; this process then starts again from what the child left on disk.
+TEST_F(AppRunTest, JobResumesAfterSigkillDuringTheTransfer)
+{
+    TApacheApp apache;
+    const TAppInfo info = JobApp(apache.Url(), 101, apache.Revision);
+    UseMaster(info);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child: no assertions, no exit handlers; it either dies by its own SIGKILL or
+        // reports with its exit code what went wrong.
+        TJobRun run(info);
+        run.OnUpdate = [](TJobRun& r) {
+            if (r.App->InDownloading() && r.App->DwnBytes() > ContentBytes / 3)
+                kill(getpid(), SIGKILL);
+        };
+        run.App->Run();
+        run.Main->WaitFor([&run] { return run.Finished.load(); }, 120s);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    const int before = DataFileGets();
+    EXPECT_TRUE(fs::exists(RunMarkerFile())) << "the run marker tells the next start which job to resume";
+
+    TJobRun resumed(info);
+    ASSERT_TRUE(resumed.App->LoadState());
+    EXPECT_EQ(resumed.App->State(), TAppState::asInstallingSuspended);
     resumed.RunToEnd();
     const int resumedGets = DataFileGets() - before;
     EXPECT_EQ(resumed.App->State(), TAppState::asUpdated) << resumed.App->MsgException();
