@@ -257,6 +257,7 @@ TEST_F(AppRunTest, PauseEndsSuspendedAndTheNextStartResumes)
         run.App->Run();
         ASSERT_TRUE(run.Main->WaitFor([&] { return asked && !run.App->InRunning(); }, 180s));
         EXPECT_EQ(run.App->State(), TAppState::asInstallingSuspended);
+        EXPECT_EQ(run.UpdatesOffMain.load(), 0) << "also while Suspend waits, updates run on the main thread";
         EXPECT_EQ(run.App->StateInfo(), TextSuspended);
         EXPECT_TRUE(fs::exists(run.App->StateFile()));
         EXPECT_TRUE(fs::exists(RunMarkerFile())) << "the run marker stays for the next start";
