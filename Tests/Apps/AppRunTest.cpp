@@ -224,8 +224,10 @@ TEST_F(AppRunTest, InstallOverApacheEndToEnd)
     UseMaster(info);
 
     TJobRun run(info);
+    EXPECT_FALSE(run.App->RegIsUpdated());
     run.RunToEnd();
     EXPECT_EQ(DataFileGets(), DataFiles) << "each data file is transferred once";
+    EXPECT_TRUE(run.App->RegIsUpdated()) << "the registry records the installed release";
     EXPECT_EQ(run.App->State(), TAppState::asUpdated) << run.App->MsgException();
     EXPECT_EQ(AppFiles(InstallDir()), Exported(apache.Url(), apache.Revision));
     EXPECT_TRUE(run.SawDownloading.load());
