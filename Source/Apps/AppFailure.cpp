@@ -1,0 +1,99 @@
+#include "Apps/AppFailure.h"
+
+#include "Transfer/SvnError.h"
+#include "Utils/Exceptions.h"
+#include "Utils/TextUtils.h"
+#include "Utils/XmlText.h"
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace OrvoStore {
+namespace {
+
+// One line for the log: CR LF as one blank, and a lone CR or LF (the library's own line breaks)
+// as well.
+std::string OneLine(std::string text)
+{
+    ReplaceText(text, "\r\n", " ");
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
+} // namespace
+
+std::string ExceptionClassName(const std::exception& AE)
+{
+    const char* mangled = typeid(AE).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                      std::free);
+    std::string name = (status == 0 && demangled) ? demangled.get() : mangled;
+    const std::size_t at = name.rfind("::");
+    return at == std::string::npos ? name : name.substr(at + 2);
+}
+
+TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, const std::exception* AE,
+                               const std::string& ASyncStateName)
+{
+    ARecord.CodError = -1;
+    if (AE) {
+        bool codeTaken = false;
+        if (const auto* svn = dynamic_cast<const ESvnError*>(AE)) {
+            ARecord.IsSvnError = true;
+            ARecord.CodError = svn->ErrorCode();
+            codeTaken = true;
+        } else if (const auto* ac = dynamic_cast<const EAcException*>(AE)) {
+            ARecord.CodError = ac->ErrorCode();
+            codeTaken = true;
+        }
+        std::string text = ExceptionClassName(*AE);
+        if (codeTaken)
+            text += " [" + std::to_string(ARecord.CodError) + "] ";
+        text += " ";
+        text += AE->what();
+        ARecord.MsgException = OneLine(text);
+    }
+
+    TFailureOutcome outcome;
+    outcome.OpCancel = AOpCancel;
+    const auto withText = [&ARecord](const std::string& AText) {
+        ARecord.MsgException = OneLine(Trim(AText + " " + ARecord.MsgException));
+    };
+    switch (AOpCancel) {
+    case TOpCancel::opcError:
+        outcome.OpCancel = TOpCancel::opcStop;
+        ARecord.InfoError = TextErrorStopped;
+        if (ARecord.CodError == -1)
+            ARecord.InfoError += std::string("\r\n") + TextClearCacheHint;
+        if (Trim(ARecord.MsgException).empty())
+            withText(ARecord.InfoError);
+        break;
+    case TOpCancel::opcNoConnected:
+        outcome.OpCancel = TOpCancel::opcPause;
+        ARecord.CodError = CodErrorNoConnection;
+        ARecord.InfoError = TextNoConnection;
+        withText(ARecord.InfoError);
+        break;
+    case TOpCancel::opcConnectionTimedOut:
+    case TOpCancel::opcConnectionError:
+        outcome.OpCancel = TOpCancel::opcPause;
+        ARecord.InfoError = TextConnectionProblem;
+        withText(ARecord.InfoError);
+        break;
+    default:
+        break;
+    }
+
+    if (!ARecord.MsgException.empty()) {
+        ARecord.MsgException = ASyncStateName + " - " + ARecord.MsgException;
+        outcome.Log = true;
+    }
+    return outcome;
+}
+
+} // namespace OrvoStore

@@ -1,0 +1,44 @@
+#pragma once
+// How an application job reads an interruption that its sync engine reports: which code and
+// texts it keeps for the user and the log, and which kind of interruption it makes of it (a
+// connection failure becomes a pause, so the job's state survives; any other failure a stop).
+// Pure functions, any thread.
+#include "Utils/Enums.h"
+
+#include <exception>
+#include <string>
+
+namespace OrvoStore {
+
+// User texts of the failures.
+inline constexpr const char* TextErrorStopped = "Si è verificato un errore.\r\nInstallazione interrotta!";
+inline constexpr const char* TextClearCacheHint = "Eseguire \"Elimina la cache\" dal menu strumenti (ALT+X).";
+inline constexpr const char* TextNoConnection = "Nessuna connessione a internet.\r\nInstallazione interrotta!";
+inline constexpr const char* TextConnectionProblem =
+    "Problemi con la connessione a internet.\r\nInstallazione interrotta!";
+
+// Code of a failure without a connection.
+inline constexpr int CodErrorNoConnection = -11;
+
+struct TFailureRecord {
+    std::string InfoError;    // text for the user
+    std::string MsgException; // technical text, also logged; empty when there is none
+    int CodError = 0;         // 0 none, -1 unknown, -11 no connection, else the library's code
+    bool IsSvnError = false;
+};
+
+// The exception's class name without namespaces ("ESvnError", "runtime_error").
+std::string ExceptionClassName(const std::exception& AE);
+
+// Updates the record for an interruption of kind AOpCancel with the exception AE (or none) and
+// answers the kind the job keeps: opcError becomes opcStop, the connection kinds become opcPause,
+// others stay. ASyncStateName is the engine's state, put in front of the technical text. The
+// answer's `Log` is true when the technical text is to be logged.
+struct TFailureOutcome {
+    TOpCancel OpCancel = TOpCancel::opcNone;
+    bool Log = false;
+};
+TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, const std::exception* AE,
+                               const std::string& ASyncStateName);
+
+} // namespace OrvoStore

@@ -1,0 +1,129 @@
+#include "Apps/RetryLadder.h"
+
+#include "Apps/SvnErrorText.h"
+#include "Transfer/SvnConfigFile.h"
+#include "Utils/FileTree.h"
+#include "Utils/TextUtils.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace OrvoStore {
+namespace {
+
+const char* const ServersSection = "global";
+
+bool FileExists(const std::string& AFile)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(AFile, ec);
+}
+
+// Writes one value when the file exists; false when it does not or writing failed (reported).
+bool WriteServersValue(IRetryLadderHost& AHost, const std::string& AKey, const std::string& AValue)
+{
+    const std::string servers = AHost.ServersFile();
+    if (!FileExists(servers))
+        return false;
+    try {
+        WriteSvnConfigValue(servers, ServersSection, AKey, AValue);
+        return true;
+    } catch (const std::exception& e) {
+        AHost.ReportError(e);
+        return false;
+    }
+}
+
+// Every "http:" (any case) as "https:".
+std::string ToHttps(const std::string& AUrl)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < AUrl.size()) {
+        if (i + 5 <= AUrl.size() && TextLowerCase(AUrl.substr(i, 5)) == "http:") {
+            out += "https:";
+            i += 5;
+        } else {
+            out += AUrl[i++];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool IsProxyRetryCode(int ACodError)
+{
+    static const int codes[] = {175012, 215004, 730049, 730051, 730061, 731004};
+    return std::find(std::begin(codes), std::end(codes), ACodError) != std::end(codes);
+}
+
+bool AskRetryLadder(TRetryType& ARetryLast, int ACodError, bool AIsSvnError, IRetryLadderHost& AHost)
+{
+    if (!AIsSvnError)
+        return false;
+    const std::string code = std::to_string(ACodError);
+    for (;;) {
+        switch (ARetryLast) {
+        case TRetryType::rtNone: {
+            bool applied = false;
+            if (ACodError == 120106)
+                applied = WriteServersValue(AHost, "http-compression", "no");
+            else if (ACodError == 175002 || ACodError == 175012)
+                applied = WriteServersValue(AHost, "http-timeout", "60");
+            ARetryLast = TRetryType::rtHttpCodError;
+            if (applied) {
+                AHost.LogRetry("rtHttpCodError:" + code + " " + AHost.LadderNameVers());
+                return true;
+            }
+            break;
+        }
+        case TRetryType::rtHttpCodError: {
+            const bool applied = AHost.ExistProxy() && IsProxyRetryCode(ACodError) && AHost.AskProxy(ACodError);
+            ARetryLast = TRetryType::rtHttpProxyError;
+            if (applied) {
+                AHost.LogRetry("rtHttpProxyError:" + code + " " + AHost.LadderNameVers());
+                return true;
+            }
+            break;
+        }
+        case TRetryType::rtHttpProxyError: {
+            if (!FileExists(AHost.ServersFile()))
+                return false; // the ladder waits here until the file exists
+            const bool applied = WriteServersValue(AHost, "http-chunked-requests", "no");
+            ARetryLast = TRetryType::rtHttpNoChunkedRequests;
+            if (applied) {
+                AHost.LogRetry("rtHttpNoChunkedRequests " + AHost.LadderNameVers());
+                return true;
+            }
+            break;
+        }
+        case TRetryType::rtHttpNoChunkedRequests:
+            AHost.SetSvnURL(ToHttps(AHost.SvnURL()));
+            ARetryLast = TRetryType::rtHttps;
+            AHost.LogRetry("rtHttps " + AHost.LadderNameVers());
+            return true;
+        case TRetryType::rtHttps: {
+            const std::string dir = AHost.SvnConfigDir();
+            std::error_code ec;
+            const bool exists = std::filesystem::exists(std::filesystem::symlink_status(dir, ec));
+            ARetryLast = TRetryType::rtHttpsDefault;
+            if (exists) {
+                DeleteFolderTree(dir);
+                AHost.LogRetry("rtHttpsDefault " + AHost.LadderNameVers());
+                return true;
+            }
+            break;
+        }
+        case TRetryType::rtHttpsDefault: {
+            const std::string text = SvnErrorText(ACodError);
+            if (!text.empty())
+                AHost.ShowError("[" + code + "] " + text);
+            ARetryLast = TRetryType::rtNone;
+            return false;
+        }
+        }
+    }
+}
+
+} // namespace OrvoStore
