@@ -66,8 +66,8 @@ def parse_range(header, total):
     """Returns (first, last) inclusive, None for no usable range, or "bad" when unsatisfiable."""
     if not header or not header.startswith("bytes="):
         return None
-    spec = header[len("bytes="):].split(",")[0].strip()
-    first, _, last = spec.partition("-")
+    range_text = header[len("bytes="):].split(",")[0].strip()
+    first, _, last = range_text.partition("-")
     try:
         if first == "":
             n = int(last)
