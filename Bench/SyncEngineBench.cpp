@@ -12,6 +12,7 @@
 //       ru_maxrss) and the time ratio engine / svn, and where the engine's time went.
 //   bench_sync_engine engine-install <url> <user> <password> <release> <revision> <timings-file>
 //       the engine side: one TSyncEngine.Install under the ORVOSTORE_ROOT and TMPDIR it is given.
+#include "ChildRun.h"
 #include "Fixtures/SvnServer.h"
 #include "Startup/StartupContext.h"
 #include "Syncronize/SyncEngine.h"
@@ -25,7 +26,6 @@
 #include <fstream>
 #include <iostream>
 #include <random>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -33,43 +33,13 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using namespace OrvoTest;
 
 namespace {
 
-struct TRun {
-    double Seconds = 0;
-    long PeakKb = 0;
-    int ExitCode = -1;
-};
-
-TRun RunChild(const std::vector<std::string>& argv)
-{
-    std::vector<std::string> copy = argv;
-    std::vector<char*> args;
-    for (auto& a : copy)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-        throw std::runtime_error("cannot start " + argv[0]);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    TRun run;
-    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.PeakKb = usage.ru_maxrss;
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
+using OrvoBench::RunChild;
+using OrvoBench::TRun;
 
 std::string Content(std::mt19937_64& gen, std::size_t size, int seed, bool random)
 {

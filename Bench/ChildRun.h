@@ -1,0 +1,18 @@
+#pragma once
+// Runs one benchmark client as a child process (standard output discarded) and measures its wall
+// time and peak resident memory (wait4's ru_maxrss). Used from the benchmark's main thread.
+#include <string>
+#include <vector>
+
+namespace OrvoBench {
+
+struct TRun {
+    double Seconds = 0;
+    long PeakKb = 0;
+    int ExitCode = -1;
+};
+
+// argv[0] is a path or a name looked up in PATH; throws std::runtime_error when it cannot start.
+TRun RunChild(const std::vector<std::string>& argv);
+
+} // namespace OrvoBench
