@@ -13,6 +13,9 @@
 // - Worker thread: the operation procedure with its LoadState and SaveState, every engine event
 //   handler (the Engine* methods) and the retry ladder. Its changes reach the update event as
 //   synchronised calls: the worker waits while the main thread runs the event.
+// - Stop, Suspend and destruction wait for a running operation; they must not be called from
+//   inside this job's own update event (the worker waits for that call to return), so an update
+//   handler that wants to stop the job queues the call on the main thread.
 // - Shared without a lock: the stop request (FCancel, FOpCancel) and the 64-bit progress values
 //   the speed timer reads while the worker changes them; all are atomics. The texts are guarded
 //   by a lock, so a timer-driven update may read them at any time.

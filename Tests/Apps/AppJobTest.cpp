@@ -423,3 +423,37 @@ TEST_F(AppJobTest, ApplicationInUseThroughProcessAndMappedModules)
     EXPECT_EQ(messages.back().Caption, "ATTENZIONE");
     EXPECT_TRUE(app->CheckApplicationExecution()) << "the process has gone";
 }
+
+TEST_F(AppJobTest, ApplicationInUseThroughAMappedOcxOrDll)
+{
+    auto app = NewApp();
+    const fs::path program = fs::path(app->AppInfo().AppExeName()).filename();
+    for (const char* extension : {".ocx", ".dll"}) {
+        SCOPED_TRACE(extension);
+        fs::path module = fs::path(TestTmp()) / program;
+        module.replace_extension(extension);
+        WriteFile(module.string(), std::string(4096, 'm'));
+        // A process that maps the module the way a loader does, then waits.
+        const std::string script = "import mmap,sys,time\nf=open(sys.argv[1],'rb')\n"
+                                   "m=mmap.mmap(f.fileno(),0,access=mmap.ACCESS_READ)\nprint('mapped',flush=True)\n"
+                                   "time.sleep(30)\n";
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(pipeFds[1], 1);
+            execlp("python3", "python3", "-c", script.c_str(), module.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        char buffer[16] = {};
+        const ssize_t got = read(pipeFds[0], buffer, sizeof buffer - 1);
+        close(pipeFds[0]);
+        EXPECT_GT(got, 0);
+        EXPECT_FALSE(app->CheckApplicationExecution());
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        EXPECT_TRUE(app->CheckApplicationExecution());
+    }
+    EXPECT_EQ(FrontEnd->Taken().size(), 2u);
+}

@@ -463,6 +463,37 @@ TEST_F(SyncEngineTest, StopAndErrorDeleteTheWorkingCopy)
     EXPECT_FALSE(fs::exists(InstallDir()));
 }
 
+TEST_F(SyncEngineTest, AnotherApplicationInTheFolderIsRemovedByItsOwnRecordFirst)
+{
+    InstallR1();
+    const TAppInfo calc = CalcApp(Repo.Url(), 101, 1);
+    WriteFile(InstallDir() + "user.dat", "mine");
+    // A different program (another family) chosen into the same folder, at r3.
+    TAppInfo other = CalcApp(Repo.Url(), 205, 3);
+    other.DatiApp.ProgramName = "Other";
+    other.DatiApp.AppDirName = "Other";
+    other.AppPath = TestRoot() + "/opt/Orvo/Calc";
+    TSyncEngine engine(other, {});
+    TOwner owner;
+    owner.Attach(engine);
+    engine.Install();
+    ASSERT_TRUE(owner.Errors.empty()) << owner.Errors[0].first;
+    EXPECT_EQ(engine.SyncOp(), TSyncOp::sncopInstall);
+    EXPECT_EQ(engine.SyncState(), TSyncState::syncInstalled);
+
+    std::map<std::string, std::string> expected = Exported(Repo.FileUrl(), 3, true);
+    expected["user.dat"] = "file:mine";
+    EXPECT_EQ(Snapshot(InstallDir(), true), expected);
+    EXPECT_FALSE(Platform::RegKeyExists(Platform::TRegRoot::HKLM, std::string(OrvoKey) + "Calc"));
+    EXPECT_FALSE(Platform::RegKeyExists(Platform::TRegRoot::HKLM,
+                                        std::string(TUninstallInfo::UninstallKey) + calc.RegkeyUninstallName()));
+    EXPECT_FALSE(fs::exists(AppStarMenuInfo(calc).AppLinkFileName()));
+    EXPECT_EQ(ReadOrvoString("Other\\" + other.AC_Versione(), "AppPath"), TestRoot() + "/opt/Orvo/Calc");
+    TAppInfo installed;
+    ASSERT_TRUE(installed.LoadFromFile(InstallDir() + ".InstallInfo/Install.info"));
+    EXPECT_EQ(installed.DatiApp.ProgramName, "Other");
+}
+
 TEST_F(SyncEngineTest, NeitherCopyNorRemovalLeavesTheInstallFolder)
 {
     // A link in the way of the copy: the installation fails and nothing is written outside.
