@@ -393,14 +393,30 @@ void TAppManager::PrepareSetupDataFolder()
 
 void TAppManager::Suspend()
 {
-    if (FCurrentApp)
-        FCurrentApp->Suspend();
+    WhileInterrupting([this] { FCurrentApp->Suspend(); });
 }
 
 void TAppManager::Stop()
 {
-    if (FCurrentApp)
-        FCurrentApp->Stop();
+    WhileInterrupting([this] { FCurrentApp->Stop(); });
+}
+
+void TAppManager::WhileInterrupting(const std::function<void()>& AInterrupt)
+{
+    if (!FCurrentApp)
+        return;
+    // While a job's Stop or Suspend waits for its worker, the job no longer holds the worker
+    // and its notifications would reach the update handler on the worker itself: they are
+    // dropped, and the handler runs once on the main thread when the job has ended.
+    FInterrupting = true;
+    try {
+        AInterrupt();
+    } catch (...) {
+        FInterrupting = false;
+        throw;
+    }
+    FInterrupting = false;
+    AppUpdate();
 }
 
 // ---- Update handler ----
@@ -413,6 +429,8 @@ void TAppManager::CallOnUpdate()
 
 void TAppManager::AppUpdate()
 {
+    if (FInterrupting.load())
+        return;
     if (FInLoading) {
         CallOnUpdate();
         return;

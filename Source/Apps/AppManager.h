@@ -15,6 +15,7 @@
 #include "Utils/Enums.h"
 #include "Utils/ProgressInfo.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -142,6 +143,7 @@ private:
     void PrepareSetupDataFolder();
     void WritePathFile();
     void AppUpdate();
+    void WhileInterrupting(const std::function<void()>& AInterrupt);
     void CallOnUpdate();
     void LogEndSetup();
     void FinishOfflinePackage();
@@ -162,6 +164,7 @@ private:
     std::int64_t FBytesInDown = 0;
     std::uint32_t FDurataDownLoad = 0;
     bool FInLoading = false;
+    std::atomic<bool> FInterrupting{false}; // a job's Stop or Suspend is waiting for its worker
 
     IAppManagerUi* const FUi;
     const std::shared_ptr<IMainThread> FMainThread;

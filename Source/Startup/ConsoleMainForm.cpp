@@ -161,7 +161,7 @@ void TConsoleMainForm::PrintProgress(bool AForce)
 {
     TConsoleProgress p;
     if (OperationOfCommandLine() != TSyncOp::sncopUninstall)
-        p.StepName = FManager->StepName();
+        p.StepName = Trim(FManager->StepName());
     p.StateInfo = FManager->StateInfo();
     p.Percent = FManager->ProgressPerc();
     const bool error = !FManager->InfoError().empty();

@@ -191,16 +191,21 @@ protected:
         return Platform::Spawn(argv, options);
     }
 
-    // Starts the setup without waiting; its output goes to a file.
+    // Starts the setup without waiting; its output goes to OutputFile() (the shell only sets
+    // up the redirection and is replaced by the setup).
     pid_t StartSetup(const std::vector<std::string>& argv)
     {
+        std::vector<std::string> shell = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >\"$OUT\" 2>&1"};
+        shell.insert(shell.end(), argv.begin(), argv.end());
         Platform::TSpawnOptions options;
         options.Wait = false;
         options.Reap = false;
-        options.DiscardOutput = true;
-        const auto started = Platform::Spawn(argv, options);
+        options.ExtraEnvironment = {"OUT=" + OutputFile()};
+        const auto started = Platform::Spawn(shell, options);
         return started.Started ? started.Pid : -1;
     }
+    std::string OutputFile() const { return OrvoTest::TestTmp() + "/setup-output.txt"; }
+    std::string Output() const { return fs::exists(OutputFile()) ? OrvoTest::ReadFile(OutputFile()) : std::string(); }
 
     std::string InstallDir(const TAppSpec& app) const { return OrvoTest::TestRoot() + "/opt/Orvo/" + app.Name + "/"; }
     std::string CacheDir(const TAppSpec& app) const
@@ -381,7 +386,9 @@ TEST_F(SetupE2EInterrupted, SigintSuspendsTheSecondDependencyAndTheNextStartResu
 {
     const std::string setup = PackSetup();
     const int code = InterruptDuringSecondDependency(setup, SIGINT);
-    EXPECT_EQ(code, 2);
+    EXPECT_EQ(code, 2) << Output();
+    EXPECT_NE(Output().find("Operazione sospesa. Avvia di nuovo il setup per riprendere."), std::string::npos)
+        << Output();
     ExpectInstalledExport(Runtime);
     EXPECT_FALSE(fs::exists(InstallDir(Calc)));
     // The state and the partial working copy are kept; the setup counts as cancelled.
