@@ -288,7 +288,8 @@ TEST_F(SetupE2E, SilentInstallRunsTheDependenciesThenTheMasterAndLogsTheRun)
     const auto end = LogLinesWith(LogFile(), "; stlgEndSetup; ");
     ASSERT_EQ(end.size(), 1u);
     EXPECT_NE(end[0].find("; sncopInstall; "), std::string::npos) << end[0];
-    EXPECT_EQ(end[0].find("; 0 bytes"), std::string::npos) << end[0];
+    EXPECT_EQ(end[0].find("(0 byte)"), std::string::npos) << end[0];
+    EXPECT_NE(end[0].find(" byte)"), std::string::npos) << end[0];
 
     EXPECT_EQ(CountNotifications("START"), 1);
     EXPECT_EQ(CountNotifications("COMPLETE"), 1);
