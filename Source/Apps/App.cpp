@@ -67,9 +67,23 @@ TApp::TApp(IAppJobManager* AManager, const TConfigProxy& AConfigProxy, const TAp
 
 TApp::~TApp()
 {
-    FThread.reset();
+    FreeHolder();
     FSpeedTimer.reset();
     FSyncEngine.reset();
+}
+
+void TApp::FreeHolder()
+{
+    if (!FThread)
+        return;
+    // The holder stays reachable until the worker has ended: its notifications keep going to
+    // the main thread while this thread waits (and serves them).
+    try {
+        if (FThread->ThreadAlive())
+            FThread->Stop();
+    } catch (...) {
+    }
+    FThread.reset();
 }
 
 // ---- Texts and notification ----
@@ -254,7 +268,7 @@ void TApp::Stop()
     FOpCancel = TOpCancel::opcStop;
     FUserInterrupt = true;
     if (FThread)
-        FThread.reset();
+        FreeHolder();
     else
         EndOperation();
 }
@@ -265,7 +279,7 @@ void TApp::Suspend()
     FOpCancel = TOpCancel::opcPause;
     FUserInterrupt = true;
     if (FThread)
-        FThread.reset();
+        FreeHolder();
     else
         EndOperation();
     WriteLog(stlgSuspended, NameVers(true, true, true) + " [" + std::to_string(ProgressPerc()) + "%]");

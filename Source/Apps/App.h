@@ -217,6 +217,8 @@ private:
     void ZeroProgressTimeStatistics();
     void PercentageStep(std::int64_t AValue);
     void Notify();
+    // Waits for the worker's end, then frees the holder (main thread).
+    void FreeHolder();
     void RunOnMainThread(const std::function<void()>& AFn);
     void SetText(std::string& AField, const std::string& AValue);
     std::string GetText(const std::string& AField) const;

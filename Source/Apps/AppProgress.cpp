@@ -14,7 +14,7 @@ namespace OrvoStore {
 namespace {
 
 // Interval between two writes of the state file while a transfer runs.
-constexpr std::uint32_t StateSaveIntervalMs = 2000;
+constexpr std::uint32_t StateSaveIntervalMs = 5000;
 
 } // namespace
 

@@ -457,3 +457,27 @@ TEST_F(AppJobTest, ApplicationInUseThroughAMappedOcxOrDll)
     }
     EXPECT_EQ(FrontEnd->Taken().size(), 2u);
 }
+
+TEST_F(AppJobTest, SyncronizeInstallinfoTakesANewerInstalledRelease)
+{
+    auto app = NewApp();
+    TAppInfo installed = JobApp("http://127.0.0.1:1/svn/calc-new", 105, 7);
+    installed.DllDirSvn = "/elsewhere/";
+    installed.IsMaster = false;
+    fs::create_directories(app->InstallDirUpdater());
+    ASSERT_TRUE(installed.SaveToFile(app->AppInfo().AppInstallInfoName(false)));
+
+    app->SyncronizeInstallinfo();
+    EXPECT_EQ(app->IdRilascio(), 105);
+    EXPECT_EQ(app->AppInfo().DatiApp.SvnURL, "http://127.0.0.1:1/svn/calc-new");
+    EXPECT_EQ(app->AppInfo().DllDirSvn, TestTmp() + "/Resource/svn/") << "the job's library folder stays";
+    EXPECT_TRUE(app->AppInfo().IsMaster);
+    EXPECT_EQ(app->Engine().AppInfo().DatiApp.Id_RilascioOrvoStore, 105);
+
+    // An older or equal installed release changes nothing.
+    auto newer = std::make_unique<TApp>(nullptr, TConfigProxy{}, JobApp("http://127.0.0.1:1/svn/calc", 110),
+                                        TSyncOp::sncopUpdate);
+    newer->SyncronizeInstallinfo();
+    EXPECT_EQ(newer->IdRilascio(), 110);
+    EXPECT_EQ(newer->AppInfo().DatiApp.SvnURL, "http://127.0.0.1:1/svn/calc");
+}

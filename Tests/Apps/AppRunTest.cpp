@@ -224,8 +224,10 @@ TEST_F(AppRunTest, InstallOverApacheEndToEnd)
     UseMaster(info);
 
     TJobRun run(info);
+    EXPECT_FALSE(run.App->RegIsUpdated());
     run.RunToEnd();
     EXPECT_EQ(DataFileGets(), DataFiles) << "each data file is transferred once";
+    EXPECT_TRUE(run.App->RegIsUpdated()) << "the registry records the installed release";
     EXPECT_EQ(run.App->State(), TAppState::asUpdated) << run.App->MsgException();
     EXPECT_EQ(AppFiles(InstallDir()), Exported(apache.Url(), apache.Revision));
     EXPECT_TRUE(run.SawDownloading.load());
@@ -257,6 +259,7 @@ TEST_F(AppRunTest, PauseEndsSuspendedAndTheNextStartResumes)
         run.App->Run();
         ASSERT_TRUE(run.Main->WaitFor([&] { return asked && !run.App->InRunning(); }, 180s));
         EXPECT_EQ(run.App->State(), TAppState::asInstallingSuspended);
+        EXPECT_EQ(run.UpdatesOffMain.load(), 0) << "also while Suspend waits, updates run on the main thread";
         EXPECT_EQ(run.App->StateInfo(), TextSuspended);
         EXPECT_TRUE(fs::exists(run.App->StateFile()));
         EXPECT_TRUE(fs::exists(RunMarkerFile())) << "the run marker stays for the next start";
@@ -357,6 +360,73 @@ TEST_F(AppRunTest, JobResumesAfterSigkillDuringTheTransfer)
     EXPECT_EQ(AppFiles(InstallDir()), Exported(apache.Url(), apache.Revision));
     EXPECT_GT(before, 0);
     EXPECT_LT(resumedGets, DataFiles) << "the cache was kept, not downloaded again";
+}
+
+// An installed application brought to a newer release by an update job: only the changes are
+// transferred and the amounts are those of the update.
+TEST_F(AppRunTest, UpdateJobOverApache)
+{
+    TApacheApp apache;
+    const TAppInfo first = JobApp(apache.Url(), 101, apache.Revision);
+    UseMaster(first);
+    {
+        TJobRun install(first);
+        install.RunToEnd();
+        ASSERT_EQ(install.App->State(), TAppState::asUpdated) << install.App->MsgException();
+    }
+    const int revision = apache.Repo->Commit({"put", apache.Repo->Content("read me 2\n"), "readme.txt", "put",
+                                              apache.Repo->Content(Random(60000, 999)), "data/d0/new"});
+    apache.Server.GrantAccess();
+    const TAppInfo second = JobApp(apache.Url(), 102, revision);
+    UseMaster(second);
+    const int before = DataFileGets();
+
+    TJobRun update(second, TSyncOp::sncopUpdate);
+    EXPECT_EQ(update.App->State(), TAppState::asNotUpdated);
+    std::int64_t updateSize = 0;
+    update.OnUpdate = [&](TJobRun& r) {
+        if (r.App->InDownloading())
+            updateSize = std::max(updateSize, r.App->FilesUpdateSize());
+    };
+    update.RunToEnd();
+    const int gets = DataFileGets() - before;
+    EXPECT_EQ(update.App->State(), TAppState::asUpdated) << update.App->MsgException();
+    EXPECT_EQ(AppFiles(InstallDir()), Exported(apache.Url(), revision));
+    EXPECT_LE(gets, 1) << "only the new data file";
+    EXPECT_GT(updateSize, 0);
+    EXPECT_LT(updateSize, ContentBytes);
+}
+
+// The server goes away in the middle of the transfer: a connection failure, so the job ends
+// suspended with its state file, and a later start resumes once the server is back.
+TEST_F(AppRunTest, ConnectionLostDuringTheTransferLeavesTheJobSuspended)
+{
+    TApacheApp apache;
+    const TAppInfo info = JobApp(apache.Url(), 101, apache.Revision);
+    UseMaster(info);
+    {
+        TJobRun run(info);
+        bool stopped = false;
+        run.OnUpdate = [&](TJobRun& r) {
+            if (!stopped && r.App->InDownloading() && r.App->DwnBytes() > ContentBytes / 3) {
+                stopped = true;
+                apache.Server.Stop();
+            }
+        };
+        run.RunToEnd();
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(run.App->State(), TAppState::asInstallingSuspended) << run.App->MsgException();
+        EXPECT_EQ(run.App->InfoError(), TextConnectionProblem);
+        EXPECT_TRUE(fs::exists(run.App->StateFile()));
+        EXPECT_TRUE(fs::exists(RunMarkerFile()));
+        EXPECT_NE(Log().find("stlgInError"), std::string::npos);
+    }
+    apache.Server.Start();
+    TJobRun resumed(info);
+    ASSERT_TRUE(resumed.App->LoadState());
+    resumed.RunToEnd();
+    EXPECT_EQ(resumed.App->State(), TAppState::asUpdated) << resumed.App->MsgException();
+    EXPECT_EQ(AppFiles(InstallDir()), Exported(apache.Url(), apache.Revision));
 }
 
 // A server that answers every request with an error: the ladder writes its values into the
