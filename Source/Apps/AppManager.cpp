@@ -405,9 +405,9 @@ void TAppManager::WhileInterrupting(const std::function<void()>& AInterrupt)
 {
     if (!FCurrentApp)
         return;
-    // While a job's Stop or Suspend waits for its worker, the job no longer holds the worker
-    // and its notifications would reach the update handler on the worker itself: they are
-    // dropped, and the handler runs once on the main thread when the job has ended.
+    // While a job's Stop or Suspend waits for its worker, the job's notifications are not
+    // handled one by one: the handler runs once, when the job has ended in its final state
+    // (so a front end sees the end of a suspended job exactly once).
     FInterrupting = true;
     try {
         AInterrupt();
