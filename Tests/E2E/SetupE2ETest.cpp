@@ -371,7 +371,7 @@ protected:
     {
         const pid_t pid = StartSetup({setup, "-SILENTMODE", "-FORCECONNECTION"});
         EXPECT_GT(pid, 0);
-        const bool downloading = OrvoTest::WaitUntil([&] { return TreeBytes(CacheDir(Stampa)) > 600 * 1024; }, 60.0);
+        const bool downloading = OrvoTest::WaitUntil([&] { return TreeBytes(CacheDir(Stampa)) > 1200 * 1024; }, 60.0);
         EXPECT_TRUE(downloading);
         if (signal == SIGKILL)
             KillProcessesByPath(TempCopy());
@@ -410,7 +410,9 @@ TEST_F(SetupE2EInterrupted, SigintSuspendsTheSecondDependencyAndTheNextStartResu
     // Only what was missing came again: less than the whole second dependency.
     const std::int64_t servedAgain = Server->AccessLogBytes() - servedBefore;
     const std::int64_t stampaBytes = StampaFiles() * static_cast<std::int64_t>(StampaFileSize());
-    EXPECT_LT(servedAgain, stampaBytes + 5 * 2048 + 200 * 1024) << "served " << servedAgain;
+    // The interrupted run had fetched more than 600 KiB of it (its cache held twice that, the
+    // pristine copies and the files); allow 300 KiB for the protocol and the master.
+    EXPECT_LT(servedAgain, stampaBytes - 300 * 1024) << "served " << servedAgain;
     // The first dependency was not run again.
     const auto runs = LogLinesWith(LogFile(), "; stlgAppRun; ");
     ASSERT_EQ(runs.size(), 4u);
@@ -428,11 +430,18 @@ TEST_F(SetupE2EInterrupted, AKilledSetupResumesFromItsCacheAtTheNextStart)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     fs::remove(TempArea() + "Resource/calc-setup" + kSetupId);
 
+    const std::int64_t servedBefore = Server->AccessLogBytes();
     const auto again = RunSetup({setup, "-SILENTMODE", "-FORCECONNECTION"});
     ASSERT_EQ(again.ExitCode, 0) << again.Output;
     EXPECT_NE(again.Output.find("Operazione sospesa: Step 2 di 3 - "), std::string::npos) << again.Output;
     for (const auto* app : {&Runtime, &Stampa, &Calc})
         ExpectInstalledExport(*app);
+    // What the killed run had fetched is not fetched again.
+    const std::int64_t servedAgain = Server->AccessLogBytes() - servedBefore;
+    const std::int64_t stampaBytes = StampaFiles() * static_cast<std::int64_t>(StampaFileSize());
+    // The interrupted run had fetched more than 600 KiB of it (its cache held twice that, the
+    // pristine copies and the files); allow 300 KiB for the protocol and the master.
+    EXPECT_LT(servedAgain, stampaBytes - 300 * 1024) << "served " << servedAgain;
     const auto runs = LogLinesWith(LogFile(), "; stlgAppRun; ");
     ASSERT_EQ(runs.size(), 4u);
     EXPECT_NE(runs[2].find("Stampa"), std::string::npos);
