@@ -446,3 +446,29 @@ TEST_F(SetupE2EInterrupted, AKilledSetupResumesFromItsCacheAtTheNextStart)
     ASSERT_EQ(runs.size(), 4u);
     EXPECT_NE(runs[2].find("Stampa"), std::string::npos);
 }
+
+TEST(DemoScript, InstallsTheDemoApplicationIntoItsSandboxAndSaysWhere)
+{
+    const std::string source = fs::canonical(fs::path(ORVOSTORE_TEST_FIXTURES_DIR) / ".." / "..").string();
+    const std::string sandbox = OrvoTest::TestTmp() + "/demo";
+    Platform::TSpawnOptions options;
+    options.CaptureOutput = true;
+    options.ExtraEnvironment = {std::string("ORVOSTORE_BUILD_DIR=") + ORVOSTORE_BINARY_DIR,
+                                "ORVOSTORE_DEMO_DIR=" + sandbox, "ORVOSTORE_JOBS=1"};
+    const auto run = Platform::Spawn({"/bin/bash", source + "/scripts/demo"}, options);
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    const std::string app = sandbox + "/root/opt/Orvo/Demo App/";
+    EXPECT_NE(run.Output.find("program:          " + app + "DemoApp.exe"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("registry store:   " + sandbox + "/root/var/lib/orvostore/hklm.db"), std::string::npos);
+    EXPECT_NE(run.Output.find("OrvoStore demo application, installed in " + app.substr(0, app.size() - 1)),
+              std::string::npos) << run.Output;
+    // The hook ran with its placeholders filled in; the menu and desktop entries are there.
+    EXPECT_EQ(OrvoTest::ReadFile(app + "hook-ran.txt"),
+              "installed by the OrvoStore demo setup into " + app.substr(0, app.size() - 1) + "\n");
+    int entries = 0;
+    for (const char* folder : {"/root/usr/local/share/applications/Applicazioni Orvo", "/root/Desktop"})
+        for (const auto& entry : fs::directory_iterator(sandbox + folder))
+            entries += entry.path().extension() == ".desktop";
+    EXPECT_EQ(entries, 2);
+    EXPECT_TRUE(fs::exists(sandbox + "/root/opt/Orvo/Demo Runtime/lib/libdemo.txt"));
+}
