@@ -1,8 +1,7 @@
 #pragma once
-// The start-up's front end on a terminal (no display, ssh, scripts): prints the master
-// application's name, version, language and install folder, keeps the setup reachable for a
-// second start, and ends when standard input ends (at once with -SILENTMODE). The first process
-// waits for its temporary copy. Main thread only.
+// The start-up's front end on a terminal (no display, ssh, scripts): runs the console main form
+// (TConsoleMainForm) and keeps the setup reachable for a second start meanwhile. The first
+// process waits for its temporary copy. Main thread only.
 #include "Startup/SingleInstance.h"
 #include "Startup/StartupUi.h"
 
@@ -19,13 +18,9 @@ public:
     int RunMainForm() override;
 
 private:
-    // Waits for a line or the end of standard input.
-    void WaitForUser();
-
     std::FILE* FOut;
     std::string FLanguage;
     TSingleInstanceListener FListener;
-    std::atomic<int> FBroughtForward{0};
 };
 
 } // namespace OrvoStore

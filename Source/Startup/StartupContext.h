@@ -25,6 +25,7 @@ struct TStartupContext {
     std::string DirCacheDataFilesMaster;
     bool IsAppFirstInstall = true;
     bool IsAppRepair = false;
+    bool IsSameInstallation = false;       // repair mode: the installation found matches this setup
     std::string IdLocalMachine;             // GUID texts with braces
     std::string IdCurrentUser;
     std::string VersioneSetup = OrvoStoreSetupVersion;

@@ -271,6 +271,9 @@ void TSvnHttpServer::WriteConfig()
     for (const char* m : {"mpm_event", "authz_core", "authn_core", "authn_file", "auth_basic",
                           "authz_user", "dav", "dav_svn"})
         c << "LoadModule " << m << "_module " << ModulesDir << "/mod_" << m << ".so\n";
+    if (!FOptions.RateLimitKiBps.empty())
+        c << "LoadModule ratelimit_module " << ModulesDir << "/mod_ratelimit.so\n"
+          << "LoadModule env_module " << ModulesDir << "/mod_env.so\n";
     if (FOptions.Https) {
         c << "LoadModule socache_shmcb_module " << ModulesDir << "/mod_socache_shmcb.so\n"
           << "LoadModule ssl_module " << ModulesDir << "/mod_ssl.so\n";
@@ -297,6 +300,11 @@ void TSvnHttpServer::WriteConfig()
       << "  AuthUserFile " << Quote(FFolder + "/htpasswd") << "\n"
       << "  Require valid-user\n"
       << "</Location>\n";
+    for (const auto& [name, rate] : FOptions.RateLimitKiBps)
+        c << "<Location /svn/" << name << ">\n"
+          << "  SetOutputFilter RATE_LIMIT\n"
+          << "  SetEnv rate-limit " << rate << "\n"
+          << "</Location>\n";
     WriteFile(FFolder + "/httpd.conf", c.str());
 }
 

@@ -55,6 +55,8 @@ struct TSvnServerOptions {
     bool Https = false;
     std::string User = "orvo";
     std::string Password = "secret-pw";
+    // Repositories whose answers are sent at most this fast (KiB/s, mod_ratelimit); none when empty.
+    std::vector<std::pair<std::string, int>> RateLimitKiBps;
 };
 
 // Apache httpd serving every repository under Folder()/repos at <BaseUrl()>/<name>.

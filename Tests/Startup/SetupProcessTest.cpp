@@ -109,9 +109,12 @@ TEST_F(SetupProcess, RelaunchesAsTemporaryCopyAndLogsBothProcesses)
     const std::string setup = PackSetup(SampleDescriptor());
     Platform::TSpawnOptions options;
     options.CaptureOutput = true;
-    const auto run = Platform::Spawn({setup, "-SILENTMODE", "-FORCECONNECTION"}, options);
+    // Standard input is empty: the console's question before the start is answered "no", so
+    // only the start-up runs.
+    const auto run = Platform::Spawn({setup, "-FORCECONNECTION"}, options);
     ASSERT_TRUE(run.Started);
-    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;
+    EXPECT_NE(run.Output.find("Operazione non avviata."), std::string::npos) << run.Output;
     EXPECT_NE(run.Output.find("Calc"), std::string::npos) << run.Output;
     EXPECT_NE(run.Output.find("Cartella di installazione: " + OrvoTest::TestRoot() + "/opt/Orvo/"),
               std::string::npos) << run.Output;
@@ -127,7 +130,14 @@ TEST_F(SetupProcess, RelaunchesAsTemporaryCopyAndLogsBothProcesses)
     }
 
     // The reports: only the reported step (the start), with the service's credentials.
-    const auto requests = service.Requests();
+    auto requests = service.Requests();
+    // Besides the start, the setup's own end (cancelled before it started) may be reported.
+    std::erase_if(requests, [](const auto& r) {
+        for (const auto& [name, value] : r.Params)
+            if (name == "Stato")
+                return value != "0";
+        return false;
+    });
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Path, "/OrvoStoreSetup/REST/v4/SetLogSetup/" + kSetupId);
     EXPECT_EQ(requests[0].Authorization, service.ExpectedAuthorization());
@@ -187,13 +197,13 @@ TEST_F(SetupProcess, SecondStartBringsTheRunningSetupForwardAndOtherSetupsRunInd
     other = std::regex_replace(other, std::regex(kSetupId), "0D0D0D0D-1111-4222-8333-444444444444");
     other = std::regex_replace(other, std::regex("\"AppProgramName\": \"Calc\""), "\"AppProgramName\": \"Other\"");
     const std::string otherSetup = PackSetup(other, "other-setup");
-    const auto independent = Platform::Spawn({otherSetup, "-SILENTMODE"}, quiet);
-    EXPECT_EQ(independent.ExitCode, 0) << independent.Output;
+    const auto independent = Platform::Spawn({otherSetup}, quiet);
+    EXPECT_EQ(independent.ExitCode, 1) << independent.Output; // not started: no answer on its input
     EXPECT_NE(independent.Output.find("Cartella di installazione"), std::string::npos) << independent.Output;
     EXPECT_FALSE(LoggedSteps(TempArea() + "Log/Other.aclog", "other-setup").empty());
 
-    close(input[1]); // the user closes the first setup
-    EXPECT_EQ(Platform::WaitForProcess(first.Pid), 0);
+    close(input[1]); // the user answers nothing: the first setup ends without starting
+    EXPECT_EQ(Platform::WaitForProcess(first.Pid), 1);
     // The temporary copy ended: its resource sub-folder with the library went with it.
     EXPECT_TRUE(WaitFor([&] { return !fs::exists(ResourceSetupDir() + "QorbSetupLib.so"); }, 10000));
 }
