@@ -16,7 +16,7 @@ namespace OrvoStore::Platform {
 namespace {
 
 // Other processes may hold the store's lock while they write; wait this long before giving up.
-constexpr int kBusyTimeoutMs = 10000;
+constexpr int kBusyTimeoutMs = 30000;
 
 constexpr const char* kCreateKeys = "CREATE TABLE IF NOT EXISTS keys(path TEXT PRIMARY KEY COLLATE NOCASE)";
 constexpr const char* kCreateVals =
