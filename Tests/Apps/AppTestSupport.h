@@ -3,6 +3,7 @@
 // process-wide start-up values the job reads, a front end that records its message boxes, and
 // the setup log's text.
 #include "Apps/App.h"
+#include "Fixtures/TestApps.h"
 #include "Fixtures/TestEnvironment.h"
 #include "Platform/FrontEnd.h"
 #include "Startup/StartupContext.h"
@@ -21,26 +22,7 @@ namespace OrvoTest {
 inline OrvoStore::TAppInfo JobApp(const std::string& url, std::int64_t release = 101, int revision = 1,
                                   const std::string& name = "Calc")
 {
-    OrvoStore::TAppInfo app;
-    OrvoStore::TDatiApp& d = app.DatiApp;
-    d.ProgramName = name;
-    d.AppDirName = name;
-    d.AppExeName = name;
-    d.ProgramType = "Std";
-    d.Id_RilascioOrvoStore = release;
-    d.Versione = 12;
-    d.VersioneStr = "12.00";
-    d.Build = "3";
-    d.LngExt = "IT";
-    d.SvnURL = url;
-    d.SvnRev = revision;
-    d.SvnUser = "orvo";
-    d.SvnPwd = "secret-pw";
-    d.CreateStartShortcut = false;
-    d.CreateControlPanelUninstall = false;
-    app.IsMaster = true;
-    app.DllDirSvn = TestTmp() + "/Resource/svn/";
-    return app;
+    return TestAppInfo(name, url, release, revision, true, false);
 }
 
 // Message boxes shown through the front end, answered with the default button.

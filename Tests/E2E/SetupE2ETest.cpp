@@ -379,6 +379,27 @@ protected:
             Platform::SendSignal(pid, signal);
         return Platform::WaitForProcess(pid);
     }
+
+    // Starts the setup again: it resumes the second dependency (the first shown as done), fetches
+    // only what the interrupted run had not, and installs all three applications.
+    void ExpectTheNextStartResumesTheSecondDependency(const std::string& setup)
+    {
+        const std::int64_t servedBefore = Server->AccessLogBytes();
+        const auto again = RunSetup({setup, "-SILENTMODE", "-FORCECONNECTION"});
+        ASSERT_EQ(again.ExitCode, 0) << again.Output;
+        EXPECT_NE(again.Output.find("Operazione sospesa: Step 2 di 3 - "), std::string::npos) << again.Output;
+        for (const auto* app : {&Runtime, &Stampa, &Calc})
+            ExpectInstalledExport(*app);
+        const std::int64_t servedAgain = Server->AccessLogBytes() - servedBefore;
+        const std::int64_t stampaBytes = StampaFiles() * static_cast<std::int64_t>(StampaFileSize());
+        // The interrupted run had fetched more than 600 KiB of it (its cache held twice that, the
+        // pristine copies and the files); allow 300 KiB for the protocol and the master.
+        EXPECT_LT(servedAgain, stampaBytes - 300 * 1024) << "served " << servedAgain;
+        // The first dependency was not run again.
+        const auto runs = LogLinesWith(LogFile(), "; stlgAppRun; ");
+        ASSERT_EQ(runs.size(), 4u);
+        EXPECT_NE(runs[2].find("Stampa"), std::string::npos);
+    }
 };
 
 } // namespace
@@ -401,22 +422,7 @@ TEST_F(SetupE2EInterrupted, SigintSuspendsTheSecondDependencyAndTheNextStartResu
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "stlgCancelSuspended"), 1);
     EXPECT_EQ(CountNotifications("CANCEL"), 1);
 
-    const std::int64_t servedBefore = Server->AccessLogBytes();
-    const auto again = RunSetup({setup, "-SILENTMODE", "-FORCECONNECTION"});
-    ASSERT_EQ(again.ExitCode, 0) << again.Output;
-    EXPECT_NE(again.Output.find("Operazione sospesa: Step 2 di 3 - "), std::string::npos) << again.Output;
-    for (const auto* app : {&Runtime, &Stampa, &Calc})
-        ExpectInstalledExport(*app);
-    // Only what was missing came again: less than the whole second dependency.
-    const std::int64_t servedAgain = Server->AccessLogBytes() - servedBefore;
-    const std::int64_t stampaBytes = StampaFiles() * static_cast<std::int64_t>(StampaFileSize());
-    // The interrupted run had fetched more than 600 KiB of it (its cache held twice that, the
-    // pristine copies and the files); allow 300 KiB for the protocol and the master.
-    EXPECT_LT(servedAgain, stampaBytes - 300 * 1024) << "served " << servedAgain;
-    // The first dependency was not run again.
-    const auto runs = LogLinesWith(LogFile(), "; stlgAppRun; ");
-    ASSERT_EQ(runs.size(), 4u);
-    EXPECT_NE(runs[2].find("Stampa"), std::string::npos);
+    ExpectTheNextStartResumesTheSecondDependency(setup);
     EXPECT_EQ(CountNotifications("COMPLETE"), 1);
 }
 
@@ -430,21 +436,7 @@ TEST_F(SetupE2EInterrupted, AKilledSetupResumesFromItsCacheAtTheNextStart)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     fs::remove(TempArea() + "Resource/calc-setup" + kSetupId);
 
-    const std::int64_t servedBefore = Server->AccessLogBytes();
-    const auto again = RunSetup({setup, "-SILENTMODE", "-FORCECONNECTION"});
-    ASSERT_EQ(again.ExitCode, 0) << again.Output;
-    EXPECT_NE(again.Output.find("Operazione sospesa: Step 2 di 3 - "), std::string::npos) << again.Output;
-    for (const auto* app : {&Runtime, &Stampa, &Calc})
-        ExpectInstalledExport(*app);
-    // What the killed run had fetched is not fetched again.
-    const std::int64_t servedAgain = Server->AccessLogBytes() - servedBefore;
-    const std::int64_t stampaBytes = StampaFiles() * static_cast<std::int64_t>(StampaFileSize());
-    // The interrupted run had fetched more than 600 KiB of it (its cache held twice that, the
-    // pristine copies and the files); allow 300 KiB for the protocol and the master.
-    EXPECT_LT(servedAgain, stampaBytes - 300 * 1024) << "served " << servedAgain;
-    const auto runs = LogLinesWith(LogFile(), "; stlgAppRun; ");
-    ASSERT_EQ(runs.size(), 4u);
-    EXPECT_NE(runs[2].find("Stampa"), std::string::npos);
+    ExpectTheNextStartResumesTheSecondDependency(setup);
 }
 
 TEST(DemoScript, InstallsTheDemoApplicationIntoItsSandboxAndSaysWhere)

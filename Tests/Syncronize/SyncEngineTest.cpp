@@ -1,5 +1,6 @@
 // The sync engine end to end over Apache httpd with mod_dav_svn on 127.0.0.1: install, update,
 // repair, uninstall, pause, stop and errors, checked against `svn export` and the registry store.
+#include "Fixtures/TestApps.h"
 #include "Fixtures/SvnServer.h"
 #include "Fixtures/TestEnvironment.h"
 #include "Platform/Registry.h"
@@ -120,26 +121,7 @@ struct TAppRepository {
 
 TAppInfo CalcApp(const std::string& url, std::int64_t release, int revision, bool master = true)
 {
-    TAppInfo app;
-    TDatiApp& d = app.DatiApp;
-    d.ProgramName = "Calc";
-    d.AppDirName = "Calc";
-    d.AppExeName = "Calc";
-    d.ProgramType = "Std";
-    d.Id_RilascioOrvoStore = release;
-    d.Versione = 12;
-    d.VersioneStr = "12.00";
-    d.Build = "3";
-    d.LngExt = "IT";
-    d.SvnURL = url;
-    d.SvnRev = revision;
-    d.SvnUser = "orvo";
-    d.SvnPwd = "secret-pw";
-    d.CreateStartShortcut = true;
-    d.CreateControlPanelUninstall = true;
-    app.IsMaster = master;
-    app.DllDirSvn = TestTmp() + "/Resource/svn/";
-    return app;
+    return TestAppInfo("Calc", url, release, revision, master, true);
 }
 
 // An owner that follows the cancel protocol: a failure or a stop it asks for sticks until reset.
