@@ -10,7 +10,6 @@
 
 #include "Fixtures/ChildProcesses.h"
 #include "Fixtures/HttpServers.h"
-#include "Fixtures/RunTool.h"
 #include "Fixtures/ScopedEnvironment.h"
 #include "Fixtures/SetupServiceFixture.h"
 #include "Fixtures/SvnServer.h"

@@ -3,7 +3,6 @@
 // the repository, the master cache, the download and digest check of web data, and data files
 // whose entries try to leave the application's working copy.
 #include "Fixtures/HttpServers.h"
-#include "Fixtures/RunTool.h"
 #include "Fixtures/ScopedEnvironment.h"
 #include "Fixtures/SvnServer.h"
 #include "Fixtures/TestApps.h"
@@ -222,23 +221,33 @@ TEST_F(SyncEngineBootTest, DataFileEntriesLeavingTheWorkingCopyAreRefusedBeforeA
         {"~101/ok.txt", "~101/etc->/etc"},
         {"~101/ok.txt", "~101/deep/up->../../outside"},
     };
+    // One run of python's zipfile writes every crafted archive: "<file>|<entry>|<entry>...".
+    std::vector<std::string> argv = {"python3", "-c",
+                                     "import sys, zipfile\n"
+                                     "for arg in sys.argv[1:]:\n"
+                                     "    path, *specs = arg.split('|')\n"
+                                     "    with zipfile.ZipFile(path, 'w') as z:\n"
+                                     "        for spec in specs:\n"
+                                     "            name, _, link = spec.partition('->')\n"
+                                     "            info = zipfile.ZipInfo(name)\n"
+                                     "            if link:\n"
+                                     "                info.external_attr = 0o120777 << 16\n"
+                                     "            z.writestr(info, link or 'x')\n"};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::string arg = TestDir() + "/crafted" + std::to_string(i) + ".data";
+        for (const std::string& entry : cases[i])
+            arg += "|" + entry;
+        argv.push_back(arg);
+    }
+    const TToolResult made = RunTool(argv);
+    ASSERT_EQ(made.ExitCode, 0) << made.Output;
+
     Startup().IsSetupOffLine = true;
-    for (const auto& entries : cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& entries = cases[i];
         fs::remove_all(Package);
         fs::create_directories(Package + "DataFiles");
-        std::vector<std::string> argv = {"python3", "-c",
-                                         "import sys, zipfile\n"
-                                         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                         "    for spec in sys.argv[2:]:\n"
-                                         "        name, _, link = spec.partition('->')\n"
-                                         "        info = zipfile.ZipInfo(name)\n"
-                                         "        if link:\n"
-                                         "            info.external_attr = 0o120777 << 16\n"
-                                         "        z.writestr(info, link or 'x')\n",
-                                         DataFile()};
-        argv.insert(argv.end(), entries.begin(), entries.end());
-        const TToolResult made = RunTool(argv);
-        ASSERT_EQ(made.ExitCode, 0) << made.Output;
+        fs::copy_file(TestDir() + "/crafted" + std::to_string(i) + ".data", DataFile());
 
         TSyncEngine engine(App, {});
         const TOwner owner = InstallBoot(engine);
@@ -258,9 +267,10 @@ namespace {
 // The package's data file published on nginx as web data of the release.
 class SyncEngineWebDataTest : public SyncEngineBootTest {
 protected:
-    void Publish(const std::string& hash)
+    void Publish(bool ARightDigest)
     {
         CreateBoot();
+        const std::string hash = ARightDigest ? TextUpperCase(Sha256OfFile(DataFile())) : std::string(64, '0');
         WriteFile(Www + "/Data/" + App.NameDataFile(), ReadFile(DataFile()));
         Nginx.Start();
         Base = std::make_unique<TScopedEnv>("ORVOSTORE_DOWNLOAD_BASE", Nginx.BaseUrl());
@@ -293,7 +303,7 @@ protected:
 
 TEST_F(SyncEngineWebDataTest, AWrongDigestIsDownloadedOnceMoreAndTheRightOneInstalls)
 {
-    Publish(TextUpperCase(Sha256OfFile(DataFile())));
+    Publish(true);
     // A complete but damaged earlier download: taken as it is, found wrong, fetched again.
     WriteFile(WebDataFile() + ".parts", std::string(fs::file_size(DataFile()), 'x'));
     TSyncEngine engine(App, {});
@@ -308,7 +318,7 @@ TEST_F(SyncEngineWebDataTest, AWrongDigestIsDownloadedOnceMoreAndTheRightOneInst
 
 TEST_F(SyncEngineWebDataTest, TwoWrongDigestsEndWithTheNonValidoErrorAndNothingInstalled)
 {
-    Publish(std::string(64, '0'));
+    Publish(false);
     TSyncEngine engine(App, {});
     const TOwner owner = InstallBoot(engine);
     ASSERT_FALSE(owner.Errors.empty());

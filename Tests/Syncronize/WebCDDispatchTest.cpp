@@ -89,7 +89,7 @@ TEST_F(WebCDDispatchTest, ReadsOptionsAndFlagsLeniently)
     }
 
     TFilesDispatcher d;
-    ASSERT_TRUE(d.LoadText(Description("calc_it_101", "", "<data bytesSize=\"x12\" hashSha256=\"a\nb\">n</data>")));
+    ASSERT_TRUE(d.LoadText(Description("calc_it_101", "", "<data bytesSize=\"x12\" hashSha256=\"a&#10;b\">n</data>")));
     EXPECT_TRUE(d.IsEqualNome("CALC_IT_101"));
     ASSERT_EQ(d.DataFiles().Count(), 1);
     EXPECT_EQ(d.DataFiles().GetFiles(0).BytesSize, 0);
