@@ -329,3 +329,30 @@ TEST_F(SyncEngineWebDataTest, TwoWrongDigestsEndWithTheNonValidoErrorAndNothingI
     EXPECT_FALSE(fs::exists(WebDataFile()));
     EXPECT_NE(engine.SyncState(), TSyncState::syncInstalled);
 }
+
+namespace {
+
+// Opens the package check to the test.
+struct TCheckingEngine : TSyncEngine {
+    using TSyncEngine::TSyncEngine;
+    using TSyncEngine::CheckBootFile;
+};
+
+} // namespace
+
+TEST_F(SyncEngineBootTest, APackageLackingAListedFileFailsItsCheckNamingTheFile)
+{
+    CreateBoot();
+    Switches({"-CREATEBOOT"});
+    TCheckingEngine engine(App, {});
+    EXPECT_TRUE(engine.CheckBootFile());
+    // Without a file of the list the check fails on it; a folder of the list is not looked for.
+    const auto removed = RunTool({"zip", "-q", "-d", DataFile(), "~101/readme.txt", "~101/lib/"});
+    ASSERT_EQ(removed.ExitCode, 0) << removed.Output;
+    try {
+        engine.CheckBootFile();
+        ADD_FAILURE() << "the check passed";
+    } catch (const ESyncEngineException& e) {
+        EXPECT_EQ(std::string(e.what()), "Verifica del file " + DataFile() + ":\r\n\"readme.txt\" - MANCANTE");
+    }
+}
