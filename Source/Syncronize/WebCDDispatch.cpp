@@ -181,8 +181,12 @@ void FetchPackageDescription(const TConfigProxy& AConfigProxy)
         const bool recognised = description->Load(localFile) && description->IsEqualNome(name);
         const TWebCDFlags flags = recognised ? TWebCDFlags::FromOptions(description->Options()) : TWebCDFlags{};
         SetPackageDescription(std::move(description), flags);
-        if (recognised)
+        if (recognised) {
             fs::remove(localFile, ec);
+            // The setup type, and with it the cache folder's name, may have changed: an empty
+            // folder of the old name is not left behind.
+            fs::remove(fs::path(localFile).parent_path(), ec);
+        }
     } catch (const std::exception& e) {
         WriteLogError(address, e.what(), -3001);
     }
