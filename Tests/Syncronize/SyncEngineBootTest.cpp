@@ -225,10 +225,10 @@ TEST_F(SyncEngineBootTest, DataFileEntriesLeavingTheWorkingCopyAreRefusedBeforeA
     std::vector<std::string> argv = {"python3", "-c",
                                      "import sys, zipfile\n"
                                      "for arg in sys.argv[1:]:\n"
-                                     "    path, *specs = arg.split('|')\n"
+                                     "    path, *entries = arg.split('|')\n"
                                      "    with zipfile.ZipFile(path, 'w') as z:\n"
-                                     "        for spec in specs:\n"
-                                     "            name, _, link = spec.partition('->')\n"
+                                     "        for entry in entries:\n"
+                                     "            name, _, link = entry.partition('->')\n"
                                      "            info = zipfile.ZipInfo(name)\n"
                                      "            if link:\n"
                                      "                info.external_attr = 0o120777 << 16\n"
@@ -355,4 +355,21 @@ TEST_F(SyncEngineBootTest, APackageLackingAListedFileFailsItsCheckNamingTheFile)
     } catch (const ESyncEngineException& e) {
         EXPECT_EQ(std::string(e.what()), "Verifica del file " + DataFile() + ":\r\n\"readme.txt\" - MANCANTE");
     }
+}
+
+TEST_F(SyncEngineWebDataTest, APackageOfAReleaseWithWebDataTakesTheDataFileFromTheWeb)
+{
+    Publish(true);
+    const std::string published = ReadFile(Www + "/Data/" + App.NameDataFile());
+    fs::remove(DataFile());
+    Switches({"-CREATEBOOT"});
+    ASSERT_EQ(Startup().GetTypeSetup(), 51);
+    TSyncEngine engine(App, {});
+    TOwner owner;
+    owner.Attach(engine);
+    engine.CreateBoot(); // the repository is stopped: only the download can make the file
+    ASSERT_TRUE(owner.Errors.empty()) << owner.Errors[0].first;
+    ASSERT_TRUE(fs::exists(DataFile()));
+    EXPECT_EQ(ReadFile(DataFile()), published);
+    EXPECT_FALSE(fs::exists(App.SetupDir(GetCacheSetupDir())));
 }
