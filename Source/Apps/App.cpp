@@ -333,8 +333,9 @@ void TApp::RunEngineOperation()
     switch (FSyncOp) {
     case TSyncOp::sncopInstall:
         if (Startup().IsSetupOffLine || Startup().IsWebCDAvailable)
-            throw EAcException("Installazione da pacchetto offline non disponibile.", 0);
-        e.Install();
+            e.InstallBoot();
+        else
+            e.Install();
         break;
     case TSyncOp::sncopUpdate:
         e.Update();
@@ -343,7 +344,8 @@ void TApp::RunEngineOperation()
         e.Uninstall(false);
         break;
     case TSyncOp::sncopCreateBoot:
-        throw EAcException("Creazione del pacchetto offline non disponibile.", 0);
+        e.CreateBoot();
+        break;
     default:
         break;
     }

@@ -320,8 +320,12 @@ TApp* TAppManager::FirstJobToRun()
     std::size_t first = 0;
     while (skipsDone && first + 1 < FLsApp.size() && FLsApp[first]->IsStateDefault() && FLsApp[first]->RegIsUpdated())
         ++first;
+    // Marking them done is no step of the run: the front end hears of it with the first job's
+    // start, not before (no job would be current or running yet).
+    FInterrupting = true;
     for (std::size_t i = 0; i < first; ++i)
         FLsApp[i]->SetState(TAppState::asUpdated);
+    FInterrupting = false;
     return FLsApp[first].get();
 }
 

@@ -3,8 +3,10 @@
 // credentials for the descriptor. Single-threaded.
 #include "Descriptor/AcResourceStream.h"
 #include "Descriptor/CredentialCipher.h"
+#include "Descriptor/PackageDescriptionWriter.h"
 #include "Descriptor/SetupServiceClient.h"
 #include "Platform/ResourceBundle.h"
+#include "Transfer/Sha256.h"
 #include "Utils/Exceptions.h"
 #include "Utils/ZipHelpers.h"
 
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -46,6 +49,13 @@ const char* const KUsage =
     "  orvostore-pack --scramble <text>|-\n"
     "      Prints a credential (SvnUser, SvnPwd) in the descriptor's scrambled form; with \"-\" the\n"
     "      text is read from the first line of standard input (keeps it out of the process list).\n"
+    "  orvostore-pack --describe <setup executable> <data folder> [--server-path <path>] [--update-by-data]\n"
+    "                 [--no-install-by-data] [--out <file>]\n"
+    "      Writes the package description of the setup's release (for a web package) from the data files\n"
+    "      of every application in <data folder> (the DataFiles folder of an offline package): name,\n"
+    "      size, SHA-256 and path on the download server (--server-path, default /OrvoStore/Data, + the\n"
+    "      name). Installs take the data files unless --no-install-by-data; updates only with\n"
+    "      --update-by-data. Prints where the description is to be published.\n"
     "  orvostore-pack --help | --version\n";
 
 // A usage mistake: the message, then a hint to --help; exit code 2.
@@ -282,6 +292,64 @@ int Scramble(const std::string& AText)
     return 0;
 }
 
+// The descriptor carried by a setup executable.
+std::unique_ptr<TAppSetupList> ReadCarriedDescriptor(const std::string& ASetup)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(ASetup, ec))
+        throw EAcException("Setup executable not found: " + ASetup);
+    TAcInfoLicenza info;
+    info.LoadFromResFile(ASetup);
+    std::unique_ptr<TAppSetupList> setups;
+    std::string error;
+    if (!TRESTConnect::LoadRestFromDataJson(info.FDataJson, setups, error) || !setups || setups->Empty())
+        throw EAcException("The descriptor of " + ASetup + " cannot be read:\n" + error);
+    return setups;
+}
+
+struct TDescribeOptions {
+    std::string Setup, DataFolder, ServerPath = "/OrvoStore/Data", Out;
+    bool InstallByData = true, UpdateByData = false;
+};
+
+int Describe(const TDescribeOptions& AOptions)
+{
+    const auto setups = ReadCarriedDescriptor(AOptions.Setup);
+    std::string prefix = AOptions.ServerPath;
+    while (!prefix.empty() && prefix.back() == '/')
+        prefix.pop_back();
+    if (prefix.empty() || prefix.front() != '/')
+        prefix = "/" + prefix;
+    for (const unsigned char c : prefix)
+        if (c <= ' ' || c == '\\' || c == 0x7F)
+            throw EUsage("--server-path must be a plain path on the download server");
+    TPackageDescription description;
+    description.Nome = PackageDescriptionNome(*setups);
+    description.InstallByData = AOptions.InstallByData;
+    description.UpdateByData = AOptions.UpdateByData;
+    const fs::path folder(AOptions.DataFolder);
+    for (const std::string& name : PackageDataFileNames(*setups)) {
+        const fs::path file = folder / name;
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec))
+            throw EAcException("Data file missing: " + file.string() + " (make the offline package with -CREATEBOOT first)");
+        TDescribedDataFile data;
+        data.Name = name;
+        data.BytesSize = static_cast<std::int64_t>(fs::file_size(file));
+        data.HashSha256 = Sha256OfFile(file.string());
+        data.Path = prefix + "/" + name;
+        description.DataFiles.push_back(data);
+    }
+    const std::string xml = WritePackageDescriptionXml(description);
+    if (AOptions.Out.empty())
+        std::cout << xml;
+    else
+        WriteFileAtomically(AOptions.Out, xml);
+    std::cerr << "Publish the description at <download base>" << PackageDescriptionPath(*setups)
+              << " and each data file at <download base>" << prefix << "/<name>\n";
+    return 0;
+}
+
 // The value after an option; EUsage when it is missing.
 std::string TakeValue(const std::vector<std::string>& AArgs, std::size_t& AIndex)
 {
@@ -297,6 +365,7 @@ int Run(const std::vector<std::string>& AArgs)
     std::string command, templateFile, descriptorFile, outputFile, listFile, extractName, extractFile, outFile,
         scrambleText, resourceName, resourceFile, resourceSetup;
     bool asJson = false, zipResource = false;
+    TDescribeOptions describe;
     auto setCommand = [&](const std::string& AName) {
         if (!command.empty() && command != AName)
             throw EUsage("Options " + command + " and " + AName + " cannot be combined");
@@ -330,8 +399,24 @@ int Run(const std::vector<std::string>& AArgs)
             setCommand("--extract");
             asJson = true;
         } else if (arg == "--out") {
-            setCommand("--extract");
+            if (command != "--describe")
+                setCommand("--extract");
             outFile = TakeValue(AArgs, i);
+        } else if (arg == "--describe") {
+            setCommand("--describe");
+            if (i + 2 >= AArgs.size())
+                throw EUsage("--describe needs a setup executable and a data folder");
+            describe.Setup = TakeValue(AArgs, i);
+            describe.DataFolder = TakeValue(AArgs, i);
+        } else if (arg == "--server-path") {
+            setCommand("--describe");
+            describe.ServerPath = TakeValue(AArgs, i);
+        } else if (arg == "--update-by-data") {
+            setCommand("--describe");
+            describe.UpdateByData = true;
+        } else if (arg == "--no-install-by-data") {
+            setCommand("--describe");
+            describe.InstallByData = false;
         } else if (arg == "--add-resource") {
             setCommand("--add-resource");
             if (i + 3 >= AArgs.size())
@@ -356,6 +441,12 @@ int Run(const std::vector<std::string>& AArgs)
     }
     if (command == "--list")
         return List(listFile);
+    if (command == "--describe") {
+        if (describe.Setup.empty())
+            throw EUsage("--describe needs a setup executable and a data folder");
+        describe.Out = outFile;
+        return Describe(describe);
+    }
     if (command == "--extract") {
         if (extractName.empty())
             throw EUsage("--extract needs a resource name and a file");

@@ -206,9 +206,15 @@ std::string FormatLogLine(const TLogSetup& e, std::time_t when)
         FormatSize(true, e.BytesDwn),
         e.Eccezioni,
     };
+    // "; " separates the fields: inside a field (an error message may hold it) it becomes ", ",
+    // so every line keeps its fields.
     std::string line = fields[0];
-    for (std::size_t i = 1; i < std::size(fields); ++i)
-        line += "; " + fields[i];
+    for (std::size_t i = 1; i < std::size(fields); ++i) {
+        std::string field = fields[i];
+        for (std::size_t at = field.find("; "); at != std::string::npos; at = field.find("; ", at + 2))
+            field[at] = ',';
+        line += "; " + field;
+    }
     return line;
 }
 

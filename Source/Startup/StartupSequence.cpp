@@ -1,5 +1,6 @@
 #include "Startup/StartupSequence.h"
 
+#include "Apps/ConfigProxyStore.h"
 #include "Descriptor/AcResourceStream.h"
 #include "Descriptor/AppInfo.h"
 #include "Descriptor/SetupServiceClient.h"
@@ -14,6 +15,7 @@
 #include "Startup/StartMarker.h"
 #include "Startup/StartupContext.h"
 #include "Startup/WorkingFolders.h"
+#include "Syncronize/WebCDDispatch.h"
 #include "Utils/IniFile.h"
 #include "Utils/MessageBox.h"
 #include "Utils/SystemQueries.h"
@@ -192,8 +194,9 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
     }
 
     ui.ShowSplash();
-    // The package description of the release comes with the web-CD dispatch; until then no
-    // web-CD data is available (IsWebCDAvailable stays false).
+    if (!ctx.IsSetupOffLine && !ctx.CommandLine.IsUninstall() && !ctx.IsModify() && !ctx.CommandLine.IsCreateMaster() &&
+        !ctx.MasterAppAtStart.IsVersioneSviluppo)
+        FetchPackageDescription(LoadConfigProxy());
     StartLog(ctx.VersioneSetup);
 
     std::string language = TextUpperCase(ctx.MasterApp.LngExt);

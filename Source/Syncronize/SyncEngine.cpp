@@ -5,6 +5,7 @@
 #include "Startup/StartupContext.h"
 #include "Startup/WorkingFolders.h"
 #include "Syncronize/FilesInfo.h"
+#include "Syncronize/WebCDDispatch.h"
 #include "Transfer/SvnDiff.h"
 #include "Transfer/SvnEngine.h"
 #include "Transfer/SvnVersion.h"
@@ -87,6 +88,10 @@ TSyncEngine::TSyncEngine(const TAppInfo& AAppInfo, const TConfigProxy& AConfigPr
     FDoCancel = [this](bool& ACancel, TOpCancel& AOpCancel, const std::exception* AE) {
         DoCancel(ACancel, AOpCancel, AE);
     };
+    WebCDConnectionCheck = [this](std::string& AInfoError, int& ACodError) {
+        return DownloadServerTest(FConfigProxy, AInfoError, ACodError);
+    };
+    WebCDDataFileSize = [this] { return DataFileSize(FAppInfo.NameDataFile()); };
 }
 
 TSyncEngine::~TSyncEngine()

@@ -65,6 +65,13 @@ public:
     // the first step of copying a new installation over an old one (no operation change, no
     // "before" and "after" uninstall scripts).
     void Uninstall(bool AInInstalling);
+    // Builds (or obtains) the application's data file of an offline package in its data folder:
+    // from the web package when one is available, from the master cache of "-CREATEMASTER",
+    // else from a fresh checkout of the cache working copy.
+    void CreateBoot();
+    // Installs from the application's data file (an offline package, or the web package's data
+    // file, downloaded first).
+    void InstallBoot();
 
     // Deletes the cache working copy (also when paused) and empties the engine.
     void Cancel();
@@ -86,9 +93,10 @@ public:
     // server's availability test (WebCDConnectionCheck), otherwise the repository.
     bool CheckConnection(std::string& AInfoError, int& ACodError);
 
-    // Supplied by the owner from the setup package description (web-CD data): the download
-    // server's availability test and the size of the application's data file (0 when not
-    // listed). Unassigned: the repository is tested and the size is 0.
+    // From the setup package description (web-CD data): the download server's availability
+    // test and the size of the application's data file (0 when not listed); the engine sets
+    // both to the web-CD dispatch, an owner may replace them. Unassigned: the repository is
+    // tested and the size is 0.
     std::function<bool(std::string& AInfoError, int& ACodError)> WebCDConnectionCheck;
     std::function<std::int64_t()> WebCDDataFileSize;
 
@@ -164,10 +172,15 @@ protected:
     void UninstallFiles(const TAppInfo& AInstalled);
     void EndOfRun(int AEndStep);
 
-    // Steps of installing from an offline package (built elsewhere): the base class has none
-    // and answers false, so an install from a package stops there.
-    virtual bool DownLoadFileBoot() { return false; }
-    virtual bool LoadFileBoot() { return false; }
+    // ---- Data files of offline packages and web packages ----
+    // The data file of the application (offline package or downloaded web data).
+    std::string BootFileData() const;
+    bool ZipBootFile();
+    bool CheckBootFile();
+    bool DownLoadFileBoot();
+    bool DownloadDataFile(const std::string& ASource, const std::string& ATarget);
+    bool CheckDataFile(const std::string& ASource, const std::string& ATarget, int AAttempt);
+    bool LoadFileBoot();
 
     // A Subversion engine for the application, with DoCancel as its OnCancel.
     std::unique_ptr<TSvnEngine> NewSvnEngine();
@@ -203,6 +216,9 @@ protected:
     TSyncFileLists FLists;
     std::vector<std::string> FFileSvnSync;
     TACstCancelEvent FDoCancel; // DoCancel as an event, for the helpers and the Subversion engines
+    // The text and code a failed download of web data reports (DownLoadFileBoot).
+    std::string FDataFileErrorText;
+    int FDataFileErrorCode = 0;
 };
 
 } // namespace OrvoStore

@@ -1,9 +1,12 @@
 #include "Descriptor/AcResourceStream.h"
 #include "Descriptor/CredentialCipher.h"
+#include "Descriptor/FilesDispatcherData.h"
+#include "Descriptor/PackageDescriptionWriter.h"
 #include "Descriptor/SetupServiceClient.h"
 #include "DescriptorSamples.h"
 #include "Platform/ElfImage.h"
 #include "Platform/ResourceBundle.h"
+#include "Transfer/Sha256.h"
 #include "Utils/IOStream.h"
 #include "Utils/ZipHelpers.h"
 
@@ -264,6 +267,48 @@ TEST(PackTool, ScramblePrintsTheDescriptorFormOfACredential)
     const TRunResult help = RunPack({"--help"});
     EXPECT_EQ(help.ExitCode, 0);
     EXPECT_NE(help.Out.find("--template <setup executable> --descriptor <json file> --output"), std::string::npos);
+}
+
+TEST(PackTool, DescribeWritesThePackageDescriptionOfTheDataFiles)
+{
+    const std::string setup = PackSample();
+    std::unique_ptr<TAppSetupList> list;
+    std::string message;
+    ASSERT_TRUE(TRESTConnect::LoadRestFromDataJson(OrvoTest::CalcSetupJson(), list, message)) << message;
+    const std::vector<std::string> names = PackageDataFileNames(*list);
+    ASSERT_FALSE(names.empty());
+    const std::string data = InTest("DataFiles/");
+    for (std::size_t i = 0; i < names.size(); ++i)
+        OrvoTest::WriteFile(data + names[i], "data of " + names[i] + std::string(i * 100, 'x'));
+
+    const TRunResult run = RunPack({"--describe", setup, data, "--server-path", "/web/", "--update-by-data", "--out",
+                                    InTest("release.info")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Err.find(PackageDescriptionPath(*list)), std::string::npos) << run.Err;
+    // What the setup program reads back.
+    TFilesDispatcher description;
+    ASSERT_TRUE(description.Load(InTest("release.info")));
+    EXPECT_TRUE(description.IsEqualNome(list->GetMaster().Nome + "_" + std::to_string(list->GetMaster().Id_RilascioOrvoStore)));
+    EXPECT_TRUE(description.Options().InstallByDataFiles);
+    EXPECT_TRUE(description.Options().UpdateByDataFiles);
+    ASSERT_EQ(description.DataFiles().Count(), static_cast<int>(names.size()));
+    for (const std::string& name : names) {
+        const TDispFile* file = description.FindDataFile(name);
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_EQ(file->BytesSize, static_cast<std::int64_t>(fs::file_size(data + name)));
+        EXPECT_EQ(file->HashSha256, Sha256OfFile(data + name));
+        EXPECT_EQ(file->Path, "/web/" + name);
+    }
+
+    // A missing data file and a server path that is no plain path fail without output.
+    fs::remove(data + names.back());
+    const TRunResult missing = RunPack({"--describe", setup, data, "--out", InTest("other.info")});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_NE(missing.Err.find("Data file missing: " + data + names.back()), std::string::npos) << missing.Err;
+    EXPECT_FALSE(fs::exists(InTest("other.info")));
+    const TRunResult blank = RunPack({"--describe", setup, data, "--server-path", "/a b"});
+    EXPECT_EQ(blank.ExitCode, 2);
+    EXPECT_TRUE(blank.Out.empty());
 }
 
 TEST(AcResourceStream, SaveInPlaceKeepsOtherResourcesAndReportsMissingFiles)

@@ -35,11 +35,15 @@ void HermeticTestListener::OnTestStart(const ::testing::TestInfo&)
     fs::create_directories(TestTmp());
     setenv("ORVOSTORE_ROOT", TestRoot().c_str(), 1);
     setenv("TMPDIR", TestTmp().c_str(), 1);
+    // No test reaches the maker's download server: a closed local port answers at once. Tests of
+    // web packages point it at their own server.
+    setenv("ORVOSTORE_DOWNLOAD_BASE", "http://127.0.0.1:9", 1);
 }
 
 void HermeticTestListener::OnTestEnd(const ::testing::TestInfo&)
 {
     unsetenv("ORVOSTORE_ROOT");
+    unsetenv("ORVOSTORE_DOWNLOAD_BASE");
     if (g_hadTmp)
         setenv("TMPDIR", g_savedTmp.c_str(), 1);
     else

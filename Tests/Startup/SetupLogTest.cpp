@@ -86,11 +86,11 @@ TEST_F(SetupLog, LineHoldsTheFieldsInOrder)
 TEST_F(SetupLog, EntriesAppendAndErrorsStayOnOneLine)
 {
     WriteLog(42, "  only the caller's text  ");
-    WriteLogError("[LOAD_STATE] - ", "line one\r\nline two\rthree\nfour", 1);
+    WriteLogError("[LOAD_STATE] - ", "line one\r\nline two\rthree\nfour; five", 1);
     const auto lines = Lines(GetLogFile());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("; only the caller's text; "), std::string::npos);
-    EXPECT_NE(lines[1].find("; [LOAD_STATE] - : line one line two three four"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("; [LOAD_STATE] - : line one line two three four, five"), std::string::npos) << lines[1];
     EXPECT_NE(lines[1].find("; stlgInError; "), std::string::npos);
 }
 

@@ -1,0 +1,23 @@
+#include "Startup/OfflineRelaunch.h"
+
+#include "Platform/Process.h"
+#include "Startup/CommandLine.h"
+#include "Startup/SetupLog.h"
+#include "Startup/StartupContext.h"
+#include "Startup/WorkingFolders.h"
+
+namespace OrvoStore {
+
+bool RelaunchForOffLineSetup()
+{
+    WriteLog(stlgCreaSetupOffline, "");
+    const std::string program = GetSetupPath() + ProgramFileName();
+    Platform::TSpawnOptions options;
+    options.WorkingFolder = GetSetupPath();
+    options.Wait = false;
+    const auto started = Platform::Spawn({program, SwitchCreateBoot, SwitchCreateSetupOffline}, options);
+    Startup().IsRelaunchedForOffLine = true;
+    return started.Started;
+}
+
+} // namespace OrvoStore

@@ -1,0 +1,70 @@
+#pragma once
+// The web-CD dispatch: the setup package description of the master release, fetched once at
+// start-up from the download server and kept for the life of the process, the four flags it
+// sets, and what the sync engine asks of it (size, digest and address of an application's data
+// file). Also the HTTP client every download of the program uses (with the stored proxy
+// settings) and the availability test of the download server.
+//
+// Threading: FetchPackageDescription runs once on the main thread during start-up, before any
+// worker exists; afterwards the description and the flags are only read, from any thread.
+// The HTTP helpers run on the caller's thread.
+#include "Descriptor/AppInfo.h"
+#include "Descriptor/FilesDispatcherData.h"
+#include "Transfer/AcHTTPClient.h"
+#include "Utils/ConfigProxy.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace OrvoStore {
+
+struct TWebCDFlags {
+    bool IsInstallByWebCD = false;   // InstallByDataFiles and ExistsDataFiles
+    bool IsUpdateByWebCD = false;    // UpdateByDataFiles and ExistsDataFiles
+    bool IsInstallByWebFiles = false; // not IsInstallByWebCD and ExistsSetupFiles
+    bool IsUpdateByWebFiles = false;  // not IsUpdateByWebCD and ExistsSetupFiles
+
+    static TWebCDFlags FromOptions(const TDispOptions& AOptions);
+};
+
+// The flags of the fetched description (all false before a recognised one was fetched).
+const TWebCDFlags& WebCDFlags();
+// Not an offline setup and a web-CD flag set; the same for the web files.
+bool IsWebCDAvailable();
+bool IsWebFilesAvailable();
+// The description kept by the fetch; null before it ran.
+const TFilesDispatcher* PackageDescription();
+
+// The start-up step: downloads the description of MasterAppAtStart (three attempts), and when
+// it is the expected one sets the flags (also into the start-up context) and deletes the local
+// copy; logs step 450. Never raises.
+void FetchPackageDescription(const TConfigProxy& AConfigProxy);
+// Download base + "/OrvoStore/Info/" + program + "/" + major version + "/" + family key + "/" +
+// release + ".info", each path part percent-encoded.
+std::string PackageDescriptionAddress(const TDatiApp& AMaster);
+// One attempt of downloading the description; failures are logged (-2012) and answer false.
+bool DownloadPackageDescription(const std::string& AAddress, const std::string& ALocalFile, int AAttempt,
+                                const TConfigProxy& AConfigProxy);
+// Installs ADescription and its flags as the process-wide ones (the fetch does it; tests too).
+void SetPackageDescription(std::unique_ptr<TFilesDispatcher> ADescription, const TWebCDFlags& AFlags);
+
+// A resumable HTTP client with the proxy settings when they name a proxy (EConvertError for a
+// port that is not a number) and the download server's extra certificate authorities.
+std::unique_ptr<TAcHTTPClient> NewHTTPClient(const TConfigProxy& AConfigProxy);
+
+// Of the first listed data file named ADataFileName (letter case ignored): its size (0 when not
+// listed or negative), its digest and its path on the server (empty when not listed).
+std::int64_t DataFileSize(const std::string& ADataFileName);
+std::string DataFileHash(const std::string& ADataFileName);
+std::string DataFilePath(const std::string& ADataFileName);
+// Download base + the listed path of the application's data file (a "/" put in front when it
+// has none); empty when not listed, or when the path holds blanks, control characters, a
+// scheme or a "//" authority (it must stay on the download server).
+std::string DataFileAddress(const TAppInfo& AAppInfo);
+
+// HEAD of download base + "/OrvoStore/test.txt": true for status 200. ACodError is -10 in every
+// case; AInfoError explains a failure. Never raises.
+bool DownloadServerTest(const TConfigProxy& AConfigProxy, std::string& AInfoError, int& ACodError);
+
+} // namespace OrvoStore
