@@ -2,7 +2,9 @@
 
 #include "Platform/SystemPaths.h"
 #include "Startup/StartupContext.h"
+#include "Utils/Exceptions.h"
 #include "Utils/FileTree.h"
+#include "Utils/SafeFileName.h"
 #include "Utils/TextUtils.h"
 
 #include <filesystem>
@@ -12,9 +14,29 @@ namespace fs = std::filesystem;
 namespace OrvoStore {
 namespace {
 
+// Creates, or checks when it exists, every folder from the temporary root down to `folder`:
+// each one a folder private to this user, never a link (see Platform::EnsurePrivateFolder).
+// Raises EOSError. Checking each level from the top means that no other user can have placed
+// anything below a folder that passed.
 std::string Created(const std::string& folder)
 {
-    ForceFolder(folder);
+    const std::string root = GetOrvoTempRoot();
+    Platform::EnsurePrivateFolder(root);
+    if (folder.compare(0, root.size(), root) != 0)
+        throw EOSError("refusing to use " + folder + ": it is not inside " + root);
+    std::string path = root;
+    std::size_t start = root.size();
+    while (start < folder.size()) {
+        std::size_t end = folder.find('/', start);
+        if (end == std::string::npos)
+            end = folder.size();
+        const std::string name = folder.substr(start, end - start);
+        if (!name.empty()) {
+            path += CheckedFileName(name, "temporary folder") + "/";
+            Platform::EnsurePrivateFolder(path);
+        }
+        start = end + 1;
+    }
     return folder;
 }
 
@@ -45,7 +67,7 @@ std::string GetSvnConfigDir() { return GetResourceSetupDir() + ".config/"; }
 
 std::string GetCacheSetupDir()
 {
-    return GetCacheRoot() + TypeAndRelease(Startup().MasterApp.Id_RilascioOrvoStore) + "/";
+    return Created(GetCacheRoot() + TypeAndRelease(Startup().MasterApp.Id_RilascioOrvoStore) + "/");
 }
 
 std::string GetSetupPath()
@@ -60,7 +82,7 @@ std::string GetBootPath()
 {
     const auto& ctx = Startup();
     if (ctx.CommandLine.IsCreateBoot() && !ctx.CommandLine.IsCreateMaster())
-        return Platform::SysDrive() + "Orvo/SETUP/" + ctx.MasterApp.ProgramName + "/";
+        return Platform::SysDrive() + "Orvo/SETUP/" + CheckedFileName(ctx.MasterApp.ProgramName, "AppProgramName") + "/";
     return GetSetupPath();
 }
 
@@ -69,25 +91,50 @@ std::string GetUtilityDir() { return GetBootPath() + "Utility/"; }
 std::string GetUtilityInfoFile() { return GetUtilityDir() + "Utility.info"; }
 std::string GetConfigStoreFile() { return Platform::SysDrive() + "Orvo/_ConfigStore/Config.ini"; }
 
-std::string GetLogFile() { return GetLogDir() + Startup().MasterApp.ProgramName + ".aclog"; }
+std::string GetLogFile()
+{
+    return GetLogDir() + CheckedFileName(Startup().MasterApp.ProgramName + ".aclog", "AppProgramName");
+}
 std::string GetFallbackLogFile() { return GetLogFile() + "2"; }
 
-std::string GetStartMarkerFile() { return GetResourceDir() + ProgramBaseName() + Startup().MasterApp.IDLicenza; }
+std::string GetStartMarkerFile()
+{
+    return GetResourceDir() + CheckedFileName(ProgramBaseName() + Startup().MasterApp.IDLicenza, "Id_Licenza");
+}
 std::string GetTempCopyFile() { return GetResourceSetupDir() + ProgramFileName(); }
 std::string NewLanguageLibraryFile() { return GetResourceDir() + ProgramBaseName() + NewGUIDString() + "_lng.DLL"; }
 
 std::string GetPackageDescriptionFile()
 {
     const auto& master = Startup().MasterAppAtStart;
-    return GetCacheSetupDir() + master.Nome + "_" + std::to_string(master.Id_RilascioOrvoStore) + ".info";
+    return GetCacheSetupDir() + CheckedFileName(master.Nome + "_" + std::to_string(master.Id_RilascioOrvoStore) + ".info", "Nome");
 }
 
 std::string ProgramFileName() { return fs::path(ProgramFile()).filename().string(); }
 std::string ProgramBaseName() { return fs::path(ProgramFile()).stem().string(); }
 
+void EnsureWorkingFolders()
+{
+    GetLogDir();
+    GetCacheSetupDir();
+    GetResourceSetupDir();
+}
+
+void RemoveFoundSvnConfig()
+{
+    const std::string config = GetSvnConfigDir();
+    const std::string entry = ExcludeTrailingPathDelimiter(config);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(entry, ec);
+    const bool removed = !fs::exists(status) ||
+                         (fs::is_directory(status) ? DeleteFolderTree(config) : fs::remove(entry, ec));
+    if (!removed)
+        throw EOSError("cannot remove the old Subversion configuration " + config);
+}
+
 bool DeleteCacheSetupDir()
 {
-    const std::string folder = GetCacheSetupDir();
+    const std::string folder = GetCacheRoot() + TypeAndRelease(Startup().MasterApp.Id_RilascioOrvoStore) + "/";
     return !fs::exists(folder) || DeleteFolderTree(folder);
 }
 
