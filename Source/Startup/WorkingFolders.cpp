@@ -8,37 +8,46 @@
 #include "Utils/TextUtils.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace OrvoStore {
 namespace {
 
-// Creates, or checks when it exists, every folder from the temporary root down to `folder`:
-// each one a folder private to this user, never a link (see Platform::EnsurePrivateFolder).
-// Raises EOSError. Checking each level from the top means that no other user can have placed
-// anything below a folder that passed.
-std::string Created(const std::string& folder)
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return lstat(ExcludeTrailingPathDelimiter(path).c_str(), &st) == 0;
+}
+
+// Every folder from the temporary root down to `folder`, each one a folder private to this user
+// and never a link (see Platform::EnsurePrivateFolder): created when `create` is set, otherwise
+// checked as far as they exist. Raises EOSError. Checking each level from the top means that no
+// other user can have placed anything below a folder that passed.
+std::string PrivateFolder(const std::string& folder, bool create)
 {
     const std::string root = GetOrvoTempRoot();
-    Platform::EnsurePrivateFolder(root);
     if (folder.compare(0, root.size(), root) != 0)
         throw EOSError("refusing to use " + folder + ": it is not inside " + root);
     std::string path = root;
     std::size_t start = root.size();
-    while (start < folder.size()) {
+    for (;;) {
+        if (!create && !Exists(path))
+            break;
+        Platform::EnsurePrivateFolder(path);
+        if (start >= folder.size())
+            break;
         std::size_t end = folder.find('/', start);
         if (end == std::string::npos)
             end = folder.size();
-        const std::string name = folder.substr(start, end - start);
-        if (!name.empty()) {
-            path += CheckedFileName(name, "temporary folder") + "/";
-            Platform::EnsurePrivateFolder(path);
-        }
+        path += CheckedFileName(folder.substr(start, end - start), "temporary folder") + "/";
         start = end + 1;
     }
     return folder;
 }
+
+std::string Created(const std::string& folder) { return PrivateFolder(folder, true); }
 
 std::string TypeAndRelease(std::int64_t release)
 {
@@ -49,6 +58,11 @@ std::string ProgramFile()
 {
     const auto& ctx = Startup();
     return ctx.ExecutableFile.empty() ? Platform::ExecutablePath() : ctx.ExecutableFile;
+}
+
+std::string CacheSetupDirName()
+{
+    return GetOrvoTempRoot() + "Cache/" + TypeAndRelease(Startup().MasterApp.Id_RilascioOrvoStore) + "/";
 }
 
 } // namespace
@@ -65,10 +79,7 @@ std::string GetResourceSetupDir()
 
 std::string GetSvnConfigDir() { return GetResourceSetupDir() + ".config/"; }
 
-std::string GetCacheSetupDir()
-{
-    return Created(GetCacheRoot() + TypeAndRelease(Startup().MasterApp.Id_RilascioOrvoStore) + "/");
-}
+std::string GetCacheSetupDir() { return PrivateFolder(CacheSetupDirName(), false); }
 
 std::string GetSetupPath()
 {
@@ -116,7 +127,7 @@ std::string ProgramBaseName() { return fs::path(ProgramFile()).stem().string(); 
 void EnsureWorkingFolders()
 {
     GetLogDir();
-    GetCacheSetupDir();
+    Created(CacheSetupDirName());
     GetResourceSetupDir();
 }
 
@@ -134,7 +145,7 @@ void RemoveFoundSvnConfig()
 
 bool DeleteCacheSetupDir()
 {
-    const std::string folder = GetCacheRoot() + TypeAndRelease(Startup().MasterApp.Id_RilascioOrvoStore) + "/";
+    const std::string folder = CacheSetupDirName();
     return !fs::exists(folder) || DeleteFolderTree(folder);
 }
 

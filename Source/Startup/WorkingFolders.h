@@ -18,7 +18,7 @@ std::string GetResourceDir();        // created
 std::string GetResourceSetupDir();
 // Resource sub-folder + ".config/": the Subversion client's configuration folder.
 std::string GetSvnConfigDir();
-// Cache root + type + "_" + release of the master; created.
+// Cache root + type + "_" + release of the master; checked as far as it exists, not created.
 std::string GetCacheSetupDir();
 
 // Creates or checks the temporary root, the log folder, this setup's cache and resource folders

@@ -70,6 +70,10 @@ void LoadFileListForRemoval(const std::string& AFileName, TFileList& AList)
         if (!XmlFindElement("files", xml, 1, static_cast<int>(xml.size()), files) || files.ContentStart == 0)
             throw EAcException("no complete \"files\" element");
         FileListFromXml(xml, read);
+    } catch (const ESyncEngineException& e) {
+        // An entry refused by the list's own checks keeps its code.
+        throw ESyncEngineException("the list of installed files \"" + AFileName + "\" is damaged: " + e.what(),
+                                   e.ErrorCode());
     } catch (const std::exception& e) {
         throw EAcException("the list of installed files \"" + AFileName + "\" is damaged: " + e.what());
     }

@@ -412,10 +412,12 @@ void TSyncEngine::UninstallCore(bool AInInstalling)
     try {
         LoadFileListForRemoval(installed.AppFilesInfoName(false), files);
     } catch (const std::exception& e) {
+        const auto* engineError = dynamic_cast<const ESyncEngineException*>(&e);
+        const int code = engineError && engineError->ErrorCode() ? engineError->ErrorCode() : secUninstallInfoDamaged;
         if (!AInInstalling)
-            throw ESyncEngineException(std::string(KUninstallInfoDamaged) + e.what(), secUninstallInfoDamaged);
+            throw ESyncEngineException(std::string(KUninstallInfoDamaged) + e.what(), code);
         // Installing over it: the old files are left to be overwritten, the rest is replaced.
-        WriteLogError(installed.DatiApp.AppName(), e.what(), secUninstallInfoDamaged, static_cast<int>(FSyncOp));
+        WriteLogError(installed.DatiApp.AppName(), e.what(), code, static_cast<int>(FSyncOp));
     }
     if (!AInInstalling)
         FSyncOp = TSyncOp::sncopUninstall;

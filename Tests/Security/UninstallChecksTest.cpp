@@ -89,7 +89,7 @@ TEST(UninstallChecks, ADamagedRecordStopsTheUninstallBeforeAnythingIsRemoved)
     ASSERT_NE(goodFiles.find("lib/a.txt"), std::string::npos);
     WriteFile(TestDir() + "/canary/old.txt", "old");
 
-    struct TCase { const char* Name; std::function<void()> Damage; const char* Reason; };
+    struct TCase { const char* Name; std::function<void()> Damage; const char* Reason; int Code = secUninstallInfoDamaged; };
     const std::vector<TCase> cases = {
         {"missing", [&] { fs::remove(filesInfo); }, "is missing"},
         {"truncated", [&] { WriteFile(filesInfo, goodFiles.substr(0, goodFiles.size() / 2)); }, "damaged"},
@@ -99,10 +99,10 @@ TEST(UninstallChecks, ADamagedRecordStopsTheUninstallBeforeAnythingIsRemoved)
         {"climbs-out", [&] {
              XmlSaveToFile(filesInfo, "<files> <file FileInfo=\"app.txt\" ByteMove=\"4\" IsDir=\"0\"/>"
                                       "<file FileInfo=\"../../../../canary/old.txt\" ByteMove=\"3\" IsDir=\"0\"/></files>");
-         }, "damaged"},
+         }, "damaged", ErrUnsafeFileListEntry},
         {"absolute", [&] {
              XmlSaveToFile(filesInfo, "<files> <file FileInfo=\"/" + TestDir() + "/canary/old.txt\" ByteMove=\"3\" IsDir=\"0\"/></files>");
-         }, "damaged"},
+         }, "damaged", ErrUnsafeFileListEntry},
         {"bad-number", [&] {
              XmlSaveToFile(filesInfo, "<files> <file FileInfo=\"app.txt\" ByteMove=\"four\" IsDir=\"0\"/></files>");
          }, "damaged"},
@@ -125,7 +125,7 @@ TEST(UninstallChecks, ADamagedRecordStopsTheUninstallBeforeAnythingIsRemoved)
         auto damaged = Installation(app);
         const TUninstallRun run = Uninstall(app);
         ASSERT_EQ(run.Errors.size(), 1u);
-        EXPECT_EQ(run.Errors[0].second, secUninstallInfoDamaged);
+        EXPECT_EQ(run.Errors[0].second, c.Code);
         EXPECT_NE(run.Errors[0].first.find("Impossibile disinstallare"), std::string::npos) << run.Errors[0].first;
         EXPECT_NE(run.Errors[0].first.find(c.Reason), std::string::npos) << run.Errors[0].first;
         EXPECT_EQ(Installation(app), damaged);
