@@ -134,8 +134,26 @@ TEST(UninstallChecks, ADamagedRecordStopsTheUninstallBeforeAnythingIsRemoved)
         WriteFile(installInfo, goodInstall);
     }
 
-    // The sound record, restored, uninstalls completely.
     EXPECT_EQ(Installation(app), before);
+
+    // Installing the same release again repairs the installation: a damaged list does not block
+    // it, and the repair writes a sound one.
+    WriteFile(filesInfo, goodFiles.substr(0, goodFiles.size() / 2));
+    {
+        TSyncEngine engine(app, {});
+        std::vector<std::string> errors;
+        engine.OnCancel = [&errors](bool&, TOpCancel&, const std::exception* e) {
+            if (e)
+                errors.push_back(e->what());
+        };
+        engine.Install();
+        EXPECT_TRUE(errors.empty()) << errors[0];
+        EXPECT_EQ(engine.SyncState(), TSyncState::syncInstalled);
+    }
+    EXPECT_NE(ReadFile(filesInfo).find("lib/a.txt"), std::string::npos);
+    fs::remove(TestTmp() + "/hooks.log");
+
+    // The sound record uninstalls completely.
     const TUninstallRun run = Uninstall(app);
     EXPECT_TRUE(run.Errors.empty()) << run.Errors[0].first;
     const auto after = Installation(app);
