@@ -10,6 +10,7 @@
 #include "Utils/CancelHelpers.h"
 #include "Utils/FileTree.h"
 #include "Utils/MessageBox.h"
+#include "Utils/SafeFileName.h"
 #include "Utils/SystemQueries.h"
 #include "Utils/TextUtils.h"
 #include "Utils/XmlText.h"
@@ -200,7 +201,10 @@ std::string TApp::StateFile() const
     return folder + StateFileName;
 }
 
-std::string TApp::DwnInfoFile() const { return GetLogDir() + FAppInfo.DatiApp.ProgramName + "_DwnInfo.aclog"; }
+std::string TApp::DwnInfoFile() const
+{
+    return GetLogDir() + CheckedFileName(FAppInfo.DatiApp.ProgramName + "_DwnInfo.aclog", "AppProgramName");
+}
 
 std::string TApp::SvnConfigDir() const
 {

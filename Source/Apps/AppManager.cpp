@@ -2,6 +2,7 @@
 
 #include "Apps/ConfigProxyStore.h"
 #include "Apps/SvnErrorText.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/FrontEnd.h"
 #include "Platform/Registry.h"
 #include "Platform/SystemInfo.h"
@@ -378,8 +379,11 @@ void TAppManager::WritePathFile()
     TApp* master = MasterApp();
     const std::string path = Startup().CommandLine.IsCreateBoot() ? master->BootPath() : master->AppPath();
     ForceFolder(GetCacheSetupDir());
-    std::ofstream out(PathFile(), std::ios::binary | std::ios::trunc);
-    out << path << "\n";
+    try {
+        Platform::ReplaceFileAtomically(PathFile(), path + "\n", Platform::DefaultFileMode());
+    } catch (const std::exception& e) {
+        WriteLogError(master->ProgramName(), e.what(), 0);
+    }
 }
 
 void TAppManager::PrepareSetupDataFolder()

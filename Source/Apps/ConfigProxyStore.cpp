@@ -1,5 +1,7 @@
 #include "Apps/ConfigProxyStore.h"
 
+#include "Platform/AtomicFile.h"
+
 #include "Startup/WorkingFolders.h"
 #include "Utils/FileTree.h"
 #include "Utils/IniFile.h"
@@ -116,21 +118,16 @@ bool SaveConfigProxy(const TConfigProxy& AConfigProxy)
         out.push_back(std::string("[") + Section + "]");
         writeValues();
     }
-    const std::string temp = file + ".tmp";
-    {
-        std::ofstream o(temp, std::ios::binary | std::ios::trunc);
-        if (!o)
-            return false;
-        std::error_code permError;
-        fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, permError);
-        for (const auto& line : out)
-            o << line << "\r\n";
-        if (!o.flush())
-            return false;
+    std::string text;
+    for (const auto& line : out)
+        text += line + "\r\n";
+    // The file holds the scrambled proxy password: owner-only from its creation on.
+    try {
+        Platform::ReplaceFileAtomically(file, text, 0600);
+    } catch (const std::exception&) {
+        return false;
     }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    return !ec;
+    return true;
 }
 
 } // namespace OrvoStore

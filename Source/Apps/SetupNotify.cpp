@@ -2,6 +2,7 @@
 
 #include "Platform/DynamicLibrary.h"
 #include "Startup/WorkingFolders.h"
+#include "Utils/SecretMask.h"
 #include "Utils/SystemQueries.h"
 #include "Utils/TextEncoding.h"
 
@@ -35,7 +36,7 @@ TSetupNotifyArguments SetupNotifyArguments(const TDatiApp& AMaster, TSetupNotify
             AMaster.VersioneStr,
             AMaster.LngExt,
             SetupNotifyEventText(AEvent),
-            AMsgException};
+            MaskUrlCredentials(AMsgException)};
 }
 
 bool CallNotificationLibrary(const std::string& ALibraryFile, const TSetupNotifyArguments& AArguments)

@@ -1,5 +1,6 @@
 #include "Descriptor/AcResourceStream.h"
 
+#include "Platform/AtomicFile.h"
 #include "Utils/IOStream.h"
 
 #include <filesystem>
@@ -95,9 +96,8 @@ bool TAcInfoLicenza::SaveToFile(const std::string& AFileName) const
 {
     TMemoryStream memory;
     SaveToStream(memory);
-    TFileStream file(AFileName, TFileMode::fmCreate);
-    file.Write(memory.Bytes().data(), memory.Bytes().size());
-    file.Flush();
+    const std::string bytes = memory.ToString();
+    Platform::ReplaceFileAtomically(AFileName, bytes, Platform::ExistingFileMode(AFileName, Platform::DefaultFileMode()));
     return true;
 }
 

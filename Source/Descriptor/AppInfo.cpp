@@ -1,5 +1,7 @@
 #include "Descriptor/AppInfo.h"
 
+#include "Utils/SafeFileName.h"
+
 #include "Descriptor/FloatText.h"
 #include "Platform/SystemInfo.h"
 #include "Platform/SystemPaths.h"
@@ -329,7 +331,7 @@ std::string TAppInfo::InstallDir() const
 {
     if (!IsBlank(AppPath))
         return WithSlash(AppPath);
-    return InstallRoot() + DatiApp.OnlyDirName() + "/";
+    return InstallRoot() + CheckedFileName(DatiApp.OnlyDirName(), "AppDirName") + "/";
 }
 
 std::string TAppInfo::InstallDirUpdater() const { return InstallDir() + ".InstallInfo/"; }
@@ -349,7 +351,10 @@ std::string TAppInfo::AppUpdateInfoName(bool AIsSetup, const std::string& ACache
     return (AIsSetup ? SetupDirUpdater(ACacheSetupDir) : InstallDirUpdater()) + "Update.info";
 }
 
-std::string TAppInfo::AppExeName() const { return InstallDir() + DatiApp.OnlyExeName() + ".exe"; }
+std::string TAppInfo::AppExeName() const
+{
+    return InstallDir() + CheckedFileName(DatiApp.OnlyExeName() + ".exe", "AppExeName");
+}
 
 std::string TAppInfo::ShareAppExeName() const
 {
@@ -365,7 +370,9 @@ std::string TAppInfo::RegkeyName() const
 
 std::string TAppInfo::NameDataFile() const
 {
-    return DatiApp.ProgramName + "_" + PacchettoSetup() + "_" + std::to_string(DatiApp.Id_RilascioOrvoStore) + ".data";
+    return CheckedFileName(DatiApp.ProgramName + "_" + PacchettoSetup() + "_" +
+                               std::to_string(DatiApp.Id_RilascioOrvoStore) + ".data",
+                           "NameDataFile");
 }
 
 std::string TAppInfo::BootDirDataFiles(bool ACreateBoot, bool AIsWebCDAvailable,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <type_traits>
 #include <variant>
@@ -190,6 +191,19 @@ bool ParseJsonDocument(const std::string& AText, json& ADocument, std::string& A
     return true;
 }
 
+std::string JsonParserMessage(const std::string& AText)
+{
+    if (JsonNestingDepth(AText) > KMaxJsonDepth)
+        return "the document nests more than " + std::to_string(KMaxJsonDepth) + " levels deep";
+    try {
+        const json parsed = json::parse(AText);
+        (void)parsed;
+    } catch (const json::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
 std::string JsonAsText(const json& AValue)
 {
     return AValue.is_string() ? AValue.get<std::string>() : AValue.dump();
@@ -283,6 +297,14 @@ TDatiApp ReadDatiAppJson(const json& AObject)
                     dati.*member = JsonAsInteger(value);
             },
             field.Field);
+    }
+    // A revision that is no whole 32-bit number names no revision: keeping its low bits or its
+    // rounded value would install another one. 0 is refused by the descriptor checks.
+    if (auto it = AObject.find("SvnRev"); it != AObject.end()) {
+        const std::int64_t revision = JsonAsInteger(*it);
+        const bool fraction = it->is_number_float() && std::trunc(it->get<double>()) != it->get<double>();
+        if (fraction || revision < INT32_MIN || revision > INT32_MAX)
+            dati.SvnRev = 0;
     }
     dati.SvnUser = UnscrambleCredential(dati.SvnUser);
     dati.SvnPwd = UnscrambleCredential(dati.SvnPwd);

@@ -18,6 +18,9 @@ namespace OrvoStore {
 inline constexpr int KMaxJsonDepth = 256;
 // Strict parse of a document from outside: false when it is not JSON or nests too deeply.
 bool ParseJsonDocument(const std::string& AText, nlohmann::json& ADocument, std::string& AError);
+// The JSON parser's own explanation of why AText is no JSON document (with the byte offset of
+// the fault; text that is not UTF-8 included), or "" when it is one.
+std::string JsonParserMessage(const std::string& AText);
 
 // Lenient conversions of one member value.
 std::string JsonAsText(const nlohmann::json& AValue);

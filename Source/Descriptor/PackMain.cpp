@@ -3,8 +3,11 @@
 // credentials for the descriptor. Single-threaded.
 #include "Descriptor/AcResourceStream.h"
 #include "Descriptor/CredentialCipher.h"
+#include "Descriptor/DescriptorChecks.h"
+#include "Descriptor/DescriptorJson.h"
 #include "Descriptor/PackageDescriptionWriter.h"
 #include "Descriptor/SetupServiceClient.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/ResourceBundle.h"
 #include "Transfer/Sha256.h"
 #include "Utils/Exceptions.h"
@@ -84,30 +87,8 @@ std::string ReadWholeFile(const std::string& AFileName, const char* AWhat)
 // Writes a file through a temporary beside it and a rename, so a failure leaves no part of it.
 void WriteFileAtomically(const std::string& AFileName, const std::string& ABytes)
 {
-    const fs::path target(AFileName);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        throw EAcException("Cannot write " + AFileName + ": " + std::generic_category().message(errno));
-    std::size_t written = 0;
-    while (written < ABytes.size()) {
-        const ssize_t n = ::write(fd, ABytes.data() + written, ABytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const std::string reason = std::generic_category().message(errno);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            throw EAcException("Cannot write " + AFileName + ": " + reason);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || std::rename(temp.c_str(), AFileName.c_str()) != 0) {
-        const std::string reason = std::generic_category().message(errno);
-        ::unlink(temp.c_str());
-        throw EAcException("Cannot write " + AFileName + ": " + reason);
-    }
+    Platform::ReplaceFileAtomically(AFileName, ABytes,
+                                    Platform::ExistingFileMode(AFileName, Platform::DefaultFileMode()));
 }
 
 bool StartsWithElfMagic(const std::string& AFileName)
@@ -130,11 +111,18 @@ int Pack(const std::string& ATemplate, const std::string& ADescriptor, const std
 
     std::unique_ptr<TAppSetupList> setups;
     std::string error;
+    if (const std::string parserMessage = JsonParserMessage(text); !parserMessage.empty())
+        throw EAcException("The descriptor file " + ADescriptor + " is not valid JSON:\n" + parserMessage);
     if (!TRESTConnect::LoadRestFromDataJson(text, setups, error))
         throw EAcException("The descriptor file " + ADescriptor + " is not a valid setup descriptor:\n" + error);
     if (setups->Empty())
         throw EAcException("The descriptor file " + ADescriptor +
                            " holds no setup (\"Response\".\"GetInfoSetup\" needs \"InfoSetup\" or \"InfoSetupList\")");
+    try {
+        CheckAppSetupListValues(*setups);
+    } catch (const std::exception& e) {
+        throw EAcException("The descriptor file " + ADescriptor + " is not a valid setup descriptor:\n" + e.what());
+    }
 
     std::error_code ec;
     if (!fs::is_regular_file(ATemplate, ec))

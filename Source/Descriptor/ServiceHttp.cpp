@@ -1,10 +1,9 @@
 #include "Descriptor/ServiceHttp.h"
 
-#include <curl/curl.h>
+#include "Transfer/CurlHandle.h"
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 namespace OrvoStore {
 namespace {
@@ -12,17 +11,6 @@ namespace {
 // Upper bound of an answer: a service document is a few kilobytes; a larger body is refused
 // instead of filling memory.
 constexpr std::size_t KMaxBodyBytes = 32 * 1024 * 1024;
-
-void EnsureCurlInitialised()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct TCurlEasyDeleter {
-    void operator()(CURL* AHandle) const { curl_easy_cleanup(AHandle); }
-};
-using TCurlEasy = std::unique_ptr<CURL, TCurlEasyDeleter>;
 
 struct TBody {
     std::string Text;
@@ -52,11 +40,14 @@ void SetOption(CURL* AHandle, CURLoption AOption, T AValue)
 
 std::string ServiceHttpGet(const TServiceHttpRequest& ARequest)
 {
-    EnsureCurlInitialised();
-    TCurlEasy handle(curl_easy_init());
-    if (!handle)
+    // The process's one libcurl set-up and handle owner (Transfer/CurlHandle.h).
+    std::unique_ptr<TCurlEasy> handle;
+    try {
+        handle = std::make_unique<TCurlEasy>();
+    } catch (const std::exception&) {
         throw EServiceHttpError("The HTTP client could not be initialised", -1);
-    CURL* curl = handle.get();
+    }
+    CURL* curl = handle->Get();
 
     TBody body;
     char errorText[CURL_ERROR_SIZE] = {0};

@@ -17,6 +17,7 @@
 // Several processes may notify at once: each line is written with a single write() on a file
 // opened for appending while holding an exclusive flock, so lines never interleave.
 // Thread-safe; never throws; a NULL argument counts as an empty text.
+#include "Platform/UniqueFd.h"
 #include "Utils/TextEncoding.h"
 
 #include <dlfcn.h>
@@ -129,9 +130,10 @@ int AppendLine(const std::string& ALine)
     if (::mkdir(logFolder.c_str(), 0700) != 0 && errno != EEXIST)
         return 3;
     const std::string file = logFolder + KLogFileName;
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    OrvoStore::Platform::TUniqueFd owner(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!owner.Valid())
         return 3;
+    const int fd = owner.Get();
     int result = 0;
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
@@ -142,7 +144,7 @@ int AppendLine(const std::string& ALine)
     if (result == 0 && !WriteAll(fd, ALine))
         result = 4;
     ::flock(fd, LOCK_UN);
-    if (::close(fd) != 0 && result == 0)
+    if (owner.Close() != 0 && result == 0)
         result = 4;
     return result;
 }

@@ -66,20 +66,16 @@ TConfinedFolder::TConfinedFolder(const std::string& root, bool create)
         if (ec)
             RaiseOsError("Impossibile creare la cartella", FRoot, ec.value());
     }
-    FRootFd = open(FRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (FRootFd < 0)
+    FRootFd.Reset(open(FRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!FRootFd.Valid())
         RaiseOsError("Impossibile aprire la cartella", FRoot, errno);
 }
 
-TConfinedFolder::~TConfinedFolder()
-{
-    if (FRootFd >= 0)
-        close(FRootFd);
-}
+TConfinedFolder::~TConfinedFolder() = default;
 
 int TConfinedFolder::OpenFolder(const std::vector<std::string>& components, bool create) const
 {
-    int current = dup(FRootFd);
+    int current = dup(FRootFd.Get());
     if (current < 0)
         RaiseOsError("Impossibile aprire la cartella", FRoot, errno);
     TUniqueFd guard(current);
@@ -217,34 +213,30 @@ TConfinedFolder::TNewFile::TNewFile(int dirFd, std::string tempName, std::string
 {
     // A leftover of an earlier, killed run may hold the name: take the next one.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        FFd = openat(FDirFd, FTempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (FFd >= 0 || errno != EEXIST)
+        FFd.Reset(openat(FDirFd.Get(), FTempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (FFd.Valid() || errno != EEXIST)
             break;
         FTempName = TempNameFor(FFinalName);
     }
-    if (FFd < 0) {
+    if (!FFd.Valid()) {
         const int err = errno;
-        close(FDirFd);
-        FDirFd = -1;
+        FDirFd.Reset();
         RaiseOsError("Impossibile creare il file", FShownPath, err);
     }
 }
 
 TConfinedFolder::TNewFile::~TNewFile()
 {
-    if (FFd >= 0)
-        close(FFd);
-    if (!FCommitted && FDirFd >= 0)
-        unlinkat(FDirFd, FTempName.c_str(), 0);
-    if (FDirFd >= 0)
-        close(FDirFd);
+    FFd.Reset();
+    if (!FCommitted && FDirFd.Valid())
+        unlinkat(FDirFd.Get(), FTempName.c_str(), 0);
 }
 
 void TConfinedFolder::TNewFile::Write(const void* data, std::size_t count)
 {
     const char* p = static_cast<const char*>(data);
     while (count > 0) {
-        const ssize_t n = write(FFd, p, count);
+        const ssize_t n = write(FFd.Get(), p, count);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -257,18 +249,15 @@ void TConfinedFolder::TNewFile::Write(const void* data, std::size_t count)
 
 void TConfinedFolder::TNewFile::Commit(unsigned mode, std::time_t mtime)
 {
-    if (fchmod(FFd, mode & 0777u) != 0)
+    if (fchmod(FFd.Get(), mode & 0777u) != 0)
         RaiseOsError("Impossibile impostare i permessi del file", FShownPath, errno);
     if (mtime > 0) {
         const timespec times[2] = {{0, UTIME_OMIT}, {mtime, 0}};
-        futimens(FFd, times); // a missing time is not worth failing the file for
+        futimens(FFd.Get(), times); // a missing time is not worth failing the file for
     }
-    if (close(FFd) != 0) {
-        FFd = -1;
+    if (FFd.Close() != 0)
         RaiseOsError("Errore di scrittura del file", FShownPath, errno);
-    }
-    FFd = -1;
-    if (renameat(FDirFd, FTempName.c_str(), FDirFd, FFinalName.c_str()) != 0)
+    if (renameat(FDirFd.Get(), FTempName.c_str(), FDirFd.Get(), FFinalName.c_str()) != 0)
         RaiseOsError("Impossibile sostituire il file", FShownPath, errno);
     FCommitted = true;
 }

@@ -6,6 +6,8 @@
 // the final name is replaced, never written through.
 //
 // Threading: one object belongs to one operation on one thread; objects are independent.
+#include "Platform/UniqueFd.h"
+
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -32,8 +34,8 @@ public:
     private:
         friend class TConfinedFolder;
         TNewFile(int dirFd, std::string tempName, std::string finalName, std::string shownPath);
-        int FDirFd = -1;
-        int FFd = -1;
+        TUniqueFd FDirFd;
+        TUniqueFd FFd;
         std::string FTempName;
         std::string FFinalName;
         std::string FShownPath;
@@ -79,7 +81,7 @@ private:
     int OpenParent(const std::string& rel, const char* emptyMessage, std::string& name) const;
 
     std::string FRoot; // with a trailing "/"
-    int FRootFd = -1;
+    TUniqueFd FRootFd;
 };
 
 } // namespace OrvoStore::Platform

@@ -1,6 +1,6 @@
 #include "Platform/DesktopEntry.h"
 
-#include "Platform/UniqueFd.h"
+#include "Platform/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -144,20 +144,6 @@ std::string EntryText(const TDesktopEntry& entry)
     return text;
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 bool WriteDesktopEntry(const std::string& fileName, const TDesktopEntry& entry)
@@ -168,17 +154,10 @@ bool WriteDesktopEntry(const std::string& fileName, const TDesktopEntry& entry)
     std::error_code ec;
     if (target.has_parent_path())
         fs::create_directories(target.parent_path(), ec);
-    // Written beside the target and renamed over it: readers see the old file or the new one.
-    std::string temp = (target.has_parent_path() ? target.parent_path().string() + "/" : std::string())
-        + "." + target.filename().string() + ".XXXXXX";
-    TUniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd.Valid())
-        return false;
-    const bool written = WriteAll(fd.Get(), EntryText(entry)) && fchmod(fd.Get(), entry.Launcher ? 0755 : 0644) == 0
-        && fsync(fd.Get()) == 0;
-    fd.Reset();
-    if (!written || rename(temp.c_str(), fileName.c_str()) != 0) {
-        unlink(temp.c_str());
+    // Readers see the old file or the new one.
+    try {
+        ReplaceFileAtomically(fileName, EntryText(entry), entry.Launcher ? 0755 : 0644);
+    } catch (const std::exception&) {
         return false;
     }
     return true;

@@ -34,24 +34,20 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : TFileStr
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode, unsigned rights) : FFileName(fileName)
 {
-    FFd = open(fileName.c_str(), OpenFlags(mode) | O_CLOEXEC, rights);
-    if (FFd < 0)
+    FFd.Reset(open(fileName.c_str(), OpenFlags(mode) | O_CLOEXEC, rights));
+    if (!FFd.Valid())
         RaiseOsError(mode == TFileMode::fmCreate ? "Impossibile creare il file" : "Impossibile aprire il file",
                 fileName, errno);
 }
 
-TFileStream::~TFileStream()
-{
-    if (FFd >= 0)
-        close(FFd);
-}
+TFileStream::~TFileStream() = default;
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count)
 {
     char* p = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = read(FFd, p + done, count - done);
+        const ssize_t n = read(FFd.Get(), p + done, count - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -66,7 +62,7 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count)
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count)
 {
-    if (!WriteAll(FFd, buffer, count))
+    if (!WriteAll(FFd.Get(), buffer, count))
         RaiseOsError("Errore di scrittura del file", FFileName, errno);
     return count;
 }
@@ -76,7 +72,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
     const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                        : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                           : SEEK_END;
-    const off_t pos = lseek(FFd, static_cast<off_t>(offset), whence);
+    const off_t pos = lseek(FFd.Get(), static_cast<off_t>(offset), whence);
     if (pos < 0 && errno == EINVAL)
         throw EStreamError("seek before the beginning of \"" + FFileName + "\"");
     if (pos < 0)
@@ -88,7 +84,7 @@ void TFileStream::SetSize(std::int64_t newSize)
 {
     if (newSize < 0)
         throw EStreamError("negative size " + std::to_string(newSize) + " for \"" + FFileName + "\"");
-    if (ftruncate(FFd, static_cast<off_t>(newSize)) != 0)
+    if (ftruncate(FFd.Get(), static_cast<off_t>(newSize)) != 0)
         RaiseOsError("Impossibile cambiare la dimensione del file", FFileName, errno);
     if (Position() > newSize)
         TFileStream::Seek(newSize, TSeekOrigin::soBeginning);
@@ -97,7 +93,7 @@ void TFileStream::SetSize(std::int64_t newSize)
 std::int64_t TFileStream::Size()
 {
     struct stat st {};
-    if (fstat(FFd, &st) != 0)
+    if (fstat(FFd.Get(), &st) != 0)
         RaiseOsError("Impossibile leggere la dimensione del file", FFileName, errno);
     return st.st_size;
 }

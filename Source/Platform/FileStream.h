@@ -7,6 +7,7 @@
 // seek before the beginning raises EStreamError.
 //
 // Threading: one stream is used by one thread at a time.
+#include "Platform/UniqueFd.h"
 #include "Utils/ByteStream.h"
 
 #include <cstdint>
@@ -41,7 +42,7 @@ public:
 
 private:
     std::string FFileName;
-    int FFd = -1;
+    TUniqueFd FFd;
 };
 
 } // namespace OrvoStore::Platform

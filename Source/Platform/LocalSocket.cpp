@@ -73,18 +73,14 @@ bool WriteAll(int fd, const std::string& data)
     return true;
 }
 
-int Connect(const std::string& path)
+TUniqueFd Connect(const std::string& path)
 {
     sockaddr_un addr{};
     if (!MakeAddress(path, addr))
-        return -1;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
+        return {};
+    TUniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.Valid() || connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        return {};
     return fd;
 }
 
@@ -98,27 +94,26 @@ bool TLocalServer::Listen(const std::string& path, THandler handler)
     sockaddr_un addr{};
     if (!MakeAddress(path, addr))
         return false;
-    if (int probe = Connect(path); probe >= 0) {
-        close(probe);
+    if (Connect(path).Valid())
         return false; // a live server answers there
-    }
     struct stat st{};
     if (lstat(path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode))
             return false; // never remove something that is not a socket
         unlink(path.c_str());
     }
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    TUniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.Valid())
         return false;
     mode_t old = umask(0177);
-    int bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int bound = bind(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     umask(old);
-    if (bound != 0 || listen(fd, 8) != 0 || pipe2(FWakePipe, O_CLOEXEC) != 0) {
-        close(fd);
+    int wake[2];
+    if (bound != 0 || listen(fd.Get(), 8) != 0 || pipe2(wake, O_CLOEXEC) != 0)
         return false;
-    }
-    FFd = fd;
+    FWakeRead.Reset(wake[0]);
+    FWakeWrite.Reset(wake[1]);
+    FFd = std::move(fd);
     FPath = path;
     FHandler = std::move(handler);
     FThread = std::thread([this] { Serve(); });
@@ -127,24 +122,22 @@ bool TLocalServer::Listen(const std::string& path, THandler handler)
 
 void TLocalServer::Close()
 {
-    if (FFd < 0)
+    if (!FFd.Valid())
         return;
     char wake = 'x';
-    (void)!write(FWakePipe[1], &wake, 1);
+    (void)!write(FWakeWrite.Get(), &wake, 1);
     if (FThread.joinable())
         FThread.join();
-    close(FFd);
-    close(FWakePipe[0]);
-    close(FWakePipe[1]);
-    FFd = -1;
-    FWakePipe[0] = FWakePipe[1] = -1;
+    FFd.Reset();
+    FWakeRead.Reset();
+    FWakeWrite.Reset();
     unlink(FPath.c_str());
 }
 
 void TLocalServer::Serve()
 {
     for (;;) {
-        pollfd fds[2] = {{FFd, POLLIN, 0}, {FWakePipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{FFd.Get(), POLLIN, 0}, {FWakeRead.Get(), POLLIN, 0}};
         int r = poll(fds, 2, -1);
         if (r < 0 && errno == EINTR)
             continue;
@@ -152,29 +145,26 @@ void TLocalServer::Serve()
             return;
         if (!(fds[0].revents & POLLIN))
             continue;
-        int client = accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
+        const TUniqueFd client(accept4(FFd.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!client.Valid())
             continue;
         std::string request;
-        if (PeerIsSameUser(client) &&
-            ReadLine(client, request, std::chrono::steady_clock::now() + std::chrono::seconds(5))) {
+        if (PeerIsSameUser(client.Get()) &&
+            ReadLine(client.Get(), request, std::chrono::steady_clock::now() + std::chrono::seconds(5))) {
             std::string answer = FHandler ? FHandler(request) : std::string();
-            WriteAll(client, answer + "\n");
+            WriteAll(client.Get(), answer + "\n");
         }
-        close(client);
     }
 }
 
 bool LocalRequest(const std::string& path, const std::string& request, std::string& answer, int timeoutMs)
 {
     answer.clear();
-    int fd = Connect(path);
-    if (fd < 0)
+    const TUniqueFd fd = Connect(path);
+    if (!fd.Valid())
         return false;
-    bool ok = WriteAll(fd, request + "\n") &&
-              ReadLine(fd, answer, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
-    close(fd);
-    return ok;
+    return WriteAll(fd.Get(), request + "\n") &&
+           ReadLine(fd.Get(), answer, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
 }
 
 } // namespace OrvoStore::Platform

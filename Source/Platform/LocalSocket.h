@@ -2,6 +2,8 @@
 // One-line request and answer over a Unix-domain socket: how two processes of the same setup
 // talk (the second start asks the first to come forward). Only peers running as the same user
 // are served. The server answers on its own thread; its handler must be thread-safe.
+#include "Platform/UniqueFd.h"
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -23,13 +25,13 @@ public:
     // socket file left by a dead process is replaced.
     bool Listen(const std::string& path, THandler handler);
     void Close();
-    bool Listening() const { return FFd >= 0; }
+    bool Listening() const { return FFd.Valid(); }
 
 private:
     void Serve();
 
-    int FFd = -1;
-    int FWakePipe[2] = {-1, -1};
+    TUniqueFd FFd;
+    TUniqueFd FWakeRead, FWakeWrite; // a byte written here ends the serving thread
     std::string FPath;
     THandler FHandler;
     std::thread FThread;

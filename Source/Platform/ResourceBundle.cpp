@@ -1,5 +1,6 @@
 #include "Platform/ResourceBundle.h"
 
+#include "Platform/AtomicFile.h"
 #include "Platform/ElfImage.h"
 #include "Platform/FileDescriptor.h"
 #include "Platform/OsError.h"
@@ -251,54 +252,6 @@ std::string BuildBundleTail(const std::vector<TResourceEntry>& entries, std::uin
     return index + footer;
 }
 
-// A temporary file beside the target, removed again unless Commit renamed it into place.
-class TTempBeside {
-public:
-    explicit TTempBeside(const std::string& target)
-    {
-        const fs::path path(target);
-        const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-        FPath = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
-        FFd.Reset(::mkostemp(FPath.data(), O_CLOEXEC));
-        if (!FFd.IsOpen())
-            throw EResourceError("Cannot create a temporary file beside " + target + ": " + OsText());
-    }
-    ~TTempBeside()
-    {
-        FFd.Reset();
-        if (!FCommitted)
-            ::unlink(FPath.c_str());
-    }
-    TTempBeside(const TTempBeside&) = delete;
-    TTempBeside& operator=(const TTempBeside&) = delete;
-
-    int Fd() const { return FFd.Get(); }
-
-    void Commit(const std::string& target, mode_t mode)
-    {
-        const std::string failure = "Cannot write " + target + ": ";
-        if (::fchmod(FFd.Get(), mode) != 0)
-            throw EResourceError(failure + OsText());
-        if (::fsync(FFd.Get()) != 0)
-            throw EResourceError(failure + OsText());
-        if (FFd.Close() != 0)
-            throw EResourceError(failure + OsText());
-        if (::rename(FPath.c_str(), target.c_str()) != 0)
-            throw EResourceError(failure + OsText());
-        FCommitted = true;
-        // Make the rename itself durable; the new file is complete either way.
-        const fs::path folder = fs::path(target).has_parent_path() ? fs::path(target).parent_path() : fs::path(".");
-        TFileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.IsOpen())
-            ::fsync(dir.Get());
-    }
-
-private:
-    std::string FPath;
-    TFileDescriptor FFd;
-    bool FCommitted = false;
-};
-
 void CopyPrefix(int from, int to, std::uint64_t size, const std::string& source, const std::string& target)
 {
     std::string buffer(std::min<std::uint64_t>(size, kCopyChunk), '\0');
@@ -358,6 +311,29 @@ std::string LoadResource(const std::string& fileName, std::uint32_t type, const 
     throw EResourceError("Resource " + name + " not found");
 }
 
+namespace {
+
+// Writes the program part of the source and the bundle of `merged` into a new file put in
+// place as a whole.
+void WriteBundleCopy(int sourceFd, std::uint64_t programSize, const std::vector<TResourceEntry>& merged,
+                     const std::string& source, const std::string& target, mode_t mode)
+{
+    TAtomicFile temp(target, mode);
+    CopyPrefix(sourceFd, temp.Fd(), programSize, source, target);
+    std::uint64_t dataSize = 0;
+    for (const TResourceEntry& entry : merged) {
+        if (!WriteAll(temp.Fd(), entry.Bytes.data(), entry.Bytes.size()))
+            throw EResourceError("Cannot write " + target + ": " + OsText());
+        dataSize += entry.Bytes.size();
+    }
+    const std::string tail = BuildBundleTail(merged, dataSize);
+    if (!WriteAll(temp.Fd(), tail.data(), tail.size()))
+        throw EResourceError("Cannot write " + target + ": " + OsText());
+    temp.Commit();
+}
+
+} // namespace
+
 void WriteResourcesCopy(const std::string& source, const std::string& target,
                         const std::vector<TResourceEntry>& entries)
 {
@@ -389,18 +365,14 @@ void WriteResourcesCopy(const std::string& source, const std::string& target,
         throw EResourceError("Cannot write " + target + ": more than " + std::to_string(kMaxResourceEntries) +
                              " resources");
 
-    TTempBeside temp(target);
-    CopyPrefix(file.Fd.Get(), temp.Fd(), layout.ProgramSize, source, target);
-    std::uint64_t dataSize = 0;
-    for (const TResourceEntry& entry : merged) {
-        if (!WriteAll(temp.Fd(), entry.Bytes.data(), entry.Bytes.size()))
-            throw EResourceError("Cannot write " + target + ": " + OsText());
-        dataSize += entry.Bytes.size();
+    // The copy is a new file put in place as a whole (see Platform/AtomicFile.h).
+    try {
+        WriteBundleCopy(file.Fd.Get(), layout.ProgramSize, merged, source, target, file.Mode & 0777);
+    } catch (const EResourceError&) {
+        throw;
+    } catch (const EOSError& e) {
+        throw EResourceError(std::string("Cannot write ") + target + ": " + e.what());
     }
-    const std::string tail = BuildBundleTail(merged, dataSize);
-    if (!WriteAll(temp.Fd(), tail.data(), tail.size()))
-        throw EResourceError("Cannot write " + target + ": " + OsText());
-    temp.Commit(target, file.Mode & 0777);
 }
 
 } // namespace OrvoStore::Platform

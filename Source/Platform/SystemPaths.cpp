@@ -29,8 +29,15 @@ bool IsSystemRootRedirected() { return !EnvironmentValue("ORVOSTORE_ROOT").empty
 
 std::string TempFolder()
 {
+    // Like a Windows user's TEMP, the default lies in the user's own profile: no other user can
+    // take or block a name in it.
     const std::string tmp = EnvironmentValue("TMPDIR");
-    return WithOneTrailingSlash(tmp.empty() ? std::string("/tmp") : tmp);
+    if (!tmp.empty())
+        return WithOneTrailingSlash(tmp);
+    const std::string cache = EnvironmentValue("XDG_CACHE_HOME");
+    if (!cache.empty() && cache.front() == '/')
+        return WithOneTrailingSlash(cache);
+    return HomeFolder() + ".cache/";
 }
 
 std::string SysDrive() { return SystemRoot() + "opt/"; }

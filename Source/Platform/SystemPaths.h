@@ -13,7 +13,8 @@ std::string SystemRoot();
 // never executed).
 bool IsSystemRootRedirected();
 
-// $TMPDIR, else /tmp, with a trailing "/".
+// $TMPDIR, else the user's cache folder ($XDG_CACHE_HOME when absolute, else ~/.cache), with a
+// trailing "/".
 std::string TempFolder();
 // Stand-in for the system drive: <root>/opt/.
 std::string SysDrive();

@@ -5,6 +5,7 @@
 #include "Startup/StartupContext.h"
 #include "Startup/StartupSequence.h"
 #include "Startup/WorkingFolders.h"
+#include "Utils/SecretMask.h"
 #include "Utils/TextUtils.h"
 
 #include <atomic>
@@ -212,6 +213,10 @@ void TConsoleMainForm::PrintResult(int ACode)
     default: {
         const std::string error = FManager->InfoError();
         std::fprintf(FOut, "%s\n", error.empty() ? "Operazione non completata." : ("ERRORE: " + error).c_str());
+        // The user's text is general; the reason the log keeps is shown too (without secrets).
+        const std::string reason = MaskUrlCredentials(Trim(FManager->MsgException()));
+        if (!reason.empty() && reason != Trim(error))
+            std::fprintf(FOut, "Motivo: %s\n", reason.c_str());
         break;
     }
     }

@@ -1,5 +1,6 @@
 #include "Startup/InternalLib.h"
 
+#include "Platform/AtomicFile.h"
 #include "Platform/FrontEnd.h"
 #include "Platform/ResourceBundle.h"
 #include "Startup/SetupLog.h"
@@ -36,14 +37,11 @@ bool TAcInternalLib::ExtractFile(const std::string& AResName)
     }
     const std::string target = GetResourceSetupDir();
     const std::string archive = target + AResName;
-    {
-        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            FatalBox(archive + ": " + std::strerror(errno));
-            return false;
-        }
+    try {
+        Platform::ReplaceFileAtomically(archive, bytes, 0600);
+    } catch (const std::exception& e) {
+        FatalBox(e.what());
+        return false;
     }
     int entries = 0, unzipped = 0;
     UnzipAll(archive, target, entries, nullptr, nullptr, nullptr, unzipped);

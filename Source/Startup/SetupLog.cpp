@@ -4,11 +4,13 @@
 #include "Descriptor/SetupServiceClient.h"
 #include "Platform/SystemInfo.h"
 #include "Platform/SystemPaths.h"
+#include "Platform/UniqueFd.h"
 #include "Startup/StartupContext.h"
 #include "Startup/WorkingFolders.h"
 #include "Utils/DateTime.h"
 #include "Utils/Formatting.h"
 #include "Utils/LocaleFormat.h"
+#include "Utils/SecretMask.h"
 #include "Utils/SystemQueries.h"
 #include "Utils/TextUtils.h"
 
@@ -88,9 +90,10 @@ std::mutex& LogMutex()
 // Appends one line under an exclusive lock, waiting up to two seconds for another writer.
 bool AppendLine(const std::string& file, const std::string& line)
 {
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    const Platform::TUniqueFd owner(open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!owner.Valid())
         return false;
+    const int fd = owner.Get();
     bool locked = false;
     for (int i = 0; i < 40 && !locked; ++i) {
         locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -111,7 +114,6 @@ bool AppendLine(const std::string& file, const std::string& line)
         }
         flock(fd, LOCK_UN);
     }
-    close(fd);
     return ok;
 }
 
@@ -156,14 +158,15 @@ TLogSetup MakeLogEntry(int step, const std::string& info, const std::string& exc
     } catch (...) {
     }
     e.Stato = step;
-    e.Info = Trim(GetStepLogName(step) + " " + info);
+    // Addresses may carry credentials: none reaches the log file or the setup service.
+    e.Info = MaskUrlCredentials(Trim(GetStepLogName(step) + " " + info));
     e.AppProgramName = ctx.MasterApp.ProgramName;
     e.AppProgramType = ctx.MasterApp.ProgramType;
     e.AppVersioneStr = ctx.MasterApp.VersioneStr;
     e.AppVersione = ctx.MasterApp.Versione;
     e.AppLngExt = ctx.MasterApp.LngExt;
     e.Nome = ctx.MasterApp.Nome;
-    e.Eccezioni = exceptionText;
+    e.Eccezioni = MaskUrlCredentials(exceptionText);
     e.CodError = codError;
     e.VersioneSetup = ctx.VersioneSetup;
     e.TypeSetup = ctx.GetTypeSetup();

@@ -1,5 +1,7 @@
 #include "Startup/StartMarker.h"
 
+#include "Platform/UniqueFd.h"
+
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,11 +24,8 @@ bool StartMarkerIsFresh(const std::string& markerFile)
 
 bool CreateStartMarker(const std::string& markerFile)
 {
-    int fd = open(markerFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
+    const Platform::TUniqueFd fd(open(markerFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return fd.Valid();
 }
 
 void DeleteStartMarker(const std::string& markerFile) { unlink(markerFile.c_str()); }

@@ -3,6 +3,7 @@
 #include "Apps/ConfigProxyStore.h"
 #include "Descriptor/AcResourceStream.h"
 #include "Descriptor/AppInfo.h"
+#include "Descriptor/DescriptorChecks.h"
 #include "Descriptor/SetupServiceClient.h"
 #include "Platform/FrontEnd.h"
 #include "Platform/Process.h"
@@ -54,9 +55,13 @@ struct TEndOfProcess {
         auto& ctx = Startup();
         if (!ctx.IsStartOwner || ctx.MasterApp.IDLicenza.empty())
             return;
-        DeleteStartMarker(GetStartMarkerFile());
-        if (!ctx.IsRelaunchedToTemp && !ctx.FoundWindow)
-            TAcInternalLib().DeleteLoadedLib();
+        try {
+            DeleteStartMarker(GetStartMarkerFile());
+            if (!ctx.IsRelaunchedToTemp && !ctx.FoundWindow)
+                TAcInternalLib().DeleteLoadedLib();
+        } catch (...) {
+            // A destructor never throws; a refused name has been reported where it was built.
+        }
     }
 };
 
@@ -83,6 +88,13 @@ bool ReadDescriptor()
     }
     if (!ctx.AppSetupList || ctx.AppSetupList->Empty()) {
         ShowStartupError("Error parsing JSON File\n\nThe document holds no setup");
+        return false;
+    }
+    // Values that become folder and file names are refused here, before anything is written.
+    try {
+        CheckAppSetupListValues(*ctx.AppSetupList);
+    } catch (const std::exception& e) {
+        ShowStartupError(std::string("Error parsing JSON File\n\n") + e.what());
         return false;
     }
     ctx.SelectMasterSetup(0);
@@ -116,8 +128,12 @@ int RelaunchAsTempCopy(IStartupUi& ui)
     auto& ctx = Startup();
     const std::string copy = GetTempCopyFile();
     std::error_code ec;
-    fs::copy_file(ctx.ExecutableFile, copy, fs::copy_options::overwrite_existing, ec);
-    chmod(copy.c_str(), 0700);
+    // Whatever stands at the copy's name (an older copy, a link) goes first: the copy is a new
+    // file, never written through a link.
+    fs::remove(copy, ec);
+    fs::copy_file(ctx.ExecutableFile, copy, fs::copy_options::none, ec);
+    if (!ec)
+        chmod(copy.c_str(), 0700);
     WriteLog(stlgRunTempCopy, "");
 
     std::vector<std::string> argv = {copy, GetSetupPath()};
@@ -160,7 +176,7 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
 
     // The temporary area holds caches and logs of this user only.
     try {
-        Platform::EnsurePrivateFolder(GetOrvoTempRoot());
+        EnsureWorkingFolders();
     } catch (const std::exception& e) {
         ShowStartupError(e.what());
         return SetupExitError;
@@ -214,8 +230,16 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
         return SetupExitError;
     }
 
-    if (!ctx.CommandLine.IsTempCopy())
+    if (!ctx.CommandLine.IsTempCopy()) {
+        // The run that starts here begins with a Subversion configuration of its own.
+        try {
+            RemoveFoundSvnConfig();
+        } catch (const std::exception& e) {
+            ShowStartupError(e.what());
+            return SetupExitError;
+        }
         return RelaunchAsTempCopy(ui);
+    }
 
     if (ctx.IsStartOwner) {
         if (!TAcInternalLib().LoadLibFromResource())

@@ -2,8 +2,9 @@
 // Names of every folder and file the setup uses outside the registry and the install folders,
 // built from the running program, the system folders, the switches, the setup type of the
 // moment and the master descriptor (see StartupContext). Folder names end with one "/". The
-// builders marked "created" create their folder (with parents) and return the name even when
-// that fails: the first file operation in it reports the problem. Any thread.
+// builders marked "created" create their folder (with parents) or check the one they find: every
+// folder from the temporary root down is private to the user (owned by the effective user, mode
+// 0700, not a link), else they raise EOSError. Any thread.
 #include <string>
 
 namespace OrvoStore {
@@ -17,8 +18,15 @@ std::string GetResourceDir();        // created
 std::string GetResourceSetupDir();
 // Resource sub-folder + ".config/": the Subversion client's configuration folder.
 std::string GetSvnConfigDir();
-// Cache root + type + "_" + release of the master.
+// Cache root + type + "_" + release of the master; checked as far as it exists, not created.
 std::string GetCacheSetupDir();
+
+// Creates or checks the temporary root, the log folder, this setup's cache and resource folders
+// (raises EOSError naming the folder that is refused).
+void EnsureWorkingFolders();
+// Removes a Subversion configuration folder found in this setup's resource folder, so that a
+// run starts with the program's own (raises EOSError when it cannot be removed).
+void RemoveFoundSvnConfig();
 
 // The folder the setup was started from (the temporary copy takes it from its first parameter).
 std::string GetSetupPath();

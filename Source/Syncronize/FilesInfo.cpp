@@ -4,6 +4,7 @@
 #include "Utils/Exceptions.h"
 #include "Utils/XmlText.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -53,6 +54,35 @@ void LoadFileListFromFile(const std::string& AFileName, TFileList& AList)
     std::string xml;
     XmlLoadFromFile(AFileName, xml);
     FileListFromXml(xml, AList);
+}
+
+void LoadFileListForRemoval(const std::string& AFileName, TFileList& AList)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(AFileName, ec)))
+        throw EAcException("the list of installed files \"" + AFileName + "\" is missing");
+    TFileList read;
+    try {
+        std::string xml;
+        XmlLoadFromFile(AFileName, xml);
+        // A file cut short loses its closing tag: the element is then not found as a whole.
+        TXmlElement files;
+        if (!XmlFindElement("files", xml, 1, static_cast<int>(xml.size()), files) || files.ContentStart == 0)
+            throw EAcException("no complete \"files\" element");
+        FileListFromXml(xml, read);
+    } catch (const ESyncEngineException& e) {
+        // An entry refused by the list's own checks keeps its code.
+        throw ESyncEngineException("the list of installed files \"" + AFileName + "\" is damaged: " + e.what(),
+                                   e.ErrorCode());
+    } catch (const std::exception& e) {
+        throw EAcException("the list of installed files \"" + AFileName + "\" is damaged: " + e.what());
+    }
+    const bool named = std::any_of(read.begin(), read.end(), [](const TFileListEntry& AEntry) {
+        return AEntry.Info.FileInfo.find_first_not_of(" \t") != std::string::npos;
+    });
+    if (!named)
+        throw EAcException("the list of installed files \"" + AFileName + "\" names no file");
+    AList.Append(read);
 }
 
 void SaveFileListToFile(const std::string& AFileName, const TFileList& AList)

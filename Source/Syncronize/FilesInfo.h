@@ -28,6 +28,12 @@ void FileListFromXml(const std::string& AXml, TFileList& AList);
 // cannot be read raises EOSError; its content is checked as by FileListFromXml.
 void LoadFileListFromFile(const std::string& AFileName, TFileList& AList);
 
+// The list an uninstallation removes, read strictly before anything is removed: the file must
+// exist and be readable and hold one complete "files" element with at least one named entry,
+// every entry sound as FileListFromXml checks it. Raises EAcException with the reason otherwise
+// (ESyncEngineException with its code for an entry that FileListFromXml refuses), adding nothing.
+void LoadFileListForRemoval(const std::string& AFileName, TFileList& AList);
+
 // Writes the file for AList, replacing an existing one as a whole. Raises EOSError when the
 // file cannot be written (also when its folder does not exist).
 void SaveFileListToFile(const std::string& AFileName, const TFileList& AList);

@@ -1,5 +1,6 @@
 #include "Syncronize/InstallHooks.h"
 
+#include "Platform/AtomicFile.h"
 #include "Platform/Process.h"
 #include "Startup/WorkingFolders.h"
 #include "Utils/Exceptions.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -94,11 +96,39 @@ std::string ReadWholeFile(const std::string& fileName)
 
 void WriteWholeFile(const std::string& fileName, const std::string& bytes)
 {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        throw EOSError("Impossibile scrivere il file \"" + fileName + "\": " + std::strerror(errno), errno);
+    try {
+        Platform::ReplaceFileAtomically(fileName, bytes, Platform::ExistingFileMode(fileName, Platform::DefaultFileMode()));
+    } catch (const EOSError& e) {
+        throw EOSError("Impossibile scrivere il file \"" + fileName + "\": " + e.what(), e.ErrorCode());
+    }
+}
+
+// "$AppInstallDir$" -> "AppInstallDir".
+std::string VariableName(const std::string& tag) { return tag.substr(1, tag.size() - 2); }
+
+// Applies `transform` to the UTF-8 text of the file, in place, keeping its encoding (UTF-8 with
+// or without byte-order mark, UTF-16 with a mark, else code page 1252). A missing file is left
+// alone.
+void RewriteText(const std::string& fileName, const std::function<std::string(const std::string&)>& transform)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(fileName, ec))
+        return;
+    const std::string bytes = ReadWholeFile(fileName);
+    std::string result;
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        result = "\xEF\xBB\xBF" + transform(bytes.substr(3));
+    } else if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
+        const bool bigEndian = bytes[0] == '\xFE';
+        const std::string text = Utf16BytesToUtf8(std::string_view(bytes).substr(2), bigEndian);
+        result = bytes.substr(0, 2) + Utf8ToUtf16Bytes(transform(text), bigEndian);
+    } else if (IsValidUtf8(bytes)) {
+        result = transform(bytes);
+    } else {
+        result = Utf8ToCp1252(transform(Cp1252ToUtf8(bytes)));
+    }
+    if (result != bytes)
+        WriteWholeFile(fileName, result);
 }
 
 } // namespace
@@ -114,34 +144,51 @@ std::string TypeOperationText(TSyncOp AOperation)
     }
 }
 
+namespace {
+
+// Every placeholder and how its value is made, in the order they are replaced.
+struct TScriptTag {
+    const char* Tag;
+    std::string (*Value)(const TScriptContext&);
+};
+
+std::string WindowsVersionText()
+{
+    const auto& names = TAppInfo::WindowsVersionNames();
+    const int index = WindowsVersionIndex();
+    return index >= 0 && static_cast<std::size_t>(index) < names.size() ? names[index] : "";
+}
+
+using C = const TScriptContext&;
+const TScriptTag KScriptTags[] = {
+    {"$AppProgramName$", [](C c) { return c.AppInfo.RegkeyName(); }},
+    {"$RegkeyName$", [](C c) { return c.AppInfo.RegkeyName(); }},
+    {"$AppVersione$", [](C c) { return c.AppInfo.AC_Versione(); }},
+    {"$AppLngExt$", [](C c) { return c.AppInfo.DatiApp.LngExt; }},
+    {"$AppInstallRoot$", [](C c) { return ExcludeTrailingPathDelimiter(c.AppInfo.InstallRoot()); }},
+    {"$AppInstallDir$", [](C c) { return ExcludeTrailingPathDelimiter(c.AppInfo.InstallDir()); }},
+    {"$SetupDir$", [](C c) { return ExcludeTrailingPathDelimiter(c.AppInfo.SetupDir(c.CacheSetupDir)); }},
+    {"$TypeOperation$", [](C c) { return TypeOperationText(c.Operation); }},
+    {"$AppExeName$", [](C c) { return c.AppInfo.AppExeName(); }},
+    {"$OnlyExeName$", [](C c) { return c.AppInfo.DatiApp.OnlyExeName(); }},
+    {"$AppDisplayName$", [](C c) { return c.AppInfo.DatiApp.AppName(); }},
+    {"$ProjectName$", [](C c) { return c.AppInfo.DatiApp.ProgramName; }},
+    {"$WindowsVersion$", [](C) { return WindowsVersionText(); }},
+    {"$ServicePack$", [](C) { return std::to_string(ServicePackNumber()); }},
+    {"$WinMinVersion$", [](C c) { return c.AppInfo.DatiApp.WinMinVersion; }},
+    {"$SPKMinVersion$", [](C c) { return std::to_string(c.AppInfo.DatiApp.SPKMinVersion); }},
+    {"$IsWin64bit$", [](C) { return Is64BitWindowsText(); }},
+    {"$DirOrvoStoreLog$", [](C) { return GetLogDir(); }},
+};
+
+} // namespace
+
 std::vector<std::pair<std::string, std::string>> ScriptTagValues(const TScriptContext& AContext)
 {
-    const TAppInfo& app = AContext.AppInfo;
-    const TDatiApp& dati = app.DatiApp;
-    const auto& versionNames = TAppInfo::WindowsVersionNames();
-    const int versionIndex = WindowsVersionIndex();
-    const std::string windowsVersion =
-        versionIndex >= 0 && static_cast<std::size_t>(versionIndex) < versionNames.size() ? versionNames[versionIndex] : "";
-    return {
-        {"$AppProgramName$", app.RegkeyName()},
-        {"$RegkeyName$", app.RegkeyName()},
-        {"$AppVersione$", app.AC_Versione()},
-        {"$AppLngExt$", dati.LngExt},
-        {"$AppInstallRoot$", ExcludeTrailingPathDelimiter(app.InstallRoot())},
-        {"$AppInstallDir$", ExcludeTrailingPathDelimiter(app.InstallDir())},
-        {"$SetupDir$", ExcludeTrailingPathDelimiter(app.SetupDir(AContext.CacheSetupDir))},
-        {"$TypeOperation$", TypeOperationText(AContext.Operation)},
-        {"$AppExeName$", app.AppExeName()},
-        {"$OnlyExeName$", dati.OnlyExeName()},
-        {"$AppDisplayName$", dati.AppName()},
-        {"$ProjectName$", dati.ProgramName},
-        {"$WindowsVersion$", windowsVersion},
-        {"$ServicePack$", std::to_string(ServicePackNumber())},
-        {"$WinMinVersion$", dati.WinMinVersion},
-        {"$SPKMinVersion$", std::to_string(dati.SPKMinVersion)},
-        {"$IsWin64bit$", Is64BitWindowsText()},
-        {"$DirOrvoStoreLog$", GetLogDir()},
-    };
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const TScriptTag& tag : KScriptTags)
+        values.emplace_back(tag.Tag, tag.Value(AContext));
+    return values;
 }
 
 std::string ReplaceScriptTagsInText(const std::string& AText, const TScriptContext& AContext)
@@ -152,26 +199,30 @@ std::string ReplaceScriptTagsInText(const std::string& AText, const TScriptConte
     return text;
 }
 
+std::string ReplaceScriptTagsWithReferences(const std::string& AText)
+{
+    std::string text = AText;
+    for (const TScriptTag& tag : KScriptTags)
+        text = ReplaceIgnoringCase(text, tag.Tag, "${" + VariableName(tag.Tag) + "}");
+    return text;
+}
+
+std::vector<std::string> ScriptEnvironment(const TScriptContext& AContext)
+{
+    std::vector<std::string> environment;
+    for (const auto& [tag, value] : ScriptTagValues(AContext))
+        environment.push_back(VariableName(tag) + "=" + value);
+    return environment;
+}
+
 void ReplaceScriptTags(const std::string& AFileName, const TScriptContext& AContext)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(AFileName, ec))
-        return;
-    const std::string bytes = ReadWholeFile(AFileName);
-    std::string result;
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        result = "\xEF\xBB\xBF" + ReplaceScriptTagsInText(bytes.substr(3), AContext);
-    } else if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
-        const bool bigEndian = bytes[0] == '\xFE';
-        const std::string text = Utf16BytesToUtf8(std::string_view(bytes).substr(2), bigEndian);
-        result = bytes.substr(0, 2) + Utf8ToUtf16Bytes(ReplaceScriptTagsInText(text, AContext), bigEndian);
-    } else if (IsValidUtf8(bytes)) {
-        result = ReplaceScriptTagsInText(bytes, AContext);
-    } else {
-        result = Utf8ToCp1252(ReplaceScriptTagsInText(Cp1252ToUtf8(bytes), AContext));
-    }
-    if (result != bytes)
-        WriteWholeFile(AFileName, result);
+    RewriteText(AFileName, [&](const std::string& AText) { return ReplaceScriptTagsInText(AText, AContext); });
+}
+
+void PrepareScriptFile(const std::string& AFileName)
+{
+    RewriteText(AFileName, [](const std::string& AText) { return ReplaceScriptTagsWithReferences(AText); });
 }
 
 void RunInstallerHelper(const std::string& AFolder, const std::string& ASwitch)
@@ -188,10 +239,13 @@ void RunInstallerHelper(const std::string& AFolder, const std::string& ASwitch)
     Sleep(2000);
 }
 
-void RunScriptFile(const std::string& AScriptFile, const std::string& AWorkFolder)
+void RunScriptFile(const std::string& AScriptFile, const std::string& AWorkFolder, const TScriptContext& AContext)
 {
-    std::string output;
-    RunCommandCapture(AScriptFile, AWorkFolder, output);
+    Platform::TSpawnOptions options;
+    options.CaptureOutput = true; // collected and dropped: the hooks' output is not shown
+    options.WorkingFolder = AWorkFolder;
+    options.ExtraEnvironment = ScriptEnvironment(AContext);
+    Platform::Spawn({"/bin/sh", AScriptFile}, options);
 }
 
 void RunScript(const std::string& AName, const std::string& ASwitch, const std::string& AHelperFolder,
@@ -206,8 +260,8 @@ void RunScript(const std::string& AName, const std::string& ASwitch, const std::
     fs::remove(copy, ec);
     if (!fs::copy_file(script, copy, fs::copy_options::overwrite_existing, ec))
         return;
-    ReplaceScriptTags(copy, AContext);
-    RunScriptFile(copy, AWorkFolder);
+    PrepareScriptFile(copy);
+    RunScriptFile(copy, AWorkFolder, AContext);
     fs::remove(copy, ec);
 }
 

@@ -42,6 +42,7 @@ enum TSyncEngineError : int {
     secRelocateFailed = 9,      // "SVN relocate fallito"
     secUnzipUpdateInfo = 10,    // "ZIP UpdateInfoName unzip fallito"
     secInstallFailed = 20,      // the three errors of completing an installation
+    secUninstallInfoDamaged = 21, // the installation information cannot be trusted to uninstall
 };
 
 // "sncopInstall", ... and "syncNone", ...: the texts of logs and messages ("" for other values).
@@ -169,7 +170,8 @@ protected:
     void CompleteInstall();
     void PrepareInstallDir();
     void CopyInstallFiles();
-    void UninstallFiles(const TAppInfo& AInstalled);
+    // Removes the entries of `list` (read and checked beforehand) from the installation.
+    void UninstallFiles(const TAppInfo& AInstalled, const TFileList& list);
     void EndOfRun(int AEndStep);
 
     // ---- Data files of offline packages and web packages ----

@@ -3,10 +3,12 @@
 // share, shortcuts) and removing one.
 #include "Syncronize/SyncEngine.h"
 
+#include "Descriptor/DescriptorChecks.h"
 #include "Platform/ConfinedFolder.h"
 #include "Platform/FrontEnd.h"
 #include "Platform/NetworkShare.h"
 #include "Platform/SystemPaths.h"
+#include "Platform/UniqueFd.h"
 #include "Startup/SetupLog.h"
 #include "Startup/StartupContext.h"
 #include "Syncronize/AppRegistry.h"
@@ -16,6 +18,7 @@
 #include "Utils/Exceptions.h"
 #include "Utils/FileTree.h"
 #include "Utils/MessageBox.h"
+#include "Utils/SafeFileName.h"
 #include "Utils/TextUtils.h"
 
 #include <cerrno>
@@ -31,6 +34,10 @@ namespace fs = std::filesystem;
 
 namespace OrvoStore {
 namespace {
+
+// The user's text when an uninstallation refuses to start; the reason follows it.
+constexpr const char* KUninstallInfoDamaged =
+    "Impossibile disinstallare: le informazioni di installazione sono danneggiate.\r\n";
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -63,13 +70,10 @@ void CopyEntry(Platform::TConfinedFolder& ATarget, const std::string& ASource, c
     }
     if (!S_ISREG(st.st_mode))
         return; // fifos, sockets, devices have no place in an installation
-    const int fd = open(ASource.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const Platform::TUniqueFd source(open(ASource.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!source.Valid())
         throw EOSError("\"" + ASource + "\": " + std::strerror(errno), errno);
-    struct TCloser {
-        int Fd;
-        ~TCloser() { close(Fd); }
-    } closer{fd};
+    const int fd = source.Get();
     auto file = ATarget.CreateFile(ARel);
     std::vector<char> buffer(1 << 20);
     for (;;) {
@@ -384,16 +388,37 @@ void TSyncEngine::Uninstall(bool AInInstalling)
 
 void TSyncEngine::UninstallCore(bool AInInstalling)
 {
+    const std::string installInfo = FAppInfo.AppInstallInfoName(false);
+    std::error_code statusError;
+    if (!fs::exists(fs::symlink_status(installInfo, statusError)))
+        return; // nothing is installed in this folder
+    // Everything the removal relies on is read and checked before anything is removed: a damaged
+    // record ends the uninstallation with an error and the registration intact, so that it can
+    // be retried or the application repaired by installing it again.
     TAppInfo installed;
+    TFileList files;
     try {
-        if (!installed.LoadFromFile(FAppInfo.AppInstallInfoName(false)))
-            return;
-    } catch (const std::exception&) {
-        return; // an unreadable record: nothing is known to remove
+        if (!installed.LoadFromFile(installInfo))
+            throw EAcException("the installation record \"" + installInfo + "\" is damaged");
+        CheckDatiAppNames(installed.DatiApp);
+    } catch (const std::exception& e) {
+        if (AInInstalling)
+            return; // an unreadable record: nothing is known to remove; the new files replace it
+        throw ESyncEngineException(std::string(KUninstallInfoDamaged) + e.what(), secUninstallInfoDamaged);
     }
     // The folder the record was read from is the installation to remove, whatever folder the
     // record itself names.
     installed.AppPath = ExcludeTrailingPathDelimiter(FAppInfo.InstallDir());
+    try {
+        LoadFileListForRemoval(installed.AppFilesInfoName(false), files);
+    } catch (const std::exception& e) {
+        const auto* engineError = dynamic_cast<const ESyncEngineException*>(&e);
+        const int code = engineError && engineError->ErrorCode() ? engineError->ErrorCode() : secUninstallInfoDamaged;
+        if (!AInInstalling)
+            throw ESyncEngineException(std::string(KUninstallInfoDamaged) + e.what(), code);
+        // Installing over it: the old files are left to be overwritten, the rest is replaced.
+        WriteLogError(installed.DatiApp.AppName(), e.what(), code, static_cast<int>(FSyncOp));
+    }
     if (!AInInstalling)
         FSyncOp = TSyncOp::sncopUninstall;
     RaiseBefore(OnInitUninstall, 0, "Inizio disinstallazione attendere...");
@@ -421,27 +446,28 @@ void TSyncEngine::UninstallCore(bool AInInstalling)
         Platform::UnshareFolder(installed.ShareNetworkName(), detail);
     }
     const std::string cacheSetupDir = CacheSetupDir();
-    const std::string afterScript = cacheSetupDir + installed.DatiApp.ProgramName + "_" +
-                                    std::to_string(installed.DatiApp.Id_RilascioOrvoStore) + "_AfterUninstallFiles.bat";
+    const std::string afterScript =
+        cacheSetupDir + CheckedFileName(installed.DatiApp.ProgramName + "_" +
+                                            std::to_string(installed.DatiApp.Id_RilascioOrvoStore) +
+                                            "_AfterUninstallFiles.bat",
+                                        "AppProgramName");
     if (IsFile(updater + "AfterUninstallFiles")) {
         ForceFolder(cacheSetupDir);
         std::error_code ec;
         fs::remove(afterScript, ec);
         fs::copy_file(updater + "AfterUninstallFiles", afterScript, fs::copy_options::overwrite_existing, ec);
     }
-    UninstallFiles(installed);
+    UninstallFiles(installed, files);
     if (!AInInstalling && IsFile(afterScript)) {
-        ReplaceScriptTags(afterScript, context);
-        RunScriptFile(afterScript, cacheSetupDir);
+        PrepareScriptFile(afterScript);
+        RunScriptFile(afterScript, cacheSetupDir, context);
         std::error_code ec;
         fs::remove(afterScript, ec);
     }
 }
 
-void TSyncEngine::UninstallFiles(const TAppInfo& AInstalled)
+void TSyncEngine::UninstallFiles(const TAppInfo& AInstalled, const TFileList& list)
 {
-    TFileList list;
-    LoadFileListFromFile(AInstalled.AppFilesInfoName(false), list);
     RaiseBefore(OnInitUninstallFile, list.Count(), "Disinstallazione in corso file di programma...");
     const std::string installDir = AInstalled.InstallDir();
     std::error_code ec;

@@ -3,6 +3,7 @@
 #include "Descriptor/AppInfo.h"
 #include "Platform/Registry.h"
 #include "Utils/Exceptions.h"
+#include "Utils/SafeFileName.h"
 #include "Utils/TextUtils.h"
 
 #include <vector>
@@ -84,7 +85,10 @@ std::string MakerWebAddress(const std::string& ALngExt)
     return SameText(ALngExt, "IT") ? kWebAddressItalian : kWebAddressOther;
 }
 
-std::string InstallerCopyName(const TAppInfo& AAppInfo) { return AAppInfo.DatiApp.ProgramName + " Installer.exe"; }
+std::string InstallerCopyName(const TAppInfo& AAppInfo)
+{
+    return CheckedFileName(AAppInfo.DatiApp.ProgramName + " Installer.exe", "AppProgramName");
+}
 
 TUninstallInfo AppUninstallInfo(const TAppInfo& AAppInfo, const std::string& ACacheSetupDir)
 {

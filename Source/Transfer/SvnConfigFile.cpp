@@ -1,5 +1,7 @@
 #include "Transfer/SvnConfigFile.h"
 
+#include "Platform/AtomicFile.h"
+
 #include "Utils/Exceptions.h"
 
 #include <cstdio>
@@ -79,19 +81,13 @@ void WriteSvnConfigValue(const std::string& fileName, const std::string& section
             lines.insert(lines.begin() + sectionEnd, entry);
         }
     }
-    const std::string tmp = fileName + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        for (const auto& l : lines)
-            out << l << '\n';
-        if (!out.flush())
-            throw EOSError("Impossibile scrivere " + tmp);
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, fileName, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        throw EOSError("Impossibile scrivere " + fileName);
+    std::string text;
+    for (const auto& l : lines)
+        text += l + '\n';
+    try {
+        Platform::ReplaceFileAtomically(fileName, text, Platform::ExistingFileMode(fileName, 0600));
+    } catch (const std::exception& e) {
+        throw EOSError("Impossibile scrivere " + fileName + ": " + e.what());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Utils/XmlText.h"
 
+#include "Platform/AtomicFile.h"
 #include "Platform/FileStream.h"
 
 #include "Utils/Convert.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 
 namespace fs = std::filesystem;
 
@@ -373,40 +373,10 @@ bool XmlSaveToFile(const std::string& fileName, const std::string& text, bool ow
     if (target.filename().empty() || !fs::is_directory(folder, ec))
         return false;
 
-    std::random_device random;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".~%08x.tmp", static_cast<unsigned>(random()));
-    const std::string temporary = fileName + suffix;
-    {
-        // Created owner-only from the start when asked, so a secret is never readable by others.
-        const std::string content = "\xEF\xBB\xBF" + text + "\r\n";
-        try {
-            Platform::TFileStream file(temporary, TFileMode::fmCreate, ownerOnly ? 0600 : 0666);
-            file.Write(content.data(), content.size());
-        } catch (const EOSError&) {
-            fs::remove(temporary, ec);
-            throw;
-        }
-    }
-    if (ownerOnly) {
-        fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
-    } else {
-        std::error_code missing;
-        const fs::file_status existing = fs::status(target, missing);
-        if (!missing && fs::is_regular_file(existing))
-            fs::permissions(temporary, existing.permissions(), fs::perm_options::replace, ec);
-    }
-    if (ec) {
-        const std::string why = ec.message();
-        fs::remove(temporary, ec);
-        throw EOSError("cannot set the permissions of \"" + fileName + "\": " + why);
-    }
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        const std::string why = ec.message();
-        fs::remove(temporary, ec);
-        throw EOSError("cannot replace file \"" + fileName + "\": " + why);
-    }
+    // Created owner-only from the start when asked, so a secret is never readable by others;
+    // otherwise the replaced file's permissions are kept.
+    const mode_t mode = ownerOnly ? 0600 : Platform::ExistingFileMode(fileName, Platform::DefaultFileMode());
+    Platform::ReplaceFileAtomically(fileName, "\xEF\xBB\xBF" + text + "\r\n", mode);
     return true;
 }
 

@@ -152,8 +152,12 @@ TEST(DescriptorJson, MemberValuesConvertLeniently)
                                                {false, 0}, {json::array({1}), 0}, {1e30, 0},
                                                {"99999999999999999999", 0}, {1234567890123LL, 1234567890123LL}})
         EXPECT_EQ(ReadOne({{"Id_RilascioOrvoStore", c.Value}}).Id_RilascioOrvoStore, c.Expected) << c.Value.dump();
-    // 32-bit fields keep the low 32 bits.
-    EXPECT_EQ(ReadOne({{"SvnRev", 4294967296LL + 5}}).SvnRev, 5);
+    // 32-bit fields keep the low 32 bits, except the revision: one that does not fit, or has a
+    // fraction, becomes 0 (no revision), which the descriptor checks refuse.
+    EXPECT_EQ(ReadOne({{"SPKMinVersion", 4294967296LL + 5}}).SPKMinVersion, 5);
+    EXPECT_EQ(ReadOne({{"SvnRev", 4294967296LL + 5}}).SvnRev, 0);
+    EXPECT_EQ(ReadOne({{"SvnRev", 2.5}}).SvnRev, 0);
+    EXPECT_EQ(ReadOne({{"SvnRev", "2147483647"}}).SvnRev, 2147483647);
     EXPECT_EQ(ReadOne({{"Ordine", 4294967295LL}}).Ordine, -1);
 
     struct TTextCase { json Value; std::string Expected; };

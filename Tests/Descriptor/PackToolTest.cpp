@@ -145,7 +145,7 @@ TEST(PackTool, BadArgumentsAndInputsFailCleanlyWithoutOutput)
         {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", InTest("missing.json"), "--output", out}, 1,
          "descriptor file not found"},
         {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", InTest("not.json"), "--output", out}, 1,
-         "No Response from REST service"},
+         "is not valid JSON:\n[json.exception.parse_error.101] parse error at line 1, column 1"},
         {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", InTest("no-setup.json"), "--output", out}, 1,
          "holds no setup"},
         {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", InTest("failed.json"), "--output", out}, 1,

@@ -317,11 +317,17 @@ TEST_F(SetupE2E, WithoutSilentModeTheConsoleAsksAndEndOfInputMeansNo)
 
 TEST_F(SetupE2E, AFailingDependencyStopsBeforeTheMasterAndTheNextStartRunsItAgain)
 {
-    const std::string broken = PackSetup(Server->BaseUrl() + "/missing");
+    // The address carries credentials of its own: they reach no output, log or notification.
+    std::string missing = Server->BaseUrl() + "/missing";
+    missing.insert(missing.find("://") + 3, "orvo:url-secret@");
+    const std::string broken = PackSetup(missing);
     const auto run = RunSetup({broken, "-SILENTMODE", "-FORCECONNECTION"});
     EXPECT_EQ(run.ExitCode, 1) << run.Output;
     EXPECT_NE(run.Output.find("ERRORE: "), std::string::npos) << run.Output;
     EXPECT_NE(run.Output.find("Installazione interrotta!"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("Motivo: "), std::string::npos) << run.Output;
+    for (const std::string& text : {run.Output, OrvoTest::ReadFile(LogFile()), OrvoTest::ReadFile(NotificationsLog())})
+        EXPECT_EQ(text.find("url-secret"), std::string::npos) << text;
     ExpectInstalledExport(Runtime);
     EXPECT_FALSE(fs::exists(InstallDir(Calc)));
     EXPECT_EQ(LogLinesWith(LogFile(), "; stlgAppRun; ").size(), 2u);

@@ -65,11 +65,11 @@ TEST(InstallHooksTest, AScriptRunsFromACopyThatIsDeletedAfterwards)
     const std::string out = TestTmp() + "/out.txt";
     // A value with shell characters lands in the text only: it is never run.
     TAppInfo app = SampleApp();
-    app.DatiApp.ProgramName = "x; touch " + TestTmp() + "/injected";
+    app.DatiApp.ProgramName = "x; touch injected";
     WriteFile(folder + "RegisterApp", "printf '%s|%s' \"$ProjectName$\" \"$TypeOperation$\" > \"" + out + "\"\n");
     RunScript("RegisterApp", "-RA", folder, folder, folder, TScriptContext{app, TSyncOp::sncopInstall, "/c/"});
     EXPECT_EQ(ReadFile(out), app.DatiApp.ProgramName + "|-INSTALL");
-    EXPECT_FALSE(fs::exists(TestTmp() + "/injected"));
+    EXPECT_FALSE(fs::exists(folder + "injected"));
     EXPECT_FALSE(fs::exists(folder + "RegisterApp.bat"));
     EXPECT_EQ(ReadFile(folder + "RegisterApp").find("$ProjectName$") != std::string::npos, true);
 }
