@@ -5,16 +5,16 @@
 #include "Platform/FrontEnd.h"
 #include "Platform/Registry.h"
 #include "Platform/SystemInfo.h"
-#include "Startup/SetupLog.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/SetupLog.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
 #include "Syncronize/SyncEngine.h"
 #include "Syncronize/VersionVerifier.h"
 #include "Utils/FileTree.h"
 #include "Utils/MessageBox.h"
 #include "Utils/ProcessUtils.h"
 #include "Utils/SystemQueries.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <chrono>
 #include <cmath>

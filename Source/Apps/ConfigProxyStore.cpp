@@ -1,10 +1,10 @@
 #include "Apps/ConfigProxyStore.h"
 
-#include "Startup/WorkingFolders.h"
+#include "Session/WorkingFolders.h"
 #include "Utils/FileTree.h"
 #include "Utils/IniFile.h"
 #include "Utils/Scramble.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <cstdlib>
 #include <filesystem>

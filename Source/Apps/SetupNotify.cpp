@@ -1,9 +1,9 @@
 #include "Apps/SetupNotify.h"
 
 #include "Platform/DynamicLibrary.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/WorkingFolders.h"
 #include "Utils/SystemQueries.h"
-#include "Utils/TextEncoding.h"
+#include "Base/TextEncoding.h"
 
 namespace OrvoStore {
 namespace {

@@ -1,4 +1,4 @@
-#include "Utils/ByteStream.h"
+#include "Base/ByteStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // Byte streams: the seekable stream interface of the program and its in-memory implementation.
 // The file implementation is Platform::TFileStream (Platform/FileStream.h; TFileStream in this
 // namespace). A stream object is used by one thread at a time; it does no locking of its own.
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <cstddef>
 #include <cstdint>

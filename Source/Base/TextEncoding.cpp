@@ -1,4 +1,4 @@
-#include "Utils/TextEncoding.h"
+#include "Base/TextEncoding.h"
 
 #include <array>
 

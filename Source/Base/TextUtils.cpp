@@ -1,7 +1,7 @@
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
-#include "Utils/Exceptions.h"
-#include "Utils/TextEncoding.h"
+#include "Base/Exceptions.h"
+#include "Base/TextEncoding.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "Descriptor/CredentialCipher.h"
 #include "Descriptor/SetupServiceClient.h"
 #include "Platform/ResourceBundle.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/ZipHelpers.h"
 
 #include <algorithm>

@@ -17,7 +17,7 @@
 // Several processes may notify at once: each line is written with a single write() on a file
 // opened for appending while holding an exclusive flock, so lines never interleave.
 // Thread-safe; never throws; a NULL argument counts as an empty text.
-#include "Utils/TextEncoding.h"
+#include "Base/TextEncoding.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

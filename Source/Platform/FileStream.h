@@ -7,7 +7,7 @@
 // seek before the beginning raises EStreamError.
 //
 // Threading: one stream is used by one thread at a time.
-#include "Utils/ByteStream.h"
+#include "Base/ByteStream.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,8 @@
 // Entry point of the setup program.
-#include "Startup/ConsoleStartupUi.h"
-#include "Startup/StartupContext.h"
+#include "Apps/MainThread.h"
+#include "Ui/Console/ConsoleMainThread.h"
+#include "Ui/Console/ConsoleStartupUi.h"
+#include "Session/StartupContext.h"
 #include "Startup/StartupSequence.h"
 
 #include <cstring>
@@ -12,6 +14,7 @@ int main(int argc, char** argv)
         std::cout << "OrvoStore Setup " << OrvoStore::OrvoStoreSetupVersion << "\n";
         return 0;
     }
+    OrvoStore::SetDefaultMainThread(std::make_shared<OrvoStore::TConsoleMainThread>());
     OrvoStore::TConsoleStartupUi ui;
     return OrvoStore::RunSetup(argc, argv, ui);
 }

@@ -1,4 +1,4 @@
-#include "Startup/CommandLine.h"
+#include "Session/CommandLine.h"
 
 namespace OrvoStore {
 namespace {

@@ -1,6 +1,6 @@
-#include "Startup/OrvoRegistry.h"
+#include "Session/OrvoRegistry.h"
 
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 namespace OrvoStore {
 namespace {

@@ -1,16 +1,16 @@
-#include "Startup/SetupLog.h"
+#include "Session/SetupLog.h"
 
 #include "Descriptor/FloatText.h"
 #include "Descriptor/SetupServiceClient.h"
 #include "Platform/SystemInfo.h"
 #include "Platform/SystemPaths.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
 #include "Utils/DateTime.h"
 #include "Utils/Formatting.h"
 #include "Utils/LocaleFormat.h"
 #include "Utils/SystemQueries.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Startup/SetupType.h"
+#include "Session/SetupType.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "Startup/StartupContext.h"
+#include "Session/StartupContext.h"
 
 namespace OrvoStore {
 

@@ -5,8 +5,8 @@
 // read from any thread afterwards.
 #include "Descriptor/AppSetupList.h"
 #include "Descriptor/DatiApp.h"
-#include "Startup/CommandLine.h"
-#include "Startup/SetupType.h"
+#include "Session/CommandLine.h"
+#include "Session/SetupType.h"
 
 #include <memory>
 #include <string>

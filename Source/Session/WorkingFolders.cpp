@@ -1,9 +1,9 @@
-#include "Startup/WorkingFolders.h"
+#include "Session/WorkingFolders.h"
 
 #include "Platform/SystemPaths.h"
-#include "Startup/StartupContext.h"
+#include "Session/StartupContext.h"
 #include "Utils/FileTree.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <filesystem>
 

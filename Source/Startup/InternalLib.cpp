@@ -2,8 +2,8 @@
 
 #include "Platform/FrontEnd.h"
 #include "Platform/ResourceBundle.h"
-#include "Startup/SetupLog.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/SetupLog.h"
+#include "Session/WorkingFolders.h"
 #include "Utils/FileTree.h"
 #include "Utils/MessageBox.h"
 #include "Utils/ZipHelpers.h"

@@ -8,16 +8,16 @@
 #include "Platform/SystemInfo.h"
 #include "Platform/SystemPaths.h"
 #include "Startup/InternalLib.h"
-#include "Startup/OrvoRegistry.h"
-#include "Startup/SetupLog.h"
+#include "Session/OrvoRegistry.h"
+#include "Session/SetupLog.h"
 #include "Startup/SingleInstance.h"
 #include "Startup/StartMarker.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
 #include "Utils/IniFile.h"
 #include "Utils/MessageBox.h"
 #include "Utils/SystemQueries.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <csignal>
 #include <filesystem>

@@ -2,8 +2,8 @@
 
 #include "Descriptor/AppInfo.h"
 #include "Platform/Registry.h"
-#include "Utils/Exceptions.h"
-#include "Utils/TextUtils.h"
+#include "Base/Exceptions.h"
+#include "Base/TextUtils.h"
 
 #include <vector>
 

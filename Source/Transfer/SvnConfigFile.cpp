@@ -1,6 +1,6 @@
 #include "Transfer/SvnConfigFile.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,11 +1,11 @@
-#include "Startup/ConsoleMainForm.h"
+#include "Ui/Console/ConsoleMainForm.h"
 
 #include "Platform/SignalWaiter.h"
 #include "Platform/Terminal.h"
-#include "Startup/StartupContext.h"
+#include "Session/StartupContext.h"
 #include "Startup/StartupSequence.h"
-#include "Startup/WorkingFolders.h"
-#include "Utils/TextUtils.h"
+#include "Session/WorkingFolders.h"
+#include "Base/TextUtils.h"
 
 #include <atomic>
 #include <csignal>

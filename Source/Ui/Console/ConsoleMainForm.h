@@ -11,8 +11,8 @@
 // thread of their own and handed to the main thread with Queue). The manager's update callback
 // and every other method run on the main thread.
 #include "Apps/AppManager.h"
-#include "Apps/ConsoleMainThread.h"
-#include "Startup/ConsoleProgress.h"
+#include "Ui/Console/ConsoleMainThread.h"
+#include "Ui/Console/ConsoleProgress.h"
 
 #include <cstdio>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "Apps/ConsoleMainThread.h"
+#include "Ui/Console/ConsoleMainThread.h"
 
 #include <stdexcept>
 #include <vector>

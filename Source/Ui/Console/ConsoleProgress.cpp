@@ -1,6 +1,6 @@
-#include "Startup/ConsoleProgress.h"
+#include "Ui/Console/ConsoleProgress.h"
 
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <algorithm>
 

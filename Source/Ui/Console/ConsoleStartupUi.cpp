@@ -1,7 +1,7 @@
-#include "Startup/ConsoleStartupUi.h"
+#include "Ui/Console/ConsoleStartupUi.h"
 
-#include "Startup/ConsoleMainForm.h"
-#include "Startup/StartupContext.h"
+#include "Ui/Console/ConsoleMainForm.h"
+#include "Session/StartupContext.h"
 
 #include <unistd.h>
 
