@@ -131,6 +131,8 @@ int RelaunchAsTempCopy(IStartupUi& ui)
     if (!started.Started || !ui.WaitsForTempCopy())
         return started.Started ? SetupExitSuccess : SetupExitError;
 
+    // The copy shows its own windows from now on.
+    ui.HideSplash();
     g_tempCopyPid = started.Pid;
     struct sigaction forward{};
     forward.sa_handler = ForwardSignal;
@@ -204,6 +206,14 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
     ui.ShowSplashInfo();
 
     if (!Platform::IsAdministrator()) {
+        // A start with the rights owns the start from now on: it must not find this one's marker.
+        if (ctx.IsStartOwner) {
+            DeleteStartMarker(marker);
+            ctx.IsStartOwner = false;
+        }
+        const int elevated = ui.RunElevated();
+        if (elevated >= 0)
+            return elevated;
         ShowMessageBox("Per l'INSTALLAZIONE del programma bisogna avere i PRIVILEGI DI AMMINISTRATORE.\n\n"
                        "E' stato rilevato che tali privilegi non si posseggono, quindi è necessario accedere "
                        "al sistema con i diritti di AMMINISTRATORE.\n\nOPERAZIONE INTERROTTA!!!",

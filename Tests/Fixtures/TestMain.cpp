@@ -5,6 +5,7 @@
 #include "Fixtures/TestEnvironment.h"
 #include "Ui/Console/ConsoleMainThread.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // The tests run on the thread that started the program: it is their main thread.
     OrvoStore::SetDefaultMainThread(std::make_shared<OrvoStore::TConsoleMainThread>());
+    // The programs the tests start use the console unless a test asks for the windows.
+    setenv("ORVOSTORE_FRONTEND", "console", 1);
     ::testing::UnitTest::GetInstance()->listeners().Append(new OrvoTest::HermeticTestListener());
     return RUN_ALL_TESTS();
 }

@@ -13,18 +13,6 @@
 
 namespace OrvoStore {
 
-TSyncOp OperationOfCommandLine()
-{
-    const auto& cl = Startup().CommandLine;
-    if (cl.IsCreateBoot())
-        return TSyncOp::sncopCreateBoot;
-    if (cl.IsUninstall())
-        return TSyncOp::sncopUninstall;
-    if (cl.IsUpdate())
-        return TSyncOp::sncopUpdate;
-    return TSyncOp::sncopInstall;
-}
-
 TConsoleMainForm::TConsoleMainForm(std::FILE* AOut, int AInputFd)
     : FOut(AOut), FInputFd(AInputFd), FIsTerminal(Platform::IsTerminal(fileno(AOut)))
 {

@@ -11,6 +11,7 @@
 // thread of their own and handed to the main thread with Queue). The manager's update callback
 // and every other method run on the main thread.
 #include "Apps/AppManager.h"
+#include "Startup/SetupOperation.h"
 #include "Ui/Console/ConsoleMainThread.h"
 #include "Ui/Console/ConsoleProgress.h"
 
@@ -20,9 +21,6 @@
 #include <string>
 
 namespace OrvoStore {
-
-// The operation of the command line: -CREATEBOOT, -UNISTALL, -UPDATE, else install.
-TSyncOp OperationOfCommandLine();
 
 class TConsoleMainForm : public IAppManagerUi {
 public:

@@ -16,6 +16,8 @@ public:
     void SetLanguage(const std::string& code) override { FLanguage = code; }
     bool WaitsForTempCopy() const override { return true; }
     int RunMainForm() override;
+    // Prints how to start the program with the rights (sudo); the start-up then ends.
+    int RunElevated() override;
 
 private:
     std::FILE* FOut;
