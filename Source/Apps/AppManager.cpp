@@ -597,19 +597,15 @@ void TAppManager::ClearCache()
     if (ShowMessageBox(TextAskClearCache, CaptionInformazione, Platform::MB_YESNO | Platform::MB_ICONINFORMATION) !=
         Platform::IDYES)
         return;
+    const std::string folder = GetCacheSetupDir();
     {
         TWaitCursor cursor;
         DeleteCacheSetupDir();
         WriteLog(stlgClearCache, "");
-        // Linux has no RunOnce: the values are kept under the same names for the next start,
-        // which the start-up reads and removes.
-        const std::string command = "\"" + GetSetupPath() + ProgramFileName() + "\"";
-        Platform::RegWriteString(Platform::TRegRoot::HKCU, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
-                                 "OrvoStoreSetup", command + " -REBOOTCLEARCACHE");
-        Platform::RegWriteString(Platform::TRegRoot::HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-                                 "OrvoStoreSetup", command + " -REBOOT");
-        Platform::RequestRestart();
     }
+    std::string text = TextCacheCleared;
+    text.replace(text.find("%s"), 2, folder);
+    ShowMessageBox(text, CaptionInformazione, Platform::MB_OK | Platform::MB_ICONINFORMATION);
     if (FUi)
         FUi->Terminate();
 }

@@ -155,6 +155,11 @@ void TConsoleMainForm::PrintProgress(bool AForce)
     const bool error = !FManager->InfoError().empty();
     p.ShowBar = (FManager->InRunning() || FManager->IsSuspended()) && !error;
     p.Detail = p.ShowBar ? FManager->StateDetail() : std::string();
+    // Without a size in bytes (a file:// repository) the bytes say nothing: the files done do.
+    if (p.ShowBar && FManager->InDownloading() && FManager->DimensioneDwn() <= 0 && FManager->CurrentApp())
+        p.Detail = FilesDoneText(FManager->CurrentApp()->nStep(), FManager->CurrentApp()->MaxStep());
+    p.Completed = !FManager->InRunning() && !error &&
+                  (FManager->IsUpdated() || FManager->IsUnistalled() || FManager->IsBootCreated());
     std::string line = FormatConsoleProgress(p);
     if (line.empty() || (line == FLastLine && !AForce))
         return;

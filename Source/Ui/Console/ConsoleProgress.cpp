@@ -18,8 +18,8 @@ std::string FormatConsoleProgress(const TConsoleProgress& AProgress, int ABarWid
     };
     add(AProgress.StepName);
     std::string state = AProgress.StateInfo;
-    if (AProgress.ShowBar) {
-        const int percent = std::clamp(AProgress.Percent, 0, 100);
+    if (AProgress.ShowBar || AProgress.Completed) {
+        const int percent = AProgress.Completed ? 100 : std::clamp(AProgress.Percent, 0, 100);
         const int filled = percent * ABarWidth / 100;
         std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                           std::string(static_cast<std::size_t>(ABarWidth - filled), '.') + "]";
@@ -30,6 +30,13 @@ std::string FormatConsoleProgress(const TConsoleProgress& AProgress, int ABarWid
     add(state);
     add(AProgress.Detail);
     return line;
+}
+
+std::string FilesDoneText(std::int64_t AFilesDone, std::int64_t AFilesTotal)
+{
+    if (AFilesTotal <= 0)
+        return {};
+    return std::to_string(std::clamp<std::int64_t>(AFilesDone, 0, AFilesTotal)) + " di " + std::to_string(AFilesTotal) + " file";
 }
 
 std::string FitColumns(const std::string& AText, int AColumns)

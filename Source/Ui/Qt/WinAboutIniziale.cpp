@@ -1,6 +1,7 @@
 #include "Ui/Qt/WinAboutIniziale.h"
 
 #include "Descriptor/AppInfo.h"
+#include "Platform/X11Display.h"
 #include "Session/StartupContext.h"
 #include "Session/WorkingFolders.h"
 #include "Ui/Qt/LabelFit.h"
@@ -119,6 +120,8 @@ void ShowSplash()
         return;
     Splash() = std::make_unique<TWinAboutIniziale>();
     Splash()->show();
+    if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+        Platform::SetX11WindowClass(static_cast<std::uint32_t>(Splash()->winId()), "orvostore-setup", "TWinAboutIniziale");
     PaintNow(*Splash());
 }
 
