@@ -22,6 +22,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -115,6 +116,7 @@ int RelaunchAsTempCopy(IStartupUi& ui)
     const std::string copy = GetTempCopyFile();
     std::error_code ec;
     fs::copy_file(ctx.ExecutableFile, copy, fs::copy_options::overwrite_existing, ec);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     chmod(copy.c_str(), 0700);
     WriteLog(stlgRunTempCopy, "");
 

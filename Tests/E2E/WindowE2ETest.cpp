@@ -26,6 +26,7 @@
 #include <atomic>
 #include <sstream>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -39,10 +40,10 @@ namespace {
 const std::string kSetupId = "3C4D5E6F-7A80-4B91-8CA2-B3C4D5E6F708";
 const std::string kMainClass = "TWinMainStoreOrvoStore" + kSetupId;
 
-nlohmann::json MasterJson(const std::string& url, int revision)
+nlohmann::json MasterJson(const std::string& url, int revision, const std::string& setupId)
 {
     return {
-        {"Id_Licenza", kSetupId}, {"Id_RilascioOrvoStore", 40100}, {"AppProgramName", "Calc"},
+        {"Id_Licenza", setupId}, {"Id_RilascioOrvoStore", 40100}, {"AppProgramName", "Calc"},
         {"AppProgramType", "PRO"}, {"AppVersioneStr", "3.00"}, {"AppVersione", 3.0}, {"AppBuild", "3.0.1"},
         {"AppLngExt", "IT"}, {"AppLngStr", "Italiano"}, {"SvnURL", url}, {"SvnRev", revision},
         {"SvnUser", ScrambleCredential("orvo")}, {"SvnPwd", ScrambleCredential("secret-pw")}, {"Is64bit", "1"},
@@ -76,26 +77,26 @@ protected:
         Server = std::make_unique<TSvnHttpServer>(TestTmp() + "/apache", options);
         auto& repo = Server->Repository("calc");
         std::vector<std::string> actions = {"mkdir", "bin", "mkdir", "data"};
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 8; ++i)
             actions.insert(actions.end(), {"put", repo.Content(std::string(64 * 1024, static_cast<char>('a' + i))),
                                            "data/part" + std::to_string(i) + ".bin"});
         actions.insert(actions.end(), {"put", repo.Content("calc readme\n"), "readme.txt"});
         Revision = repo.Commit(actions);
         Server->Start();
     }
-    std::string PackSetup()
+    std::string PackSetup(const std::string& setupId = kSetupId, const std::string& name = "calc-setup")
     {
         nlohmann::json doc;
-        doc["Response"]["GetInfoSetup"]["InfoSetup"] = MasterJson(Server ? Server->Url("calc") : "http://127.0.0.1:1/svn/calc", Revision);
+        doc["Response"]["GetInfoSetup"]["InfoSetup"] = MasterJson(Server ? Server->Url("calc") : "http://127.0.0.1:1/svn/calc", Revision, setupId);
         doc["Response"]["GetInfoSetup"]["DipendenzeInterne"] = nlohmann::json::array();
         doc["Result"] = true;
         doc["Msg"] = nullptr;
-        const std::string folder = TestDir() + "/setup/";
+        const std::string folder = TestDir() + "/" + name + "/";
         fs::create_directories(folder);
         TAcInfoLicenza holder;
         holder.FDataJson = doc.dump(2);
-        holder.SaveResFileCopy(ORVOSTORE_SETUP_EXE, folder + "calc-setup");
-        return folder + "calc-setup";
+        holder.SaveResFileCopy(ORVOSTORE_SETUP_EXE, folder + name);
+        return folder + name;
     }
     // Starts the setup on the private display with the front end chosen by the display.
     pid_t StartOnDisplay(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {})
@@ -124,11 +125,21 @@ protected:
         const std::string out = Display.Run({"xdotool", "search", "--onlyvisible", "--class", "^" + className + "$"});
         return out.substr(0, out.find('\n'));
     }
+    // The window as it is on the screen: a part of the root window, cut at the window's place
+    // (photographing the window itself waits forever when it goes away meanwhile).
     QImage Screenshot(const std::string& window, const std::string& name)
     {
         const std::string file = ScreenshotFolder() + name + ".png";
         fs::remove(file);
-        Display.Run({"import", "-window", window, file});
+        std::map<std::string, std::string> geometry;
+        std::istringstream lines(Display.Run({"xdotool", "getwindowgeometry", "--shell", window}));
+        for (std::string line; std::getline(lines, line);)
+            if (const auto eq = line.find('='); eq != std::string::npos)
+                geometry[line.substr(0, eq)] = line.substr(eq + 1);
+        if (geometry["WIDTH"].empty())
+            return {};
+        const std::string crop = geometry["WIDTH"] + "x" + geometry["HEIGHT"] + "+" + geometry["X"] + "+" + geometry["Y"];
+        Display.Run({"timeout", "30", "import", "-silent", "-window", "root", "-crop", crop, "+repage", file});
         return QImage(QString::fromStdString(file));
     }
     std::string Log() const
@@ -178,10 +189,13 @@ TEST_F(WindowE2E, SplashThenMainWindowInstallsOnClickAndFineEndsTheProgram)
 
     ExpectPainted(Screenshot(window, "main-ready"), "ready");
     Click(window, 762, 470); // "Installa"
-    ASSERT_TRUE(WaitUntil([&] { return Log().find("; stlgSvnDownLoad; ") != std::string::npos; }, 60.0)) << Log();
-    const QImage running = Screenshot(window, "main-running");
-    ASSERT_EQ(running.size(), QSize(830, 525));
-    // The marquee runs in light blue under the bar while the job runs; the button is gone.
+    // While it downloads, "Sospendi" (grey) takes the place below the bar and the detail line shows.
+    QImage running;
+    ASSERT_TRUE(WaitUntil([&] {
+        running = Screenshot(window, "main-running");
+        return running.size() == QSize(830, 525) && running.pixelColor(730, 471) == QColor(0x81, 0x81, 0x81);
+    }, 60.0)) << Log();
+    // The start button is gone while the job runs.
     EXPECT_NE(running.pixelColor(722, 459), QColor(0x0C, 0x7F, 0x07));
 
     ASSERT_TRUE(WaitUntil([&] { return Log().find("; stlgEndSetup; ") != std::string::npos; }, 180.0)) << Log();
@@ -209,20 +223,26 @@ TEST_F(WindowE2E, ASecondStartRaisesTheFirstWindowAndEnds)
     const pid_t first = StartOnDisplay({setup, "-FORCECONNECTION"});
     std::string window;
     ASSERT_TRUE(WaitUntil([&] { return !(window = FindWindow(kMainClass)).empty(); }, 120.0));
-    // Something else holds the focus: the X server's root window.
-    const std::string root = Display.Run({"xdotool", "search", "--maxdepth", "0", "--name", ".*"});
-    Display.Run({"xdotool", "windowfocus", root.substr(0, root.find('\n'))});
-    ASSERT_NE(Display.Run({"xdotool", "getwindowfocus"}), window + "\n");
+    // Another setup's window opens above it.
+    const std::string otherId = "9D8C7B6A-5F4E-4D3C-8B2A-190817263544";
+    const pid_t other = StartOnDisplay({PackSetup(otherId, "other-setup"), "-FORCECONNECTION"});
+    std::string otherWindow;
+    ASSERT_TRUE(WaitUntil([&] { return !(otherWindow = FindWindow("TWinMainStoreOrvoStore" + otherId)).empty(); }, 120.0));
+    // The windows from the bottom of the stack to its top.
+    auto stack = [&] {
+        return Display.Run({"xdotool", "search", "--onlyvisible", "--class", "^TWinMainStoreOrvoStore"});
+    };
+    ASSERT_TRUE(WaitUntil([&] { return stack() == window + "\n" + otherWindow + "\n"; }, 10.0)) << stack();
 
     const pid_t second = StartOnDisplay({setup, "-FORCECONNECTION"});
     EXPECT_EQ(WaitForExit(second, 60.0), 0);
-    EXPECT_TRUE(WaitUntil([&] { return Display.Run({"xdotool", "getwindowfocus"}) == window + "\n"; }, 10.0))
-        << "the first window did not come forward";
-    const std::string all = Display.Run({"xdotool", "search", "--onlyvisible", "--class", "^" + kMainClass + "$"});
-    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 1) << all;
-    // The first one closes as the user closes it: with the close button, before any start.
+    EXPECT_TRUE(WaitUntil([&] { return stack() == otherWindow + "\n" + window + "\n"; }, 10.0))
+        << "the first window did not come to the top: " << stack();
+    // The close buttons end both, before any start.
     Click(window, 812, 16);
+    Click(otherWindow, 812, 16);
     EXPECT_GE(WaitForExit(first, 60.0), 0);
+    EXPECT_GE(WaitForExit(other, 60.0), 0);
 }
 
 TEST_F(WindowE2E, AUserWithoutTheRightsIsSentToPkexecWithADisplayAndToSudoWithout)

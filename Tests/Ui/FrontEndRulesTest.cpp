@@ -126,10 +126,12 @@ TEST(LabelFit, FontShrinksByStepsUntilTheTextFitsAndStopsBoldAtTheMinimum)
         const QFont& font = label.font();
         EXPECT_EQ(font.bold(), c.ExpectBold) << c.Text;
         EXPECT_GE(PointsOfFont(font), c.MinPoints) << c.Text;
-        if (!c.ExpectBold && PointsOfFont(font) > c.MinPoints)
+        if (!c.ExpectBold && PointsOfFont(font) > c.MinPoints) {
             EXPECT_LE(TextWidth(font, label.Text()) + TextWidth(font, "...."), c.Width) << c.Text;
-        if (std::string(c.Text) == "Calc")
+        }
+        if (std::string(c.Text) == "Calc") {
             EXPECT_EQ(font.pixelSize(), 64) << "a text that fits keeps its font";
+        }
     }
 }
 

@@ -197,8 +197,9 @@ TEST_F(WinMainStoreTest, ReadyPhaseOfEachOperationAndMode)
         // An installation's information beside the setup: the same application is installed.
         const std::string besideSetup = GetSetupPath() + "Install.info";
         fs::remove(besideSetup);
-        if (c.Repair)
+        if (c.Repair) {
             ASSERT_TRUE(Master.SaveToFile(besideSetup));
+        }
         Startup().IsSetupOffLine = c.Offline;
         if (c.Switches == std::vector<std::string>{"-SILENTMODE"}) {
             // Silent mode starts at show: the start button never appears, the job runs (and
@@ -224,10 +225,19 @@ TEST_F(WinMainStoreTest, ReadyPhaseOfEachOperationAndMode)
         const int shift = c.Language == "XX" ? 20 : 0;
         EXPECT_EQ(ctl.LblInstallDir->y(), 306 + shift);
         EXPECT_EQ(ctl.PnlInstallPath->y(), 324 + shift);
-        EXPECT_EQ(ctl.LblAutorization->height(), 40 + shift);
+        EXPECT_EQ(ctl.LblAutorization->DesignSize().height(), 40 + shift);
+        // Wrapped texts are never cut: the notice is as high as its lines.
+        const QRect needed = QFontMetrics(ctl.LblAutorization->font())
+                                 .boundingRect(QRect(0, 0, ctl.LblAutorization->width(), 1000), Qt::TextWordWrap,
+                                               ctl.LblAutorization->Text());
+        const QFontMetrics metrics(ctl.LblAutorization->font());
+        const int lines = needed.height() / metrics.height();
+        EXPECT_GE(lines, 2);
+        EXPECT_GE(ctl.LblAutorization->height(), std::max(40 + shift, lines * metrics.lineSpacing()));
+        EXPECT_GE(ctl.lblCreaSetupOffLine->width(), QFontMetrics(ctl.lblCreaSetupOffLine->font()).horizontalAdvance(ctl.lblCreaSetupOffLine->Text()));
         if (c.Switches.size() && c.Switches[0] == "-CREATEBOOT") {
             // The notice sits half-way between the subtitle and the folder caption.
-            EXPECT_EQ(ctl.LblAutorization->y(), 191 + (306 - 191) / 2 - 40 / 2);
+            EXPECT_EQ(ctl.LblAutorization->y(), 191 + (306 - 191) / 2 - ctl.LblAutorization->height() / 2);
             EXPECT_EQ(ctl.LblDestFld->Text().toStdString(), Window->Manager()->MasterApp()->BootPath());
         } else {
             EXPECT_EQ(ctl.LblDestFld->Text().toStdString(), Window->Manager()->MasterApp()->InstallDir());

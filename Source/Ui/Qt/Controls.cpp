@@ -48,7 +48,40 @@ void TAcLabel::SetText(const QString& text)
     if (text == FText)
         return;
     FText = text;
+    Grow();
     update();
+}
+
+void TAcLabel::SetAutoGrow(bool grow)
+{
+    FAutoGrow = grow;
+    FDesignSize = size();
+    Grow();
+}
+
+void TAcLabel::Grow()
+{
+    if (!FAutoGrow)
+        return;
+    const QFontMetrics metrics(font());
+    if (FWordWrap) {
+        // Every line of the wrapped text, whatever the height.
+        int lines = 0;
+        for (const QString& paragraph : FText.split(QLatin1Char('\n'))) {
+            QTextLayout layout(QString(paragraph).remove(QLatin1Char('\r')), font());
+            layout.beginLayout();
+            int count = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width());
+                ++count;
+            }
+            layout.endLayout();
+            lines += std::max(1, count);
+        }
+        resize(width(), std::max(FDesignSize.height(), lines * metrics.lineSpacing()));
+    } else {
+        resize(std::max(FDesignSize.width(), metrics.horizontalAdvance(FText) + 1), height());
+    }
 }
 
 void TAcLabel::SetColor(const QColor& color)

@@ -32,6 +32,12 @@ public:
     void SetAlignment(Qt::Alignment alignment);
     // Keeps the width and takes the height the wrapped text needs.
     void AutoSizeHeight();
+    // The label grows with its text, as a label of the design that sizes itself: a wrapped
+    // label (without ellipsis) grows downwards from its designed height, a single-line label
+    // grows to the right from its designed width. Never smaller than designed.
+    void SetAutoGrow(bool grow);
+    // The size the label had when it was told to grow (its design size).
+    QSize DesignSize() const { return FDesignSize; }
     // A clickable label: hand cursor, OnClick on a left click. Other labels let the mouse
     // through to what lies beneath (the window moves).
     void SetOnClick(std::function<void()> onClick);
@@ -45,11 +51,14 @@ protected:
 
 private:
     QStringList Lines() const;
+    void Grow();
 
     QString FText;
     QColor FColor;
     bool FWordWrap = false;
     bool FEllipsis = false;
+    bool FAutoGrow = false;
+    QSize FDesignSize;
     Qt::Alignment FAlignment = Qt::AlignLeft | Qt::AlignTop;
     std::function<void()> FOnClick;
 };

@@ -151,8 +151,10 @@ void TWinMainStore::CreateControls()
 
     F.lblInfoUnistall = MakeLabel(p, 420, 230, 367, 34, TextFont(13), ColorCaption);
     F.lblInfoUnistall->SetWordWrap(true);
+    F.lblInfoUnistall->SetAutoGrow(true);
     F.LblAutorization = MakeLabel(p, 420, 257, 373, 40, TextFont(13), ColorCaption, Q(WinMainTexts::Autorization));
     F.LblAutorization->SetWordWrap(true);
+    F.LblAutorization->SetAutoGrow(true);
     F.LblInstallDir = MakeLabel(p, 420, 306, 387, 16, TextFont(13), ColorCaption);
 
     F.PnlInstallPath = new QWidget(p);
@@ -176,6 +178,7 @@ void TWinMainStore::CreateControls()
     QFont underlined = TextFont(13);
     underlined.setUnderline(true);
     F.lblCreaSetupOffLine = MakeLabel(p, 420, 351, 180, 16, underlined, ColorLink, Q(WinMainTexts::CreaSetupOffLine));
+    F.lblCreaSetupOffLine->SetAutoGrow(true);
     F.lblCreaSetupOffLine->SetOnClick([this] {
         RelaunchForOffLineSetup();
         FExitCode = SetupExitSuccess;
@@ -343,7 +346,9 @@ void TWinMainStore::AdjustLayout()
     if (language == "EN" || language == "XX") {
         for (QWidget* w : {static_cast<QWidget*>(F.LblInstallDir), F.PnlInstallPath, static_cast<QWidget*>(F.lblCreaSetupOffLine)})
             w->move(w->x(), w->y() + 20);
-        F.LblAutorization->resize(F.LblAutorization->width(), F.LblAutorization->height() + 20);
+        const QSize design = F.LblAutorization->DesignSize();
+        F.LblAutorization->resize(design.width(), design.height() + 20);
+        F.LblAutorization->SetAutoGrow(true);
     }
     if (IsCreateBoot()) {
         const int b = F.LblSubtitle->y() + F.LblSubtitle->height();
