@@ -1,7 +1,6 @@
 #include "QtTestSupport.h"
 
 #include <cstdlib>
-#include <memory>
 
 static void InitPictures() { Q_INIT_RESOURCE(Pictures); }
 
@@ -9,12 +8,14 @@ namespace OrvoTest {
 
 QApplication& TestApplication()
 {
-    static std::unique_ptr<QApplication> application = [] {
+    // Never destroyed: at the program's exit Qt's own globals are gone before function-local
+    // statics, and a QApplication deleted then touches them.
+    static QApplication* application = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
         static char name[] = "test_ui";
         static char* argv[] = {name, nullptr};
-        auto app = std::make_unique<QApplication>(argc, argv);
+        auto* app = new QApplication(argc, argv);
         InitPictures();
         return app;
     }();

@@ -111,8 +111,14 @@ void TAcLabel::SetAlignment(Qt::Alignment alignment)
 void TAcLabel::SetOnClick(std::function<void()> onClick)
 {
     FOnClick = std::move(onClick);
-    setAttribute(Qt::WA_TransparentForMouseEvents, !FOnClick);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !FOnClick && !FStopsMouse);
     setCursor(FOnClick ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TAcLabel::SetStopsMouse(bool stop)
+{
+    FStopsMouse = stop;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !FOnClick && !FStopsMouse);
 }
 
 void TAcLabel::AutoSizeHeight()
@@ -183,7 +189,7 @@ void TAcLabel::paintEvent(QPaintEvent*)
 
 void TAcLabel::mousePressEvent(QMouseEvent* event)
 {
-    event->setAccepted(static_cast<bool>(FOnClick));
+    event->setAccepted(static_cast<bool>(FOnClick) || FStopsMouse);
 }
 
 void TAcLabel::mouseReleaseEvent(QMouseEvent* event)

@@ -41,6 +41,8 @@ public:
     // A clickable label: hand cursor, OnClick on a left click. Other labels let the mouse
     // through to what lies beneath (the window moves).
     void SetOnClick(std::function<void()> onClick);
+    // A label that keeps the mouse to itself (a press on it does not move the window).
+    void SetStopsMouse(bool stop);
     // The text as drawn now (with its ellipsis, lines joined by "\n"): what a reader sees.
     QString DisplayedText() const;
 
@@ -58,6 +60,7 @@ private:
     bool FWordWrap = false;
     bool FEllipsis = false;
     bool FAutoGrow = false;
+    bool FStopsMouse = false;
     QSize FDesignSize;
     Qt::Alignment FAlignment = Qt::AlignLeft | Qt::AlignTop;
     std::function<void()> FOnClick;

@@ -187,6 +187,7 @@ void TWinMainStore::CreateControls()
 
     F.lblApp = MakeLabel(p, 420, 400, 387, 21, TextFont(13), ColorText);
     F.lblApp->SetEllipsis(true);
+    F.lblApp->SetStopsMouse(true); // the step name is not a handle for moving the window
     F.lblState = MakeLabel(p, 420, 420, 363, 16, TextFont(12), ColorLink);
     F.lblState->SetEllipsis(true);
     F.lblPercentage = MakeLabel(p, 789, 420, 18, 14, TextFont(12), ColorLink);
