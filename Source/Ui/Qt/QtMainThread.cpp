@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace OrvoStore {
@@ -81,17 +82,20 @@ bool TQtMainThread::WaitFor(const std::function<bool()>& done, std::chrono::mill
     RequireMainThread("WaitFor");
     const bool endless = timeout == Infinite || timeout > std::chrono::hours(24 * 365);
     QDeadlineTimer deadline = endless ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeout.count());
+    // Wakes the loop when the time is up; started again before every wait, as a timer may
+    // fire a little early.
     QTimer wakeAtDeadline;
     wakeAtDeadline.setSingleShot(true);
+    wakeAtDeadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&wakeAtDeadline, &QTimer::timeout, [] {});
-    if (!endless)
-        wakeAtDeadline.start(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 24 * 3600 * 1000)));
     for (;;) {
         FCalls.RunPending();
         if (done && done())
             return true;
         if (deadline.hasExpired())
             return false;
+        if (!endless)
+            wakeAtDeadline.start(static_cast<int>(std::clamp<qint64>(deadline.remainingTime() + 1, 1, 24 * 3600 * 1000)));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }
