@@ -213,6 +213,10 @@ TEST_F(WinMainStoreTest, ReadyPhaseOfEachOperationAndMode)
             continue;
         }
         TWinMainStore& w = Open();
+        // Kept with the test output, to look at each layout.
+        const std::string shots = std::string(ORVOSTORE_BINARY_DIR) + "/Testing/Screenshots/";
+        fs::create_directories(shots);
+        w.grab().save(QString::fromStdString(shots + "ready-" + c.Name + ".png"));
         const TView view = ViewOf(w);
         EXPECT_EQ(view.Subtitle, c.Subtitle);
         EXPECT_EQ(view.Button, c.Button);
@@ -385,6 +389,7 @@ TEST_F(WinMainStoreTest, UninstallShowsItsWarningAndRemovesTheApplication)
                                                    "PnlInstallPath", "btnInstall"}))
         << Names(view.Visible);
     EXPECT_EQ(w.Controls().lblInfoUnistall->Text().toStdString(), WinMainTexts::InfoUnistall);
+    w.grab().save(QString::fromStdString(std::string(ORVOSTORE_BINARY_DIR) + "/Testing/Screenshots/ready-uninstall.png"));
     RunToEnd();
     EXPECT_FALSE(WhileRunning.Visible.count("lblApp")) << "no step name in an uninstall";
     view = ViewOf(w);
