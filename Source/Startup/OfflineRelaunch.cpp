@@ -8,16 +8,16 @@
 
 namespace OrvoStore {
 
-void RelaunchForOffLineSetup()
+bool RelaunchForOffLineSetup()
 {
-    auto& ctx = Startup();
     WriteLog(stlgCreaSetupOffline, "");
     const std::string program = GetSetupPath() + ProgramFileName();
     Platform::TSpawnOptions options;
-    options.Wait = false;
     options.WorkingFolder = GetSetupPath();
-    Platform::Spawn({program, SwitchCreateBoot, SwitchCreateSetupOffline}, options);
-    ctx.IsRelaunchedForOffLine = true;
+    options.Wait = false;
+    const auto started = Platform::Spawn({program, SwitchCreateBoot, SwitchCreateSetupOffline}, options);
+    Startup().IsRelaunchedForOffLine = true;
+    return started.Started;
 }
 
 } // namespace OrvoStore

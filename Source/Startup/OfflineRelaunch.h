@@ -1,10 +1,11 @@
 #pragma once
-// "Occorre per un altro computer?": the program file of the setup folder is started again to
-// build an offline package ("-CREATEBOOT -CREASETUPOFFLINE"); this run then ends. Main thread.
+// The user asked for an offline package of this setup: the program of the setup folder is
+// started again with "-CREATEBOOT -CREASETUPOFFLINE" and this process is to end. Main thread.
 namespace OrvoStore {
 
-// Logs the step, starts the program without waiting and sets IsRelaunchedForOffLine (the
-// manager logs the step again when it ends). The caller ends the run.
-void RelaunchForOffLineSetup();
+// Logs step 1630, starts setup folder + the program's file name with the two switches (without
+// waiting) and sets IsRelaunchedForOffLine. The caller ends the program (closing its main form,
+// so the manager logs the end with 1630). False when the program could not be started.
+bool RelaunchForOffLineSetup();
 
 } // namespace OrvoStore
