@@ -14,7 +14,7 @@
 //       the engine side: one TSyncEngine.Install under the ORVOSTORE_ROOT and TMPDIR it is given.
 #include "ChildRun.h"
 #include "Fixtures/SvnServer.h"
-#include "Startup/StartupContext.h"
+#include "Session/StartupContext.h"
 #include "Syncronize/SyncEngine.h"
 #include "Utils/SystemQueries.h"
 

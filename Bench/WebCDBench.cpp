@@ -16,8 +16,8 @@
 //       the engine side: one InstallBoot under the ORVOSTORE_ROOT and TMPDIR it is given.
 #include "ChildRun.h"
 #include "Fixtures/TestApps.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
 #include "Syncronize/FilesInfo.h"
 #include "Syncronize/SyncEngine.h"
 #include "Syncronize/WebCDDispatch.h"

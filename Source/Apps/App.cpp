@@ -2,9 +2,9 @@
 
 #include "Apps/AppChecks.h"
 #include "Apps/AppStates.h"
-#include "Startup/SetupLog.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/SetupLog.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
 #include "Syncronize/SyncEngine.h"
 #include "Syncronize/VersionVerifier.h"
 #include "Utils/CancelHelpers.h"
@@ -12,7 +12,7 @@
 #include "Utils/MessageBox.h"
 #include "Utils/SafeFileName.h"
 #include "Utils/SystemQueries.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 #include "Utils/XmlText.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "Apps/AppFailure.h"
 
 #include "Transfer/SvnError.h"
-#include "Utils/Exceptions.h"
-#include "Utils/TextUtils.h"
+#include "Base/Exceptions.h"
+#include "Base/TextUtils.h"
 #include "Utils/XmlText.h"
 
 #include <cxxabi.h>

@@ -6,16 +6,16 @@
 #include "Platform/FrontEnd.h"
 #include "Platform/Registry.h"
 #include "Platform/SystemInfo.h"
-#include "Startup/SetupLog.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/SetupLog.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
 #include "Syncronize/SyncEngine.h"
 #include "Syncronize/VersionVerifier.h"
 #include "Utils/FileTree.h"
 #include "Utils/MessageBox.h"
 #include "Utils/ProcessUtils.h"
 #include "Utils/SystemQueries.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <chrono>
 #include <cmath>
@@ -605,19 +605,15 @@ void TAppManager::ClearCache()
     if (ShowMessageBox(TextAskClearCache, CaptionInformazione, Platform::MB_YESNO | Platform::MB_ICONINFORMATION) !=
         Platform::IDYES)
         return;
+    const std::string folder = GetCacheSetupDir();
     {
         TWaitCursor cursor;
         DeleteCacheSetupDir();
         WriteLog(stlgClearCache, "");
-        // Linux has no RunOnce: the values are kept under the same names for the next start,
-        // which the start-up reads and removes.
-        const std::string command = "\"" + GetSetupPath() + ProgramFileName() + "\"";
-        Platform::RegWriteString(Platform::TRegRoot::HKCU, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
-                                 "OrvoStoreSetup", command + " -REBOOTCLEARCACHE");
-        Platform::RegWriteString(Platform::TRegRoot::HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-                                 "OrvoStoreSetup", command + " -REBOOT");
-        Platform::RequestRestart();
     }
+    std::string text = TextCacheCleared;
+    text.replace(text.find("%s"), 2, folder);
+    ShowMessageBox(text, CaptionInformazione, Platform::MB_OK | Platform::MB_ICONINFORMATION);
     if (FUi)
         FUi->Terminate();
 }

@@ -44,8 +44,10 @@ std::string PathFile();
 inline constexpr const char* TextAskCheckConnection = "Vuoi eseguire la verifica della connessione internet?";
 inline constexpr const char* TextNoInternet = "Windows non ha trovato nessuna connessione ad internet.";
 inline constexpr const char* TextConnectionOk = "La connessione internet funziona correttamente.";
-inline constexpr const char* TextAskClearCache =
-    "Vuoi eliminare i file memorizzati nella cache?\r\nA fine operazione sarà riavviato il computer.";
+// No file of the cache is held open while the program waits for a command: the cache goes at
+// once and no restart of the computer is needed (the question drops its restart sentence).
+inline constexpr const char* TextAskClearCache = "Vuoi eliminare i file memorizzati nella cache?";
+inline constexpr const char* TextCacheCleared = "I file memorizzati nella cache sono stati eliminati:\r\n%s";
 inline constexpr const char* TextChooseLogFolder = "Seleziona la cartella in cui esportare i file di log.";
 inline constexpr const char* TextProxyChanged =
     "Le Impostazioni del server proxy http sono state modificate.\r\nPer applicare le nuove impostazioni il "
@@ -84,7 +86,8 @@ public:
     const TConfigProxy& ConfigProxy() const { return FConfigProxy; }
     bool CheckConnection(std::string& AInfoError, int& ACodError);
 
-    // Options menu.
+    // Options menu. ClearCache removes this setup's cache, says what it removed and ends the
+    // program (its jobs' saved states went with the cache).
     void VerificaConnessine();
     void ClearCache();
     void VisualizzaFileLog();

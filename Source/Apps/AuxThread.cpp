@@ -1,6 +1,6 @@
 #include "Apps/AuxThread.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 namespace OrvoStore {
 

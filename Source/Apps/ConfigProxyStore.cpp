@@ -2,11 +2,11 @@
 
 #include "Platform/AtomicFile.h"
 
-#include "Startup/WorkingFolders.h"
+#include "Session/WorkingFolders.h"
 #include "Utils/FileTree.h"
 #include "Utils/IniFile.h"
 #include "Utils/Scramble.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <cstdlib>
 #include <filesystem>

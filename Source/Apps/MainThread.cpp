@@ -1,19 +1,14 @@
 #include "Apps/MainThread.h"
 
-#include "Apps/ConsoleMainThread.h"
-
 #include <mutex>
-#include <thread>
+#include <stdexcept>
 
 namespace OrvoStore {
 
 namespace {
 
-// Namespace-scope objects are initialised before main runs, on the thread that starts the
-// program: that thread is the program's main thread.
-const std::thread::id ProgramMainThreadId = std::this_thread::get_id();
-
 std::mutex CurrentMutex;
+std::shared_ptr<IMainThread> Default;
 std::shared_ptr<IMainThread> Current;
 
 } // namespace
@@ -22,7 +17,9 @@ std::shared_ptr<IMainThread> CurrentMainThread()
 {
     std::lock_guard lock(CurrentMutex);
     if (!Current)
-        Current = std::make_shared<TConsoleMainThread>(ProgramMainThreadId);
+        Current = Default;
+    if (!Current)
+        throw std::logic_error("no main-thread dispatcher is installed");
     return Current;
 }
 
@@ -30,6 +27,13 @@ void SetMainThread(std::shared_ptr<IMainThread> mainThread)
 {
     std::lock_guard lock(CurrentMutex);
     Current = std::move(mainThread);
+}
+
+void SetDefaultMainThread(std::shared_ptr<IMainThread> mainThread)
+{
+    std::lock_guard lock(CurrentMutex);
+    Default = std::move(mainThread);
+    Current.reset();
 }
 
 } // namespace OrvoStore

@@ -60,10 +60,14 @@ public:
     void Sleep(std::chrono::milliseconds duration) { WaitFor([] { return false; }, duration); }
 };
 
-// The dispatcher in use. Until the front end installs its own, a console dispatcher whose main
-// thread is the thread that started the program (it serves calls only while that thread waits
-// through it). SetMainThread(nullptr) puts that default back. Any thread.
+// The dispatcher in use. Until the front end installs its own, the default one that the program
+// installed at its start (the console dispatcher of the thread that started the program);
+// SetMainThread(nullptr) puts that default back. CurrentMainThread throws std::logic_error when
+// neither is installed. Any thread.
 std::shared_ptr<IMainThread> CurrentMainThread();
 void SetMainThread(std::shared_ptr<IMainThread> mainThread);
+// Installs the default dispatcher and makes it the one in use. Called once by the program's
+// main (and the tests' main) before any job starts.
+void SetDefaultMainThread(std::shared_ptr<IMainThread> mainThread);
 
 } // namespace OrvoStore

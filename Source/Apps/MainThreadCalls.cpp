@@ -1,6 +1,6 @@
 #include "Apps/MainThreadCalls.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <iostream>
 

@@ -3,7 +3,7 @@
 #include "Apps/SvnErrorText.h"
 #include "Transfer/SvnConfigFile.h"
 #include "Utils/FileTree.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,10 +1,10 @@
 #include "Apps/SetupNotify.h"
 
 #include "Platform/DynamicLibrary.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/WorkingFolders.h"
 #include "Utils/SecretMask.h"
 #include "Utils/SystemQueries.h"
-#include "Utils/TextEncoding.h"
+#include "Base/TextEncoding.h"
 
 namespace OrvoStore {
 namespace {

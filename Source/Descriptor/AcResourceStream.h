@@ -2,7 +2,7 @@
 // Moving bytes between a memory stream and a raw-data resource of a setup executable (the
 // resource bundle of Platform/ResourceBundle.h). Used by one thread at a time.
 #include "Platform/ResourceBundle.h"
-#include "Utils/ByteStream.h"
+#include "Base/ByteStream.h"
 
 #include <string>
 

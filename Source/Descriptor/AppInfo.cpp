@@ -8,7 +8,7 @@
 #include "Utils/Convert.h"
 #include "Utils/LocaleFormat.h"
 #include "Utils/Scramble.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <filesystem>
 #include <system_error>

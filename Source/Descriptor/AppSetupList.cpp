@@ -1,6 +1,6 @@
 #include "Descriptor/AppSetupList.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "Descriptor/DescriptorChecks.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/SafeFileName.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "Descriptor/DescriptorJson.h"
 
 #include "Descriptor/CredentialCipher.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 
 #include "Platform/SystemPaths.h"
 #include "Utils/IniFile.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <cstdlib>
 

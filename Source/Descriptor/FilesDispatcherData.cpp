@@ -1,6 +1,6 @@
 #include "Descriptor/FilesDispatcherData.h"
 
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <pugixml.hpp>
 

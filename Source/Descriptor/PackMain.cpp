@@ -10,7 +10,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/ResourceBundle.h"
 #include "Transfer/Sha256.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/ZipHelpers.h"
 
 #include <algorithm>

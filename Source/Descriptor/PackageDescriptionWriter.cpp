@@ -1,7 +1,7 @@
 #include "Descriptor/PackageDescriptionWriter.h"
 
 #include "Descriptor/AppInfo.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <pugixml.hpp>
 

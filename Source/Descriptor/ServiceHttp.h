@@ -3,7 +3,7 @@
 // user agent, connect and read time-outs, redirects (http/https only, credentials never sent to
 // another host), no cookies, no proxy, TLS certificates always verified. Every call uses its
 // own connection, so any thread may call it.
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "Utils/IniFile.h"
 #include "Utils/Scramble.h"
 
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <cstdlib>
 #include <exception>

@@ -8,7 +8,7 @@
 #include "Descriptor/AppSetupList.h"
 #include "Descriptor/LogRecords.h"
 #include "Descriptor/ServiceSettings.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <nlohmann/json.hpp>
 

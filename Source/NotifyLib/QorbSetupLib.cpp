@@ -18,7 +18,7 @@
 // opened for appending while holding an exclusive flock, so lines never interleave.
 // Thread-safe; never throws; a NULL argument counts as an empty text.
 #include "Platform/UniqueFd.h"
-#include "Utils/TextEncoding.h"
+#include "Base/TextEncoding.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

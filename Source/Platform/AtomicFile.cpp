@@ -3,7 +3,7 @@
 #include "Platform/ConfinedFolder.h"
 #include "Platform/FileDescriptor.h"
 #include "Platform/OsError.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <cerrno>
 #include <fcntl.h>

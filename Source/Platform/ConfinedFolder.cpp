@@ -2,7 +2,7 @@
 
 #include "Platform/OsError.h"
 #include "Platform/UniqueFd.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <atomic>
 #include <cerrno>

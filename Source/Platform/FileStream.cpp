@@ -2,7 +2,7 @@
 
 #include "Platform/FileDescriptor.h"
 #include "Platform/OsError.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <cerrno>
 

@@ -1,5 +1,5 @@
 #pragma once
-// A file opened as a byte stream (the TStream of Utils/ByteStream.h): the program's one file
+// A file opened as a byte stream (the TStream of Base/ByteStream.h): the program's one file
 // stream, under TIOStream and the progress-reporting stream of the transfers. Read, write, seek
 // and set-size are virtual so that derived streams can watch the transfer. Writes go straight to
 // the file, so a failure such as a full disk is reported by the write that meets it.
@@ -8,7 +8,7 @@
 //
 // Threading: one stream is used by one thread at a time.
 #include "Platform/UniqueFd.h"
-#include "Utils/ByteStream.h"
+#include "Base/ByteStream.h"
 
 #include <cstdint>
 #include <string>

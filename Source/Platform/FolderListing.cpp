@@ -3,7 +3,7 @@
 #include "Platform/FolderHandle.h"
 #include "Platform/OsError.h"
 #include "Platform/UniqueFd.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "Platform/OsError.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <cerrno>
 #include <cstring>

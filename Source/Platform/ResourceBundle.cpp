@@ -5,7 +5,7 @@
 #include "Platform/FileDescriptor.h"
 #include "Platform/OsError.h"
 #include "Platform/SystemPaths.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <algorithm>
 #include <array>

@@ -23,7 +23,7 @@
 // bytes after its image: those can only be a bundle that was cut short or overwritten, which
 // counts as damaged. Names are unique per type, compared ignoring case. CRC-32 is the
 // IEEE 802.3 polynomial (as in ZIP and PNG).
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <cstddef>
 #include <cstdint>

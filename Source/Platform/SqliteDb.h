@@ -3,7 +3,7 @@
 // parameters, and an immediate-mode write transaction. SQL text given to these classes is
 // always a constant of the caller; outside text only ever travels as a bound parameter.
 // A connection and its statements belong to one thread at a time.
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <cstdint>
 #include <string>

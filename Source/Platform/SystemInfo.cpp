@@ -2,7 +2,7 @@
 
 #include "Platform/LocaleInfo.h"
 #include "Platform/SystemPaths.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <cctype>
 #include <cerrno>

@@ -2,8 +2,8 @@
 
 #include "Platform/OsError.h"
 #include "Platform/SystemInfo.h"
-#include "Utils/Exceptions.h"
-#include "Utils/TextUtils.h"
+#include "Base/Exceptions.h"
+#include "Base/TextUtils.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,10 +1,10 @@
 #include "Startup/OfflineRelaunch.h"
 
 #include "Platform/Process.h"
-#include "Startup/CommandLine.h"
-#include "Startup/SetupLog.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/CommandLine.h"
+#include "Session/SetupLog.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
 
 namespace OrvoStore {
 

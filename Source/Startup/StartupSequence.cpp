@@ -10,21 +10,22 @@
 #include "Platform/SystemInfo.h"
 #include "Platform/SystemPaths.h"
 #include "Startup/InternalLib.h"
-#include "Startup/OrvoRegistry.h"
-#include "Startup/SetupLog.h"
+#include "Session/OrvoRegistry.h"
+#include "Session/SetupLog.h"
 #include "Startup/SingleInstance.h"
 #include "Startup/StartMarker.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
 #include "Syncronize/WebCDDispatch.h"
 #include "Utils/IniFile.h"
 #include "Utils/MessageBox.h"
 #include "Utils/SystemQueries.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -132,6 +133,7 @@ int RelaunchAsTempCopy(IStartupUi& ui)
     // file, never written through a link.
     fs::remove(copy, ec);
     fs::copy_file(ctx.ExecutableFile, copy, fs::copy_options::none, ec);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (!ec)
         chmod(copy.c_str(), 0700);
     WriteLog(stlgRunTempCopy, "");
@@ -149,6 +151,8 @@ int RelaunchAsTempCopy(IStartupUi& ui)
     if (!started.Started || !ui.WaitsForTempCopy())
         return started.Started ? SetupExitSuccess : SetupExitError;
 
+    // The copy shows its own windows from now on.
+    ui.HideSplash();
     g_tempCopyPid = started.Pid;
     struct sigaction forward{};
     forward.sa_handler = ForwardSignal;
@@ -223,6 +227,14 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
     ui.ShowSplashInfo();
 
     if (!Platform::IsAdministrator()) {
+        // A start with the rights owns the start from now on: it must not find this one's marker.
+        if (ctx.IsStartOwner) {
+            DeleteStartMarker(marker);
+            ctx.IsStartOwner = false;
+        }
+        const int elevated = ui.RunElevated();
+        if (elevated >= 0)
+            return elevated;
         ShowMessageBox("Per l'INSTALLAZIONE del programma bisogna avere i PRIVILEGI DI AMMINISTRATORE.\n\n"
                        "E' stato rilevato che tali privilegi non si posseggono, quindi è necessario accedere "
                        "al sistema con i diritti di AMMINISTRATORE.\n\nOPERAZIONE INTERROTTA!!!",

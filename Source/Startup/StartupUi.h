@@ -16,8 +16,13 @@ public:
     // True when the first process waits for its temporary copy and ends with its exit code
     // (a terminal or a script then sees one program from start to end).
     virtual bool WaitsForTempCopy() const = 0;
-    // Creates the main form, runs until it closes and answers the process's exit code.
+    // Creates the main form, hides the splash, runs until the form closes and answers the
+    // process's exit code.
     virtual int RunMainForm() = 0;
+    // This user cannot write the system locations. The front end may start the program again
+    // with the rights, with the same parameters, and answer the exit code to end with; -1 when
+    // it did not (the start-up then shows the refusal and ends).
+    virtual int RunElevated() { return -1; }
 };
 
 } // namespace OrvoStore

@@ -1,8 +1,8 @@
 #include "Syncronize/AppRegistry.h"
 
 #include "Platform/Registry.h"
-#include "Startup/OrvoRegistry.h"
-#include "Utils/TextUtils.h"
+#include "Session/OrvoRegistry.h"
+#include "Base/TextUtils.h"
 
 namespace OrvoStore {
 namespace {

@@ -1,6 +1,6 @@
 #include "Syncronize/DataFileEntries.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/SafeRelativePath.h"
 #include "Utils/ZipArchive.h"
 

@@ -1,7 +1,7 @@
 #include "Syncronize/FileList.h"
 
-#include "Utils/Exceptions.h"
-#include "Utils/TextUtils.h"
+#include "Base/Exceptions.h"
+#include "Base/TextUtils.h"
 
 namespace OrvoStore {
 

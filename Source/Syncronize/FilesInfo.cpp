@@ -1,7 +1,7 @@
 #include "Syncronize/FilesInfo.h"
 
 #include "Descriptor/AppInfo.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/XmlText.h"
 
 #include <algorithm>

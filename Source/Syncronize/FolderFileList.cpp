@@ -1,7 +1,7 @@
 #include "Syncronize/FolderFileList.h"
 
 #include "Platform/FolderListing.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 namespace OrvoStore {
 namespace {

@@ -2,12 +2,12 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Process.h"
-#include "Startup/WorkingFolders.h"
-#include "Utils/Exceptions.h"
+#include "Session/WorkingFolders.h"
+#include "Base/Exceptions.h"
 #include "Utils/ProcessUtils.h"
 #include "Utils/SystemQueries.h"
-#include "Utils/TextEncoding.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextEncoding.h"
+#include "Base/TextUtils.h"
 
 #include <cerrno>
 #include <chrono>

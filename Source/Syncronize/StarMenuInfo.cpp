@@ -3,7 +3,7 @@
 #include "Descriptor/AppInfo.h"
 #include "Platform/DesktopEntry.h"
 #include "Platform/SystemPaths.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/FileTree.h"
 
 #include <filesystem>

@@ -3,16 +3,16 @@
 // file of a web package, and installing from a data file.
 #include "Syncronize/SyncEngine.h"
 
-#include "Startup/SetupLog.h"
-#include "Startup/StartupContext.h"
+#include "Session/SetupLog.h"
+#include "Session/StartupContext.h"
 #include "Syncronize/DataFileEntries.h"
 #include "Syncronize/WebCDDispatch.h"
 #include "Transfer/ProgressFileStream.h"
 #include "Utils/CancelHelpers.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/FileTree.h"
 #include "Utils/MessageBox.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 #include "Utils/XmlText.h"
 #include "Utils/ZipHelpers.h"
 

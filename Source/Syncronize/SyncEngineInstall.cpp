@@ -9,17 +9,17 @@
 #include "Platform/NetworkShare.h"
 #include "Platform/SystemPaths.h"
 #include "Platform/UniqueFd.h"
-#include "Startup/SetupLog.h"
-#include "Startup/StartupContext.h"
+#include "Session/SetupLog.h"
+#include "Session/StartupContext.h"
 #include "Syncronize/AppRegistry.h"
 #include "Syncronize/FilesInfo.h"
 #include "Syncronize/StarMenuInfo.h"
 #include "Syncronize/UninstallInfo.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/FileTree.h"
 #include "Utils/MessageBox.h"
 #include "Utils/SafeFileName.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <cerrno>
 #include <chrono>

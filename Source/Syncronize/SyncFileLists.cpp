@@ -1,7 +1,7 @@
 #include "Syncronize/SyncFileLists.h"
 
-#include "Utils/Exceptions.h"
-#include "Utils/TextUtils.h"
+#include "Base/Exceptions.h"
+#include "Base/TextUtils.h"
 
 namespace OrvoStore {
 std::vector<std::string> FileUpdateFromDiff(const std::vector<std::string>& ADiffPaths, const std::string& ASetupDir)

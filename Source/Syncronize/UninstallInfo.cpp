@@ -2,9 +2,9 @@
 
 #include "Descriptor/AppInfo.h"
 #include "Platform/Registry.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/SafeFileName.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <vector>
 

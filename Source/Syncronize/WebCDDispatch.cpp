@@ -1,12 +1,12 @@
 #include "Syncronize/WebCDDispatch.h"
 
 #include "Descriptor/DownloadSettings.h"
-#include "Startup/SetupLog.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
-#include "Utils/Exceptions.h"
+#include "Session/SetupLog.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
+#include "Base/Exceptions.h"
 #include "Utils/FileTree.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <cctype>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "Transfer/AcHTTPClient.h"
 
 #include "Platform/FileStream.h"
-#include "Utils/Exceptions.h"
-#include "Utils/TextUtils.h"
+#include "Base/Exceptions.h"
+#include "Base/TextUtils.h"
 #include "Utils/Ticks.h"
 
 #include <chrono>

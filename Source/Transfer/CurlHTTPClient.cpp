@@ -1,7 +1,7 @@
 #include "Transfer/CurlHTTPClient.h"
 
-#include "Utils/Exceptions.h"
-#include "Utils/TextUtils.h"
+#include "Base/Exceptions.h"
+#include "Base/TextUtils.h"
 
 #include <algorithm>
 #include <charconv>

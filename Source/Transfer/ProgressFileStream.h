@@ -6,7 +6,7 @@
 // Threading: a stream and its progress event belong to the thread that uses the stream; the
 // event is called on that thread, inside Read and Write.
 #include "Platform/FileStream.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/ProgressInfo.h"
 
 #include <cstdint>

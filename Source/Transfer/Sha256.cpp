@@ -1,7 +1,7 @@
 #include "Transfer/Sha256.h"
 
 #include "Transfer/ProgressFileStream.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <openssl/evp.h>
 

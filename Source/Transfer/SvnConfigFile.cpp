@@ -2,7 +2,7 @@
 
 #include "Platform/AtomicFile.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <cstdio>
 #include <filesystem>

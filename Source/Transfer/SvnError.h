@@ -9,7 +9,7 @@
 // of the chain and takes as its ErrorCode the one that explains the failure.
 //
 // Free of state; callable from any thread.
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <vector>
 

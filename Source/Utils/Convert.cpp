@@ -1,6 +1,6 @@
 #include "Utils/Convert.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/LocaleFormat.h"
 
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "Utils/DateTime.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <chrono>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "Platform/FolderHandle.h"
 #include "Platform/SystemPaths.h"
 #include "Utils/CancelHelpers.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <algorithm>
 #include <vector>

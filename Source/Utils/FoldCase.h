@@ -1,6 +1,6 @@
 #pragma once
 // Older names of the case-insensitive helpers of TextUtils.h, kept for existing callers.
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "Utils/IOStream.h"
 
 #include "Utils/LocaleFormat.h"
-#include "Utils/TextEncoding.h"
+#include "Base/TextEncoding.h"
 
 #include <bit>
 #include <cctype>

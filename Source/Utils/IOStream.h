@@ -5,7 +5,7 @@
 // Reads never go past the end: a short stream or a negative string count raises EStreamError.
 // A TIOStream is used by one thread at a time.
 #include "Platform/FileStream.h"
-#include "Utils/ByteStream.h"
+#include "Base/ByteStream.h"
 #include "Utils/DateTime.h"
 
 #include <cstdint>

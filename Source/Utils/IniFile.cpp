@@ -1,6 +1,6 @@
 #include "Utils/IniFile.h"
 
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <fstream>
 

@@ -1,8 +1,8 @@
 #include "Utils/LocaleFormat.h"
 
 #include "Platform/LocaleInfo.h"
-#include "Utils/Exceptions.h"
-#include "Utils/TextUtils.h"
+#include "Base/Exceptions.h"
+#include "Base/TextUtils.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "Utils/ProcessUtils.h"
 
 #include "Platform/Process.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <cstdio>
 #include <cstdlib>

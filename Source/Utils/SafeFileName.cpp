@@ -1,6 +1,6 @@
 #include "Utils/SafeFileName.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 namespace OrvoStore {
 

@@ -1,9 +1,9 @@
 #include "Utils/Scramble.h"
 
 #include "Utils/Convert.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/IOStream.h"
-#include "Utils/TextEncoding.h"
+#include "Base/TextEncoding.h"
 #include "Utils/XmlText.h"
 
 namespace OrvoStore {

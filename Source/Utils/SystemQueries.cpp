@@ -4,9 +4,9 @@
 #include "Platform/SystemInfo.h"
 #include "Platform/SystemPaths.h"
 #include "Utils/CancelHelpers.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/ScreenInfo.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
 #include <atomic>
 #include <chrono>

@@ -5,7 +5,7 @@
 
 #include "Utils/Convert.h"
 #include "Utils/LocaleFormat.h"
-#include "Utils/TextEncoding.h"
+#include "Base/TextEncoding.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -13,8 +13,8 @@
 // conversion errors of the typed readers raise EConvertError. Not-found is never an error.
 //
 // Pure functions, thread-safe (the file functions touch only the file they are given).
-#include "Utils/ByteStream.h"
-#include "Utils/Exceptions.h"
+#include "Base/ByteStream.h"
+#include "Base/Exceptions.h"
 
 #include <cstdint>
 #include <memory>

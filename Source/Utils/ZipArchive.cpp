@@ -1,6 +1,6 @@
 #include "Utils/ZipArchive.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <vector>
 #include <zip.h>

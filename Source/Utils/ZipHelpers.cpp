@@ -3,7 +3,7 @@
 #include "Platform/ConfinedFolder.h"
 #include "Platform/SystemPaths.h"
 #include "Utils/CancelHelpers.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/SafeRelativePath.h"
 #include "Utils/ZipArchive.h"
 #include "Utils/ZipPacking.h"

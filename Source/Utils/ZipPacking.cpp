@@ -2,7 +2,7 @@
 
 #include "Platform/FileStream.h"
 #include "Utils/CancelHelpers.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <algorithm>
 #include <chrono>

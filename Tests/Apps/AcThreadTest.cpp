@@ -1,10 +1,10 @@
 #include "Apps/AcInterfacedObject.h"
 #include "Apps/AcThread.h"
 #include "Apps/AuxThread.h"
-#include "Apps/ConsoleMainThread.h"
+#include "Ui/Console/ConsoleMainThread.h"
 #include "Apps/ManualResetEvent.h"
 #include "Platform/ThreadName.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <gtest/gtest.h>
 

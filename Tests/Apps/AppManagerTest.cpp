@@ -5,8 +5,8 @@
 
 #include "Apps/AppManager.h"
 #include "Apps/ConfigProxyStore.h"
-#include "Startup/ConsoleProgress.h"
-#include "Startup/SetupLog.h"
+#include "Ui/Console/ConsoleProgress.h"
+#include "Session/SetupLog.h"
 #include "Utils/FileTree.h"
 #include "Utils/XmlText.h"
 

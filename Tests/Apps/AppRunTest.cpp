@@ -4,7 +4,7 @@
 // job whose process died during the transfer, and the retry ladder against a failing server.
 #include "AppTestSupport.h"
 
-#include "Apps/ConsoleMainThread.h"
+#include "Ui/Console/ConsoleMainThread.h"
 #include "Apps/SvnErrorText.h"
 #include "Fixtures/HttpServers.h"
 #include "Fixtures/SvnServer.h"

@@ -6,8 +6,8 @@
 #include "Fixtures/TestApps.h"
 #include "Fixtures/TestEnvironment.h"
 #include "Platform/FrontEnd.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
 #include "Utils/SystemQueries.h"
 
 #include <filesystem>

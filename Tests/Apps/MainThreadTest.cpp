@@ -1,9 +1,9 @@
-#include "Apps/ConsoleMainThread.h"
+#include "Ui/Console/ConsoleMainThread.h"
 #include "Apps/MainThread.h"
 #include "Apps/MainThreadCalls.h"
 #include "Apps/MainThreadTimer.h"
 #include "Apps/ManualResetEvent.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <gtest/gtest.h>
 

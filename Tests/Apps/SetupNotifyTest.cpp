@@ -3,8 +3,8 @@
 #include "Apps/SetupNotify.h"
 #include "Platform/DynamicLibrary.h"
 #include "Platform/ResourceBundle.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
 #include "Utils/SystemQueries.h"
 #include "Utils/ZipHelpers.h"
 

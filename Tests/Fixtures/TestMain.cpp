@@ -1,13 +1,20 @@
 // Test entry point shared by every test program. Each test gets a fresh private folder that
 // becomes its ORVOSTORE_ROOT and TMPDIR, so no test sees another's files or the real system
 // locations; the folder is removed when the test ends (kept with ORVOSTORE_KEEP_TEST_DIRS=1).
+#include "Apps/MainThread.h"
 #include "Fixtures/TestEnvironment.h"
+#include "Ui/Console/ConsoleMainThread.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // The tests run on the thread that started the program: it is their main thread.
+    OrvoStore::SetDefaultMainThread(std::make_shared<OrvoStore::TConsoleMainThread>());
+    // The programs the tests start use the console unless a test asks for the windows.
+    setenv("ORVOSTORE_FRONTEND", "console", 1);
     ::testing::UnitTest::GetInstance()->listeners().Append(new OrvoTest::HermeticTestListener());
     return RUN_ALL_TESTS();
 }

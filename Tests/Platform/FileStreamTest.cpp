@@ -1,6 +1,6 @@
 #include "Platform/FileStream.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/IOStream.h"
 
 #include "Fixtures/TestEnvironment.h"

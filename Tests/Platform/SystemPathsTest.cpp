@@ -1,7 +1,7 @@
 #include "Platform/SystemPaths.h"
 
 #include "Fixtures/TestEnvironment.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <gtest/gtest.h>
 

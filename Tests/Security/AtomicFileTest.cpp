@@ -3,7 +3,7 @@
 // target's name is replaced and never written through, and nothing is left after a failure.
 #include "Fixtures/TestEnvironment.h"
 #include "Platform/AtomicFile.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <gtest/gtest.h>
 

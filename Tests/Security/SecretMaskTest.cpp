@@ -2,9 +2,9 @@
 // notifications.
 #include "Apps/SetupNotify.h"
 #include "Fixtures/TestEnvironment.h"
-#include "Startup/SetupLog.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/SetupLog.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
 #include "Utils/SecretMask.h"
 
 #include <gtest/gtest.h>

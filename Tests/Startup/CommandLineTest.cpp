@@ -1,5 +1,5 @@
-#include "Startup/CommandLine.h"
-#include "Startup/SetupType.h"
+#include "Session/CommandLine.h"
+#include "Session/SetupType.h"
 
 #include <gtest/gtest.h>
 

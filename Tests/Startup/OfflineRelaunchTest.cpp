@@ -1,8 +1,8 @@
 // The switch to an offline-package setup: the program of the setup folder is started with the
 // two switches, the step is logged and the process knows it is ending for that reason.
 #include "Startup/OfflineRelaunch.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
 
 #include "Fixtures/ChildProcesses.h"
 #include "Fixtures/TestEnvironment.h"

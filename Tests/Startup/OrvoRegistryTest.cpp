@@ -1,4 +1,4 @@
-#include "Startup/OrvoRegistry.h"
+#include "Session/OrvoRegistry.h"
 
 #include <gtest/gtest.h>
 

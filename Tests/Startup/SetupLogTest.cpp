@@ -1,6 +1,6 @@
-#include "Startup/SetupLog.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/SetupLog.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
 
 #include "Fixtures/TestEnvironment.h"
 

@@ -1,7 +1,7 @@
 #include "Descriptor/AppInfo.h"
 #include "Syncronize/FilesInfo.h"
 #include "Fixtures/TestEnvironment.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/XmlText.h"
 
 #include <filesystem>

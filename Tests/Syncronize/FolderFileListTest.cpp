@@ -2,7 +2,7 @@
 #include "Syncronize/FolderFileList.h"
 #include "Fixtures/RunTool.h"
 #include "Fixtures/TestEnvironment.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Fixtures/TestEnvironment.h"
 #include "Platform/Registry.h"
-#include "Startup/OrvoRegistry.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/OrvoRegistry.h"
+#include "Session/WorkingFolders.h"
 #include "Syncronize/AppRegistry.h"
 #include "Syncronize/InstallHooks.h"
 

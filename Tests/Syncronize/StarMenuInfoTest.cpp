@@ -4,7 +4,7 @@
 #include "Fixtures/RunTool.h"
 #include "Syncronize/StarMenuInfo.h"
 #include "Fixtures/TestEnvironment.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

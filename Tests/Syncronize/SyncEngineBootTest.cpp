@@ -7,14 +7,14 @@
 #include "Fixtures/SvnServer.h"
 #include "Fixtures/TestApps.h"
 #include "Fixtures/TestEnvironment.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
 #include "Syncronize/SyncEngine.h"
 #include "Syncronize/WebCDDispatch.h"
 #include "Transfer/Sha256.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/SystemQueries.h"
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 #include "Utils/ZipHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Syncronize/SyncFileLists.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <gtest/gtest.h>
 

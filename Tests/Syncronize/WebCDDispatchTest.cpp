@@ -1,10 +1,10 @@
 // The setup package description: reading it, the flags it sets, the data-file functions, the
 // fetch at start-up from nginx on 127.0.0.1 and the availability test of the download server.
 #include "Descriptor/FilesDispatcherData.h"
-#include "Startup/StartupContext.h"
-#include "Startup/WorkingFolders.h"
+#include "Session/StartupContext.h"
+#include "Session/WorkingFolders.h"
 #include "Syncronize/WebCDDispatch.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include "Fixtures/HttpServers.h"
 #include "Fixtures/ScopedEnvironment.h"

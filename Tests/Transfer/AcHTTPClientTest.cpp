@@ -1,7 +1,7 @@
 // Resumable downloads against real servers on 127.0.0.1: nginx for the well-behaved cases and the
 // fault-injecting server for wrong answers, cut connections, slow transfers and a proxy.
 #include "Transfer/AcHTTPClient.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include "Fixtures/HttpServers.h"
 #include "Fixtures/TestEnvironment.h"

@@ -1,5 +1,5 @@
 #include "Utils/CancelHelpers.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Utils/LocaleFormat.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include "Fixtures/RunTool.h"
 #include "Fixtures/TestEnvironment.h"

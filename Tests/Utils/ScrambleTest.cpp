@@ -1,6 +1,6 @@
 #include "Utils/Scramble.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/IOStream.h"
 #include "Utils/XmlText.h"
 

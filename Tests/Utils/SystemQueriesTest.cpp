@@ -5,7 +5,7 @@
 #include "Platform/SystemInfo.h"
 #include "Platform/SystemPaths.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include "Fixtures/RunTool.h"
 #include "Fixtures/ScopedEnvironment.h"

@@ -1,8 +1,8 @@
-#include "Utils/TextUtils.h"
+#include "Base/TextUtils.h"
 
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 #include "Utils/IOStream.h"
-#include "Utils/TextEncoding.h"
+#include "Base/TextEncoding.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "Fixtures/RunTool.h"
 #include "Fixtures/TestEnvironment.h"
-#include "Utils/Exceptions.h"
+#include "Base/Exceptions.h"
 
 #include <gtest/gtest.h>
 

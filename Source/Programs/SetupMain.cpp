@@ -1,0 +1,24 @@
+// Entry point of the setup program.
+#include "Apps/MainThread.h"
+#include "Startup/FrontEndChoice.h"
+#include "Ui/Console/ConsoleMainThread.h"
+#include "Ui/Console/ConsoleStartupUi.h"
+#include "Ui/Qt/QtSetup.h"
+#include "Session/StartupContext.h"
+#include "Startup/StartupSequence.h"
+
+#include <cstring>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "OrvoStore Setup " << OrvoStore::OrvoStoreSetupVersion << "\n";
+        return 0;
+    }
+    if (OrvoStore::ChooseFrontEnd() == OrvoStore::TFrontEndKind::Qt)
+        return OrvoStore::RunQtSetup(argc, argv);
+    OrvoStore::SetDefaultMainThread(std::make_shared<OrvoStore::TConsoleMainThread>());
+    OrvoStore::TConsoleStartupUi ui;
+    return OrvoStore::RunSetup(argc, argv, ui);
+}

@@ -1,0 +1,236 @@
+#include "Ui/Console/ConsoleMainForm.h"
+
+#include "Platform/SignalWaiter.h"
+#include "Platform/Terminal.h"
+#include "Session/StartupContext.h"
+#include "Startup/StartupSequence.h"
+#include "Session/WorkingFolders.h"
+#include "Utils/SecretMask.h"
+#include "Base/TextUtils.h"
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+namespace OrvoStore {
+
+TConsoleMainForm::TConsoleMainForm(std::FILE* AOut, int AInputFd)
+    : FOut(AOut), FInputFd(AInputFd), FIsTerminal(Platform::IsTerminal(fileno(AOut)))
+{
+}
+
+int TConsoleMainForm::Run(const std::function<void()>& AOnSignalsBlocked)
+{
+    FDispatcher = std::make_shared<TConsoleMainThread>();
+    SetMainThread(FDispatcher);
+    Platform::TSignalWaiter signals({SIGINT, SIGTERM}, [dispatcher = FDispatcher, this](int s) {
+        dispatcher->Queue([this, s] { OnSignal(s); });
+    });
+    if (AOnSignalsBlocked)
+        AOnSignalsBlocked();
+
+    int code = SetupExitError;
+    FManager = std::make_unique<TAppManager>(OperationOfCommandLine(), [this] { ManagerUpdate(); }, this, FDispatcher);
+    if (!FManager->MasterApp()) {
+        std::fprintf(FOut, "%s\n",
+                     OperationOfCommandLine() == TSyncOp::sncopUninstall
+                         ? "Nessuna installazione trovata accanto al programma di disinstallazione."
+                         : "Nessuna applicazione da installare.");
+    } else {
+        ShowAppInfo();
+        const bool start = Startup().CommandLine.IsSilentMode() || AskToStart();
+        if (!start) {
+            code = FManager->IsStateSuspended() ? SetupExitSuspended : SetupExitError;
+            std::fprintf(FOut, "Operazione non avviata.\n");
+        } else if (FTerminated) {
+            code = SetupExitError;
+        } else {
+            FStarted = true;
+            if (FManager->Run())
+                code = FDispatcher->Run();
+            else
+                code = SetupExitError;
+            EndProgressLine();
+            PrintResult(code);
+        }
+    }
+    std::fflush(FOut);
+    FManager.reset();
+    SetMainThread(nullptr);
+    return code;
+}
+
+void TConsoleMainForm::ShowAppInfo()
+{
+    TApp& master = *FManager->MasterApp();
+    std::string version = master.ProductVers(false, true, true);
+    if (master.Is64bit())
+        version += "     " + master.TipoSistema();
+    const bool createBoot = OperationOfCommandLine() == TSyncOp::sncopCreateBoot;
+    std::fprintf(FOut, "%s\n", master.AppName().c_str());
+    std::fprintf(FOut, "Versione: %s\n", version.c_str());
+    if (TextUpperCase(master.LngExt()) != "XX")
+        std::fprintf(FOut, "Lingua: %s\n", master.LngStr().c_str());
+    std::fprintf(FOut, "Cartella di installazione: %s\n", (createBoot ? master.BootPath() : master.InstallDir()).c_str());
+    const char* subtitle = "";
+    switch (OperationOfCommandLine()) {
+    case TSyncOp::sncopUninstall: subtitle = "Disinstallazione dell'applicazione"; break;
+    case TSyncOp::sncopCreateBoot: subtitle = "Scarica l'applicazione per installarla su un altro PC"; break;
+    default:
+        subtitle = Startup().IsModify() ? "Ripristina l'applicazione nel PC" : "Scarica l'applicazione e installala su questo PC";
+        break;
+    }
+    std::fprintf(FOut, "%s\n", subtitle);
+    if (FManager->IsStateSuspended())
+        std::fprintf(FOut, "Operazione sospesa: %s riprende da dove si era fermata.\n", FManager->StepName().empty()
+                                                                                           ? "il setup"
+                                                                                           : FManager->StepName().c_str());
+    std::fflush(FOut);
+}
+
+bool TConsoleMainForm::AskToStart()
+{
+    std::fprintf(FOut, "Procedere? [s/N] ");
+    std::fflush(FOut);
+    std::atomic<bool> stop{false};
+    std::thread reader([this, &stop] {
+        std::string line;
+        const bool read = Platform::ReadLine(FInputFd, line, stop);
+        if (stop.load())
+            return;
+        FDispatcher->Queue([this, yes = read && IsYesAnswer(line)] { FDispatcher->Quit(yes ? 1 : 0); });
+    });
+    const int answer = FDispatcher->Run();
+    stop = true;
+    reader.join();
+    std::fprintf(FOut, "\n");
+    return answer == 1 && !FTerminated;
+}
+
+void TConsoleMainForm::OnSignal(int)
+{
+    if (!FStarted) {
+        // Before the start the signal answers "no".
+        FTerminated = true;
+        FDispatcher->Quit(0);
+        return;
+    }
+    if (FManager && FManager->InRunning()) {
+        EndProgressLine();
+        std::fprintf(FOut, "Sospensione in corso...\n");
+        std::fflush(FOut);
+        FManager->Suspend();
+    }
+}
+
+void TConsoleMainForm::ManagerUpdate()
+{
+    if (!FStarted || FEnding)
+        return;
+    PrintProgress(false);
+    if (FManager->InRunning())
+        return;
+    int code = -1;
+    TApp* current = FManager->CurrentApp();
+    if (FManager->IsUpdated() || FManager->IsUnistalled() || FManager->IsBootCreated())
+        code = SetupExitSuccess;
+    else if (FManager->InError())
+        code = SetupExitError;
+    else if (FManager->IsStateSuspended())
+        code = SetupExitSuspended;
+    else if (current && (current->IsUpdated() || current->IsBootCreated()))
+        return; // the manager starts the next job
+    else
+        code = SetupExitError;
+    FEnding = true;
+    FDispatcher->Quit(code);
+}
+
+void TConsoleMainForm::PrintProgress(bool AForce)
+{
+    TConsoleProgress p;
+    if (OperationOfCommandLine() != TSyncOp::sncopUninstall)
+        p.StepName = Trim(FManager->StepName());
+    p.StateInfo = FManager->StateInfo();
+    p.Percent = FManager->ProgressPerc();
+    const bool error = !FManager->InfoError().empty();
+    p.ShowBar = (FManager->InRunning() || FManager->IsSuspended()) && !error;
+    p.Detail = p.ShowBar ? FManager->StateDetail() : std::string();
+    // Without a size in bytes (a file:// repository) the bytes say nothing: the files done do.
+    if (p.ShowBar && FManager->InDownloading() && FManager->DimensioneDwn() <= 0 && FManager->CurrentApp())
+        p.Detail = FilesDoneText(FManager->CurrentApp()->nStep(), FManager->CurrentApp()->MaxStep());
+    p.Completed = !FManager->InRunning() && !error &&
+                  (FManager->IsUpdated() || FManager->IsUnistalled() || FManager->IsBootCreated());
+    std::string line = FormatConsoleProgress(p);
+    if (line.empty() || (line == FLastLine && !AForce))
+        return;
+    if (FIsTerminal) {
+        const int columns = Platform::TerminalColumns(fileno(FOut));
+        std::fprintf(FOut, "\r\x1b[K%s", FitColumns(line, columns > 1 ? columns - 1 : 0).c_str());
+        FLineOpen = true;
+    } else {
+        // A log or a pipe gets a new line when the step, the state or the percentage changes.
+        const std::string key = p.StepName + "\n" + p.StateInfo + "\n" + std::to_string(p.Percent);
+        if (key == FLastKey && !AForce)
+            return;
+        FLastKey = key;
+        std::fprintf(FOut, "%s\n", line.c_str());
+    }
+    FLastLine = line;
+    std::fflush(FOut);
+}
+
+void TConsoleMainForm::EndProgressLine()
+{
+    if (FLineOpen) {
+        std::fprintf(FOut, "\n");
+        FLineOpen = false;
+    }
+}
+
+void TConsoleMainForm::PrintResult(int ACode)
+{
+    switch (ACode) {
+    case SetupExitSuccess:
+        if (OperationOfCommandLine() == TSyncOp::sncopUninstall)
+            std::fprintf(FOut, "Rimozione completata.\n");
+        else if (OperationOfCommandLine() == TSyncOp::sncopCreateBoot)
+            std::fprintf(FOut, "L'applicazione è stata scaricata in: %s\n", FManager->MasterApp()->BootPath().c_str());
+        else
+            std::fprintf(FOut, "L'installazione è stata completata in: %s\n",
+                         FManager->MasterApp()->InstallDir().c_str());
+        break;
+    case SetupExitSuspended:
+        std::fprintf(FOut, "Operazione sospesa. Avvia di nuovo il setup per riprendere.\n");
+        break;
+    default: {
+        const std::string error = FManager->InfoError();
+        std::fprintf(FOut, "%s\n", error.empty() ? "Operazione non completata." : ("ERRORE: " + error).c_str());
+        // The user's text is general; the reason the log keeps is shown too (without secrets).
+        const std::string reason = MaskUrlCredentials(Trim(FManager->MsgException()));
+        if (!reason.empty() && reason != Trim(error))
+            std::fprintf(FOut, "Motivo: %s\n", reason.c_str());
+        break;
+    }
+    }
+    std::fflush(FOut);
+}
+
+bool TConsoleMainForm::ShowProxyDialog(TAppManager&, TConfigProxy&, int ACodError)
+{
+    EndProgressLine();
+    std::fprintf(FOut,
+                 "Impostazioni proxy: modificarle nella sezione [Proxy] di %s e riavviare il setup%s.\n",
+                 GetConfigStoreFile().c_str(), ACodError ? (" (errore " + std::to_string(ACodError) + ")").c_str() : "");
+    std::fflush(FOut);
+    return false;
+}
+
+void TConsoleMainForm::Terminate()
+{
+    FTerminated = true;
+    FEnding = true;
+    FDispatcher->Quit(SetupExitError);
+}
+
+} // namespace OrvoStore

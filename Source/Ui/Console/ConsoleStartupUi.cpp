@@ -1,0 +1,48 @@
+#include "Ui/Console/ConsoleStartupUi.h"
+
+#include "Ui/Console/ConsoleMainForm.h"
+#include "Session/StartupContext.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace OrvoStore {
+namespace {
+
+// The text as one word for a POSIX shell, to be copied by the user.
+std::string ShellQuoted(const std::string& text)
+{
+    if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./=:,+@%") == std::string::npos)
+        return text;
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+} // namespace
+
+int TConsoleStartupUi::RunMainForm()
+{
+    const auto& ctx = Startup();
+    TConsoleMainForm form(FOut, STDIN_FILENO);
+    const int code = form.Run([this, &ctx] {
+        // A second start of the same setup finds this one and ends.
+        FListener.Start(ctx.MasterApp.IDLicenza, [](int) {});
+    });
+    FListener.Stop();
+    return code;
+}
+
+int TConsoleStartupUi::RunElevated()
+{
+    const auto& ctx = Startup();
+    std::string command = "sudo " + ShellQuoted(ctx.ExecutableFile);
+    for (const std::string& parameter : ctx.CommandLine.Parameters())
+        command += " " + ShellQuoted(parameter);
+    std::fprintf(stderr, "Il programma di installazione deve essere eseguito come amministratore:\n  %s\n", command.c_str());
+    std::fflush(stderr);
+    return -1;
+}
+
+} // namespace OrvoStore

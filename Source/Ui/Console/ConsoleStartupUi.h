@@ -1,0 +1,28 @@
+#pragma once
+// The start-up's front end on a terminal (no display, ssh, scripts): runs the console main form
+// (TConsoleMainForm) and keeps the setup reachable for a second start meanwhile. The first
+// process waits for its temporary copy. Main thread only.
+#include "Startup/SingleInstance.h"
+#include "Startup/StartupUi.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace OrvoStore {
+
+class TConsoleStartupUi : public IStartupUi {
+public:
+    explicit TConsoleStartupUi(std::FILE* out = stdout) : FOut(out) {}
+    void SetLanguage(const std::string& code) override { FLanguage = code; }
+    bool WaitsForTempCopy() const override { return true; }
+    int RunMainForm() override;
+    // Prints how to start the program with the rights (sudo); the start-up then ends.
+    int RunElevated() override;
+
+private:
+    std::FILE* FOut;
+    std::string FLanguage;
+    TSingleInstanceListener FListener;
+};
+
+} // namespace OrvoStore

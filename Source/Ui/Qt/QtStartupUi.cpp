@@ -1,0 +1,84 @@
+#include "Ui/Qt/QtStartupUi.h"
+
+#include "Apps/MainThread.h"
+#include "Platform/Process.h"
+#include "Platform/SystemInfo.h"
+#include "Session/StartupContext.h"
+#include "Startup/StartupSequence.h"
+#include "Ui/Qt/WinAboutIniziale.h"
+#include "Ui/Qt/WinMainStore.h"
+
+#include <QApplication>
+#include <QEventLoop>
+
+#include <filesystem>
+
+namespace OrvoStore {
+namespace {
+
+// pkexec's own answers: the user dismissed the dialog (126) or was not authorised (127).
+constexpr int PkexecDismissed = 126;
+constexpr int PkexecNotAuthorised = 127;
+
+} // namespace
+
+void TQtStartupUi::ShowSplash() { OrvoStore::ShowSplash(); }
+void TQtStartupUi::ShowSplashInfo() { OrvoStore::ShowSplashInfo(); }
+void TQtStartupUi::HideSplash() { OrvoStore::HideSplash(); }
+
+int TQtStartupUi::RunMainForm()
+{
+    int exitCode = SetupExitError;
+    QEventLoop loop;
+    TWinMainStore window([&](int code) {
+        exitCode = code;
+        loop.quit();
+    });
+    OrvoStore::HideSplash();
+    if (!window.HasMaster())
+        return window.ExitCode();
+    // Another start of the same setup brings this window forward.
+    auto dispatcher = CurrentMainThread();
+    FListener.Start(Startup().MasterApp.IDLicenza, [dispatcher, &window](int parameter) {
+        dispatcher->Queue([&window, parameter] { window.OnInstanceMessage(parameter); });
+    });
+    window.show();
+    loop.exec();
+    FListener.Stop();
+    // Calls the listener queued before it stopped must not reach the window any more.
+    dispatcher->ProcessPendingCalls();
+    return exitCode;
+}
+
+std::vector<std::string> ElevationCommand(const std::string& program, const std::vector<std::string>& parameters)
+{
+    // pkexec starts the program with a clean environment: what the windows need is passed on.
+    std::vector<std::string> argv = {"pkexec", "/usr/bin/env"};
+    for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "ORVOSTORE_ROOT", "ORVOSTORE_FRONTEND", "QT_QPA_PLATFORM"}) {
+        std::string value = Platform::EnvironmentValue(name);
+        if (std::string(name) == "XAUTHORITY" && value.empty()) {
+            const std::string home = Platform::EnvironmentValue("HOME");
+            if (!home.empty() && std::filesystem::exists(home + "/.Xauthority"))
+                value = home + "/.Xauthority";
+        }
+        if (!value.empty())
+            argv.push_back(std::string(name) + "=" + value);
+    }
+    argv.push_back(program);
+    argv.insert(argv.end(), parameters.begin(), parameters.end());
+    return argv;
+}
+
+int TQtStartupUi::RunElevated()
+{
+    const auto& ctx = Startup();
+    OrvoStore::HideSplash();
+    Platform::TSpawnOptions options;
+    options.Wait = true;
+    const Platform::TSpawnResult result = Platform::Spawn(ElevationCommand(ctx.ExecutableFile, ctx.CommandLine.Parameters()), options);
+    if (!result.Started || result.ExitCode == PkexecDismissed || result.ExitCode == PkexecNotAuthorised)
+        return -1;
+    return result.ExitCode;
+}
+
+} // namespace OrvoStore

@@ -1,0 +1,441 @@
+// The main window on Qt's offscreen platform, over a real application manager: for each
+// operation and phase the subtitle, the button, the visible controls and the close rules; the
+// folder choice; the licence text; the end of a finished run.
+#include "Apps/AppTestSupport.h"
+#include "QtTestSupport.h"
+
+#include "Apps/AppManager.h"
+#include "Descriptor/AppInfo.h"
+#include "Fixtures/SvnServer.h"
+#include "Session/WorkingFolders.h"
+#include "Ui/Qt/QtMainThread.h"
+#include "Ui/Qt/WinMainStore.h"
+#include "Platform/Registry.h"
+#include "Utils/FileTree.h"
+#include "Utils/XmlText.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+using namespace OrvoStore;
+using namespace OrvoTest;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a user sees of the window at one moment.
+struct TView {
+    std::string Subtitle, Button, InstallDirCaption;
+    std::set<std::string> Visible;
+    bool CloseVisible = false, CloseEnabled = false;
+};
+
+TView ViewOf(const TWinMainStore& window)
+{
+    const auto& c = window.Controls();
+    TView view;
+    view.Subtitle = c.LblSubtitle->Text().toStdString();
+    view.Button = c.btnInstall->text().toStdString();
+    view.InstallDirCaption = c.LblInstallDir->Text().toStdString();
+    const std::map<std::string, const QWidget*> named = {
+        {"LblDLanguage", c.LblDLanguage}, {"LblCondition", c.LblCondition}, {"lblInfoUnistall", c.lblInfoUnistall},
+        {"LblAutorization", c.LblAutorization}, {"LblInstallDir", c.LblInstallDir},
+        {"PnlInstallPath", c.PnlInstallPath}, {"BtnSelDir", c.BtnSelDir},
+        {"lblCreaSetupOffLine", c.lblCreaSetupOffLine}, {"lblApp", c.lblApp}, {"lblState", c.lblState},
+        {"lblPercentage", c.lblPercentage}, {"pbUpdaterBar", c.pbUpdaterBar},
+        {"pbContinousAnim", c.pbContinousAnim}, {"btnInstall", c.btnInstall}, {"btnSuspend", c.btnSuspend}};
+    for (const auto& [name, widget] : named)
+        if (widget->isVisibleTo(&window))
+            view.Visible.insert(name);
+    view.CloseVisible = !c.BtnClose->isHidden();
+    view.CloseEnabled = c.BtnClose->isEnabled();
+    return view;
+}
+
+std::string Names(const std::set<std::string>& names)
+{
+    std::string text;
+    for (const auto& n : names)
+        text += n + " ";
+    return text;
+}
+
+const std::set<std::string> ReadyInstall = {"LblDLanguage", "LblCondition", "LblAutorization", "LblInstallDir",
+                                            "PnlInstallPath", "BtnSelDir", "lblCreaSetupOffLine", "btnInstall"};
+
+class WinMainStoreTest : public AppJobFixture {
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        AppJobFixture::SetUp();
+        Dispatcher = std::make_shared<TQtMainThread>();
+        SetMainThread(Dispatcher);
+        auto& s = Startup();
+        // The setup program in a folder of the test's own (an install copies it as the installer).
+        s.ExecutableFile = TestDir() + "/setup/orvostore-setup";
+        fs::create_directories(TestDir() + "/setup");
+        fs::copy_file(ORVOSTORE_SETUP_EXE, s.ExecutableFile, fs::copy_options::overwrite_existing);
+        s.MasterDipList = &NoDependencies;
+        s.IsSameInstallation = false;
+        UseMaster(JobApp("file:///nowhere/calc", 301, 1, "Calc"));
+        UseSwitches({});
+    }
+    void TearDown() override
+    {
+        Window.reset();
+        Startup().MasterDipList = nullptr;
+        SetMainThread(nullptr);
+        Dispatcher.reset();
+        AppJobFixture::TearDown();
+    }
+    void UseMaster(TAppInfo info, const std::string& language = "IT")
+    {
+        info.DatiApp.LngExt = language;
+        info.DatiApp.LngStr = "Italiano";
+        info.DatiApp.UrlLicenza = "https://orvo.example/licenza?a=1&b=\"2\"";
+        Startup().MasterApp = info.DatiApp;
+        Startup().MasterAppAtStart = info.DatiApp;
+        Master = info;
+    }
+    void UseSwitches(std::vector<std::string> switches)
+    {
+        std::vector<char*> argv{const_cast<char*>("setup")};
+        for (auto& s : switches)
+            argv.push_back(s.data());
+        Startup().CommandLine = TCommandLine::FromArgv(static_cast<int>(argv.size()), argv.data());
+    }
+    TWinMainStore& Open()
+    {
+        Window = std::make_unique<TWinMainStore>([this](int code) {
+            Closed = true;
+            ExitCode = code;
+        });
+        Window->show();
+        QCoreApplication::processEvents();
+        return *Window;
+    }
+    // Runs the setup until it stops running, keeping what the window showed while it ran.
+    void RunToEnd()
+    {
+        SawRunning = false;
+        Window->SetOnRefreshed([this] {
+            if (Window->Manager()->InRunning() && !SawRunning) {
+                SawRunning = true;
+                WhileRunning = ViewOf(*Window);
+                WhileRunningCanClose = Window->CanCloseWindow();
+                // A close request while the job runs is refused.
+                Window->close();
+                WhileRunningStillOpen = Window->isVisible();
+            }
+        });
+        Window->Controls().btnInstall->click();
+        ASSERT_TRUE(Dispatcher->WaitFor([this] { return !Window->Manager()->InRunning(); }, 180s));
+        QCoreApplication::processEvents();
+    }
+
+    std::shared_ptr<TQtMainThread> Dispatcher;
+    TDatiAppList NoDependencies;
+    TAppInfo Master;
+    std::unique_ptr<TWinMainStore> Window;
+    bool Closed = false;
+    int ExitCode = -1;
+    bool SawRunning = false, WhileRunningCanClose = true, WhileRunningStillOpen = false;
+    TView WhileRunning;
+};
+
+struct TReadyCase {
+    const char* Name;
+    std::vector<std::string> Switches;
+    std::string Language;
+    bool Repair;
+    bool Offline;
+    const char* Subtitle;
+    const char* Button;
+    const char* InstallDirCaption;
+    std::set<std::string> Visible;
+};
+
+TEST_F(WinMainStoreTest, ReadyPhaseOfEachOperationAndMode)
+{
+    const auto without = [](std::set<std::string> set, std::initializer_list<const char*> gone) {
+        for (const char* g : gone)
+            set.erase(g);
+        return set;
+    };
+    const std::vector<TReadyCase> cases = {
+        {"install", {}, "IT", false, false, "Scarica l'applicazione e installala su questo PC", "Installa",
+         WinMainTexts::WillBeInstalledIn, ReadyInstall},
+        {"update", {"-UPDATE"}, "IT", false, false, "Scarica l'applicazione e installala su questo PC", "Installa",
+         WinMainTexts::WillBeInstalledIn, ReadyInstall},
+        {"offline install", {}, "IT", false, true, "Installa l'applicazione nel PC", "Installa",
+         WinMainTexts::WillBeInstalledIn, without(ReadyInstall, {"LblAutorization", "lblCreaSetupOffLine"})},
+        {"repair", {}, "IT", true, false, "Ripristina l'applicazione nel PC", "Ripristina", WinMainTexts::IsInstalledIn,
+         without(ReadyInstall, {"LblCondition", "BtnSelDir"})},
+        {"modify switch", {"-MODIFY"}, "IT", false, false, "Ripristina l'applicazione nel PC", "Ripristina",
+         WinMainTexts::IsInstalledIn, without(ReadyInstall, {"LblCondition", "BtnSelDir", "lblCreaSetupOffLine"})},
+        {"language XX", {}, "XX", false, false, "Scarica l'applicazione e installala su questo PC", "Installa",
+         WinMainTexts::WillBeInstalledIn, without(ReadyInstall, {"LblDLanguage"})},
+        {"offline package", {"-CREATEBOOT"}, "IT", false, false, "Scarica l'applicazione per installarla su un altro PC",
+         "Scarica", WinMainTexts::WillBeDownloadedIn, without(ReadyInstall, {"LblCondition", "lblCreaSetupOffLine"})},
+        {"master package", {"-CREATEBOOT", "-CREATEMASTER"}, "IT", false, false,
+         "Scarica l'applicazione per installarla su un altro PC", "Scarica", WinMainTexts::WillBeDownloadedIn,
+         without(ReadyInstall, {"LblCondition", "lblCreaSetupOffLine", "BtnSelDir"})},
+        {"silent", {"-SILENTMODE"}, "IT", false, false, nullptr, nullptr, nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        UseSwitches(c.Switches);
+        UseMaster(Master, c.Language);
+        // An installation's information beside the setup: the same application is installed.
+        const std::string besideSetup = GetSetupPath() + "Install.info";
+        fs::remove(besideSetup);
+        if (c.Repair) {
+            ASSERT_TRUE(Master.SaveToFile(besideSetup));
+        }
+        Startup().IsSetupOffLine = c.Offline;
+        if (c.Switches == std::vector<std::string>{"-SILENTMODE"}) {
+            // Silent mode starts at show: the start button never appears, the job runs (and
+            // fails here: the repository does not exist) and the window closes by itself.
+            Open();
+            ASSERT_TRUE(Dispatcher->WaitFor([this] { return Closed; }, 120s));
+            EXPECT_TRUE(Window->Controls().btnInstall->isHidden());
+            EXPECT_EQ(ExitCode, 1);
+            Window.reset();
+            Closed = false;
+            continue;
+        }
+        TWinMainStore& w = Open();
+        // Kept with the test output, to look at each layout.
+        const std::string shots = std::string(ORVOSTORE_BINARY_DIR) + "/Testing/Screenshots/";
+        fs::create_directories(shots);
+        w.grab().save(QString::fromStdString(shots + "ready-" + c.Name + ".png"));
+        const TView view = ViewOf(w);
+        EXPECT_EQ(view.Subtitle, c.Subtitle);
+        EXPECT_EQ(view.Button, c.Button);
+        EXPECT_EQ(view.InstallDirCaption, c.InstallDirCaption);
+        EXPECT_EQ(view.Visible, c.Visible) << Names(view.Visible);
+        EXPECT_TRUE(view.CloseVisible);
+        EXPECT_TRUE(view.CloseEnabled);
+        const auto& ctl = w.Controls();
+        // "EN" and "XX" move the lower block down by 20 pixels and let the notice grow.
+        const int shift = c.Language == "XX" ? 20 : 0;
+        EXPECT_EQ(ctl.LblInstallDir->y(), 306 + shift);
+        EXPECT_EQ(ctl.PnlInstallPath->y(), 324 + shift);
+        EXPECT_EQ(ctl.LblAutorization->DesignSize().height(), 40 + shift);
+        // Wrapped texts are never cut: the notice is as high as its lines.
+        const QRect needed = QFontMetrics(ctl.LblAutorization->font())
+                                 .boundingRect(QRect(0, 0, ctl.LblAutorization->width(), 1000), Qt::TextWordWrap,
+                                               ctl.LblAutorization->Text());
+        const QFontMetrics metrics(ctl.LblAutorization->font());
+        const int lines = needed.height() / metrics.height();
+        EXPECT_GE(lines, 2);
+        EXPECT_GE(ctl.LblAutorization->height(), std::max(40 + shift, lines * metrics.lineSpacing()));
+        EXPECT_GE(ctl.lblCreaSetupOffLine->width(), QFontMetrics(ctl.lblCreaSetupOffLine->font()).horizontalAdvance(ctl.lblCreaSetupOffLine->Text()));
+        if (c.Switches.size() && c.Switches[0] == "-CREATEBOOT") {
+            // The notice sits half-way between the subtitle and the folder caption.
+            EXPECT_EQ(ctl.LblAutorization->y(), 191 + (306 - 191) / 2 - ctl.LblAutorization->height() / 2);
+            EXPECT_EQ(ctl.LblDestFld->Text().toStdString(), Window->Manager()->MasterApp()->BootPath());
+        } else {
+            EXPECT_EQ(ctl.LblDestFld->Text().toStdString(), Window->Manager()->MasterApp()->InstallDir());
+        }
+        EXPECT_EQ(ctl.btnSuspend->y(), ctl.LblDetail->y() + ctl.LblDetail->height());
+        Window.reset();
+    }
+    Startup().IsSetupOffLine = false;
+}
+
+TEST_F(WinMainStoreTest, DesignOfTheWindow)
+{
+    TWinMainStore& w = Open();
+    const auto& c = w.Controls();
+    EXPECT_EQ(w.size(), QSize(830, 525));
+    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w.windowTitle().toStdString(), "Calc Setup");
+    EXPECT_EQ(c.btnInstall->geometry(), QRect(717, 455, 90, 30));
+    EXPECT_EQ(c.BtnClose->geometry(), QRect(801, 5, 22, 22));
+    EXPECT_EQ(c.btnOpzioni->geometry(), QRect(5, 5, 22, 22));
+    EXPECT_EQ(c.PnlInstallPath->geometry(), QRect(420, 324, 387, 24));
+    EXPECT_EQ(c.BtnSelDir->geometry(), QRect(363, 0, 24, 24));
+    EXPECT_EQ(c.LblSubtitle->geometry(), QRect(420, 170, 387, 21));
+    EXPECT_EQ(c.lblVersioneStr->Text().toStdString(), "v.1.8.8.4");
+    EXPECT_EQ(c.LblProgramName->Text().toStdString(), w.Manager()->MasterApp()->AppName());
+    EXPECT_EQ(c.LblVVersion->Text().toStdString(), w.Manager()->MasterApp()->ProductVers(false, true, true));
+    EXPECT_EQ(c.LblVLanguage->Text().toStdString(), "Italiano");
+    // The licence address stays inside its attribute, whatever it holds.
+    const std::string html = c.LblCondition->text().toStdString();
+    EXPECT_NE(html.find("href=\"https://orvo.example/licenza?a=1&amp;b=&quot;2&quot;\""), std::string::npos) << html;
+    EXPECT_NE(html.find("Condizioni di licenza d'uso"), std::string::npos);
+    // The subtitle's font is shrunk until the text with four dots more fits; never bold.
+    const QFontMetrics subtitle(c.LblSubtitle->font());
+    EXPECT_LE(subtitle.horizontalAdvance(c.LblSubtitle->Text() + "...."), 387);
+    EXPECT_FALSE(c.LblSubtitle->font().bold());
+    // The options menu: four commands; the network ones hidden for an uninstall.
+    c.PopupOpzioni->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c.mnSettaproxy->isVisible());
+    EXPECT_EQ(c.mnClearcache->text().toStdString(), "Elimina la cache");
+    EXPECT_EQ(c.Visualizzafilelog1->text().toStdString(), "Esporta i file di log ...");
+    EXPECT_EQ(c.mnCheckConnection->text().toStdString(), "Verifica la connessione ...");
+    c.PopupOpzioni->hide();
+}
+
+TEST_F(WinMainStoreTest, InstallRunsThenFinishesAndFineClosesTheWindow)
+{
+    TSvnRepository repo(TestDir() + "/repo");
+    const int revision = repo.Commit({"mkdir", "bin", "put", repo.Content("#!/bin/sh\necho calc\n"), "bin/app",
+                                      "put", repo.Content("read me\n"), "readme.txt"});
+    UseMaster(JobApp(repo.FileUrl(), 301, revision, "Calc"));
+    TWinMainStore& w = Open();
+    RunToEnd();
+    ASSERT_TRUE(SawRunning);
+    EXPECT_FALSE(WhileRunningCanClose);
+    EXPECT_TRUE(WhileRunningStillOpen) << "a close request while running is refused";
+    EXPECT_FALSE(WhileRunning.CloseVisible);
+    EXPECT_FALSE(WhileRunning.CloseEnabled);
+    for (const char* shown : {"lblApp", "lblState", "pbUpdaterBar", "pbContinousAnim"})
+        EXPECT_TRUE(WhileRunning.Visible.count(shown)) << shown << " in " << Names(WhileRunning.Visible);
+    for (const char* gone : {"BtnSelDir", "lblCreaSetupOffLine", "btnInstall"})
+        EXPECT_FALSE(WhileRunning.Visible.count(gone)) << gone;
+
+    const TView done = ViewOf(w);
+    ASSERT_TRUE(w.Manager()->IsUpdated()) << w.Manager()->StateInfo() << " / " << w.Manager()->InfoError() << " / "
+                                          << w.Manager()->MsgException();
+    EXPECT_EQ(done.Subtitle, "L'installazione è stata completata");
+    EXPECT_EQ(done.Button, "Fine");
+    EXPECT_EQ(done.Visible, (std::set<std::string>{"LblDLanguage", "btnInstall"})) << Names(done.Visible);
+    // After a finished job only "Fine" closes the window.
+    EXPECT_FALSE(done.CloseVisible);
+    w.Controls().btnInstall->click();
+    ASSERT_TRUE(Dispatcher->WaitFor([this] { return Closed; }, 10s));
+    EXPECT_EQ(ExitCode, 0);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(WinMainStoreTest, AFailedRunShowsItsErrorAndMayBeClosed)
+{
+    UseMaster(JobApp("file://" + TestDir() + "/no-such-repository", 301, 1, "Calc"));
+    TWinMainStore& w = Open();
+    RunToEnd();
+    const TView failed = ViewOf(w);
+    const auto& c = w.Controls();
+    EXPECT_TRUE(failed.Visible.count("lblState"));
+    EXPECT_FALSE(failed.Visible.count("pbUpdaterBar"));
+    EXPECT_FALSE(failed.Visible.count("lblPercentage"));
+    EXPECT_EQ(c.lblState->Color(), QColor(0xCB, 0x58, 0x01));
+    EXPECT_TRUE(c.lblState->WordWrap());
+    EXPECT_NE(c.lblState->Text().toStdString().find(w.Manager()->InfoError()), std::string::npos);
+    EXPECT_TRUE(failed.CloseVisible);
+    EXPECT_TRUE(failed.CloseEnabled);
+    // Pressing the button again runs the failed job again.
+    EXPECT_TRUE(failed.Visible.count("btnInstall"));
+    w.close();
+    ASSERT_TRUE(Dispatcher->WaitFor([this] { return Closed; }, 10s));
+    EXPECT_EQ(ExitCode, 1);
+}
+
+TEST_F(WinMainStoreTest, ASuspendedSetupOffersToResume)
+{
+    // What a suspended run leaves: the run marker, the path file and the job's state file.
+    TAppInfo info = Master;
+    ForceFolder(info.SetupDir(GetCacheSetupDir()));
+    ASSERT_TRUE(info.SaveToFile(RunMarkerFile()));
+    WriteFile(PathFile(), TestRoot() + "/opt/Orvo/Elsewhere/\n");
+    XmlSaveToFile(info.SetupDir(GetCacheSetupDir()) + StateFileName,
+                  "<App State=\"3\" StateInfo=\"Sospeso\" MaxStep=\"100\" nStep=\"0\" ProgressPerc=\"40\" "
+                  "DwnFilesSize=\"10\" DwnBytes=\"20\" />");
+    TWinMainStore& w = Open();
+    ASSERT_TRUE(w.Manager()->IsStateSuspended());
+    const TView view = ViewOf(w);
+    EXPECT_EQ(view.Subtitle, "Scarica l'applicazione e installala su questo PC");
+    EXPECT_EQ(view.Button, "Riprendi");
+    for (const char* shown : {"lblState", "lblPercentage", "pbUpdaterBar", "btnInstall"})
+        EXPECT_TRUE(view.Visible.count(shown)) << shown << " in " << Names(view.Visible);
+    for (const char* gone : {"pbContinousAnim", "BtnSelDir"})
+        EXPECT_FALSE(view.Visible.count(gone)) << gone;
+    EXPECT_TRUE(view.CloseVisible);
+    EXPECT_EQ(w.Controls().lblPercentage->Text().toStdString(), "40%");
+}
+
+TEST_F(WinMainStoreTest, UninstallShowsItsWarningAndRemovesTheApplication)
+{
+    TSvnRepository repo(TestDir() + "/repo");
+    const int revision = repo.Commit({"put", repo.Content("x\n"), "readme.txt"});
+    UseMaster(JobApp(repo.FileUrl(), 301, revision, "Calc"));
+    {
+        // Install first, through the window.
+        Open();
+        RunToEnd();
+        ASSERT_TRUE(Window->Manager()->IsUpdated());
+        Window.reset();
+    }
+    ASSERT_TRUE(fs::exists(Master.InstallDir() + "readme.txt"));
+    // The uninstall program finds the installation's information beside it.
+    fs::copy_file(Master.InstallDir() + ".InstallInfo/Install.info", GetSetupPath() + "Install.info",
+                  fs::copy_options::overwrite_existing);
+    UseSwitches({"-UNISTALL"});
+    TWinMainStore& w = Open();
+    TView view = ViewOf(w);
+    EXPECT_EQ(view.Subtitle, "Disinstallazione dell'applicazione");
+    EXPECT_EQ(view.Button, "Disinstalla");
+    EXPECT_EQ(view.Visible, (std::set<std::string>{"LblDLanguage", "lblInfoUnistall", "LblInstallDir",
+                                                   "PnlInstallPath", "btnInstall"}))
+        << Names(view.Visible);
+    EXPECT_EQ(w.Controls().lblInfoUnistall->Text().toStdString(), WinMainTexts::InfoUnistall);
+    w.grab().save(QString::fromStdString(std::string(ORVOSTORE_BINARY_DIR) + "/Testing/Screenshots/ready-uninstall.png"));
+    RunToEnd();
+    EXPECT_FALSE(WhileRunning.Visible.count("lblApp")) << "no step name in an uninstall";
+    view = ViewOf(w);
+    EXPECT_EQ(view.Subtitle, "Rimozione completata");
+    EXPECT_EQ(view.Button, "Fine");
+    EXPECT_FALSE(view.Visible.count("lblInfoUnistall"));
+    EXPECT_FALSE(fs::exists(Master.InstallDir() + "readme.txt"));
+}
+
+TEST_F(WinMainStoreTest, AChosenFolderIsCheckedAndBecomesTheInstallPath)
+{
+    TWinMainStore& w = Open();
+    const std::string folder = TestDir() + "/Programs";
+    fs::create_directories(folder);
+    EXPECT_EQ(w.ApplyChosenFolder(folder), "");
+    EXPECT_EQ(w.Controls().LblDestFld->Text().toStdString(), folder + "/Calc/");
+    EXPECT_EQ(w.Manager()->MasterApp()->AppPath(), folder + "/Calc/");
+    // The root of a mount is refused with the warning box; the folder stays.
+    const std::string warning = w.ApplyChosenFolder("/");
+    EXPECT_NE(warning.find("Non è consigliato installare direttamente nella ROOT"), std::string::npos);
+    EXPECT_EQ(w.Controls().LblDestFld->Text().toStdString(), folder + "/Calc/");
+    const auto shown = FrontEnd->Taken();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().Caption, "ATTENZIONE");
+    EXPECT_EQ(shown.back().Text, warning);
+}
+
+TEST_F(WinMainStoreTest, ClearCacheRemovesTheCacheAtOnceSaysWhatAndEndsWithoutRestart)
+{
+    TWinMainStore& w = Open();
+    const std::string cache = GetCacheSetupDir();
+    WriteFile(cache + "~101/leftover.bin", "x");
+    w.Controls().mnClearcache->trigger();
+    EXPECT_FALSE(fs::exists(cache));
+    const auto shown = FrontEnd->Taken();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].Text, "Vuoi eliminare i file memorizzati nella cache?");
+    EXPECT_EQ(shown[1].Text, "I file memorizzati nella cache sono stati eliminati:\r\n" + cache);
+    EXPECT_EQ(shown[1].Caption, "INFORMAZIONE");
+    // No value asks a later start (or a restart) to finish the job.
+    std::string runOnce;
+    Platform::RegReadString(Platform::TRegRoot::HKCU, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+                            "OrvoStoreSetup", 0, runOnce);
+    EXPECT_EQ(runOnce, "");
+    ASSERT_TRUE(Dispatcher->WaitFor([this] { return Closed; }, 10s));
+    EXPECT_NE(Log().find("stlgClearCache"), std::string::npos);
+}
+
+} // namespace
