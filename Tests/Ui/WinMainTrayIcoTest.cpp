@@ -78,7 +78,7 @@ TEST_F(WinMainTrayIcoTest, UpdaterModeIsACompactClosableWindowInTheCornerWithout
     EXPECT_EQ(window.frameGeometry().right(), area.right() - 5);
     EXPECT_EQ(window.frameGeometry().bottom(), area.bottom() - 5);
     EXPECT_TRUE(c.pnlSfondo->isHidden());
-    EXPECT_FALSE(window.windowFlags() & Qt::Tool) << "without a tray the window keeps its taskbar entry";
+    EXPECT_NE(window.windowFlags() & Qt::WindowType_Mask, Qt::Tool) << "without a tray it keeps its taskbar entry";
 
     // What stays visible lies inside the window, and the texts do not overlap the button.
     const QRect inside = window.rect();

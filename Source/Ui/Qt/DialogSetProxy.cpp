@@ -47,14 +47,18 @@ TAcLabel* MakeLabel(QWidget* parent, int x, int y, int w, int h, int fontPixels,
     return label;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, int x, int y, int w, int h)
+QLineEdit* MakeEdit(QWidget* parent, int x, int y, int w, int h, bool password = false)
 {
     auto* edit = new QLineEdit(parent);
     edit->setGeometry(x, y, w, h);
     edit->setFrame(false);
     edit->setFont(TextFont(11));
-    edit->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: #141414; padding: 0 2px; }"
-                                       "QLineEdit:disabled { background: #F4F4F4; color: #A0A0A0; }"));
+    // A password shows one "*" per character.
+    edit->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: #141414; padding: 0 2px;%1 }"
+                                       "QLineEdit:disabled { background: #F4F4F4; color: #A0A0A0; }")
+                            .arg(password ? QStringLiteral(" lineedit-password-character: 42;") : QString()));
+    if (password)
+        edit->setEchoMode(QLineEdit::Password);
     return edit;
 }
 
@@ -127,11 +131,7 @@ void TDialogSetProxy::CreateControls()
     F.lblUserName = MakeLabel(this, 10, 166, 78, 16, 11, ColorCaption, QStringLiteral("Nome utente:"));
     F.EdUserName = MakeEdit(this, 90, 164, 260, 19);
     F.lblPassword = MakeLabel(this, 10, 191, 78, 16, 11, ColorCaption, QStringLiteral("Password:"));
-    F.EdPassword = MakeEdit(this, 90, 189, 260, 19);
-    F.EdPassword->setEchoMode(QLineEdit::Password);
-    // One "*" per character, as the design shows it.
-    F.EdPassword->setStyleSheet(F.EdPassword->styleSheet() +
-                                QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    F.EdPassword = MakeEdit(this, 90, 189, 260, 19, true);
 
     F.btnOk = MakeButton(this, 185, 240, QStringLiteral("Salva"));
     F.btnCancel = MakeButton(this, 270, 240, QStringLiteral("Cancel"));

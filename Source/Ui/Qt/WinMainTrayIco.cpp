@@ -39,7 +39,10 @@ TWinMainTrayIco::TWinMainTrayIco(TWinMainStore& AWinMain)
     LayoutUpdaterMode();
     SetupTrayIcon();
     FWinMain.installEventFilter(this);
-    FWinMain.SetOnRefreshed([this] { UpdateTrayIcon(); });
+    FWinMain.SetOnRefreshed([this] {
+        KeepCompactPlaces();
+        UpdateTrayIcon();
+    });
 }
 
 TWinMainTrayIco::~TWinMainTrayIco()
@@ -103,8 +106,9 @@ void TWinMainTrayIco::LayoutUpdaterMode()
     c.LblVLanguage->setGeometry(c.LblVVersion->x(), c.LblVLanguage->y(), c.LblVVersion->width(), c.LblVLanguage->height());
 
     c.lblApp->setGeometry(10, bottom(c.LblDLanguage) + 20, W - 20, c.lblApp->height());
-    c.lblPercentage->move(W - c.lblPercentage->width() - 10, bottom(c.lblApp) + 2);
-    c.lblState->setGeometry(10, bottom(c.lblApp) + 2, c.lblPercentage->x() - 15, c.lblState->height());
+    FCompactWidth = W;
+    c.lblState->move(10, bottom(c.lblApp) + 2);
+    KeepCompactPlaces();
     c.pbUpdaterBar->setGeometry(10, bottom(c.lblState) + 2, W - 20, c.pbUpdaterBar->height());
     c.pbContinousAnim->setGeometry(10, bottom(c.pbUpdaterBar), W - 20, c.pbContinousAnim->height());
     const int H = bottom(c.pbContinousAnim) + c.btnInstall->height() + 10;
@@ -120,6 +124,20 @@ void TWinMainTrayIco::LayoutUpdaterMode()
                                                         : QRect(0, 0, 1024, 768);
     FWinMain.setFixedSize(W, H);
     FWinMain.move(area.x() + area.width() - W - 5, area.y() + area.height() - H - 5);
+}
+
+void TWinMainTrayIco::KeepCompactPlaces()
+{
+    const auto& c = FWinMain.Controls();
+    const int W = FCompactWidth;
+    c.lblPercentage->move(W - c.lblPercentage->width() - 10, c.lblState->y());
+    if (c.lblState->WordWrap()) {
+        // An error text wraps over the whole width.
+        c.lblState->resize(W - 20, c.lblState->height());
+        c.lblState->AutoSizeHeight();
+    } else {
+        c.lblState->resize(c.lblPercentage->x() - c.lblState->x() - 5, c.lblState->height());
+    }
 }
 
 void TWinMainTrayIco::UpdateTrayIcon()
@@ -172,6 +190,9 @@ bool TWinMainTrayIco::eventFilter(QObject* watched, QEvent* event)
     // The compact panel stays where it was put.
     if (event->type() == QEvent::MouseButtonPress)
         return true;
+    // The window's first refresh runs when it is shown.
+    if (event->type() == QEvent::Show)
+        QMetaObject::invokeMethod(this, [this] { KeepCompactPlaces(); }, Qt::QueuedConnection);
     // With a tray, closing hides the window; the tray icon shows it again.
     if (event->type() == QEvent::Close && FTrayIcon && !FWinMain.Terminating()) {
         event->ignore();

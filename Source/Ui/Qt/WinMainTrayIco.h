@@ -58,6 +58,9 @@ protected:
 private:
     void SetupTrayIcon();
     void LayoutUpdaterMode();
+    // The window puts the percentage and the state line back at their designed places on every
+    // refresh; in the compact layout they follow the compact width instead.
+    void KeepCompactPlaces();
     void NextFrame();
     void ShowIcon();
 
@@ -70,6 +73,7 @@ private:
     QTimer FAnimation;
     TTrayIconState FState;
     int FFrame = 0;
+    int FCompactWidth = 0;
 };
 
 } // namespace OrvoStore
