@@ -70,6 +70,9 @@ TEST_F(WinMainTrayIcoTest, UpdaterModeIsACompactClosableWindowInTheCornerWithout
 
     EXPECT_TRUE(tray.UpdaterMode());
     EXPECT_EQ(tray.TrayIcon(), nullptr);
+    // The program's own icons travel inside it.
+    for (const char* icon : {"Stop1", "Stop2", "Run00", "Run21"})
+        EXPECT_EQ(QPixmap(QStringLiteral(":/orvostore/tray/%1.png").arg(QLatin1String(icon))).size(), QSize(16, 16)) << icon;
     const auto& c = window.Controls();
     const int W = 3 * c.btnInstall->width() + 20;
     EXPECT_EQ(window.width(), W);

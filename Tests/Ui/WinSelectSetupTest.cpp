@@ -98,6 +98,9 @@ TEST_F(WinSelectSetupTest, EsciBringsTheChooserBackAndFineEndsTheProgram)
     const auto& c = chooser.Controls();
     EXPECT_EQ(chooser.size(), QSize(830, 525));
     EXPECT_EQ(c.LblTitolo->Text().toStdString(), "Scegli l'applicazione da installare");
+    EXPECT_EQ(c.LblTitolo->DisplayedText().remove(QLatin1Char('\n')).remove(QLatin1Char(' ')).toStdString(),
+              "Sceglil'applicazionedainstallare")
+        << "the whole title is drawn";
     EXPECT_EQ(c.btnInstall->text().toStdString(), "Avanti");
     EXPECT_EQ(c.lblVersioneStr->Text().toStdString(), "v.1.8.8.4");
     EXPECT_EQ(chooser.windowTitle().toStdString(), "Calc Setup");

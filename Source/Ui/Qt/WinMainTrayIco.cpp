@@ -7,6 +7,16 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+// The icons are compiled into a static library: they are registered by name, once.
+static void InitTrayIcons()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(TrayIcons);
+        return true;
+    }();
+    (void)registered;
+}
+
 namespace OrvoStore {
 namespace {
 
@@ -29,6 +39,7 @@ TWinMainTrayIco::TWinMainTrayIco(TWinMainStore& AWinMain)
 {
     if (!FUpdaterMode)
         return;
+    InitTrayIcons();
     for (int i = 0; i < 3; ++i)
         FImgListTryIcoStop.push_back(TrayPicture(QStringLiteral("Stop%1").arg(i)));
     for (int i = 0; i < RunningFrames; ++i)
@@ -70,7 +81,8 @@ void TWinMainTrayIco::SetupTrayIcon()
     FTrayIcon->setToolTip(QStringLiteral("Orvo Updater"));
     FTrayIcon->setContextMenu(FPopupTrayIcon.get());
     connect(FTrayIcon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
+        // Every click toggles: the second of two quick clicks arrives as a double click.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             TrayIconClick();
     });
     FState = {false, 1};

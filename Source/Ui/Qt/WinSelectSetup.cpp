@@ -52,6 +52,23 @@ private:
     QString FFullText;
 };
 
+// The largest font, from the designed size down, in which every word of the text fits the
+// label's width and the wrapped text its height (the stand-in font is wider than the designed
+// one).
+QFont FittingWrappedFont(const QString& text, const QSize& box, int designedPixels)
+{
+    for (int pixels = designedPixels;; --pixels) {
+        QFont font = TextFont(pixels);
+        const QFontMetrics metrics(font);
+        bool wordsFit = true;
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            wordsFit = wordsFit && metrics.horizontalAdvance(word) <= box.width();
+        const int height = metrics.boundingRect(QRect(0, 0, box.width(), 10000), Qt::TextWordWrap, text).height();
+        if ((wordsFit && height <= box.height()) || pixels <= 12)
+            return font;
+    }
+}
+
 } // namespace
 
 TWinSelectSetup::TWinSelectSetup(std::function<void(int)> onClosed) : QWidget(nullptr), FOnClosed(std::move(onClosed))
@@ -90,10 +107,11 @@ void TWinSelectSetup::CreateControls()
     F.pnlSfondo->setGeometry(0, 0, 830, 525);
     QWidget* p = F.pnlSfondo;
 
-    F.LblTitolo = new TAcLabel(p, TextFont(37), ColorText);
+    const QString title = Q(SelectSetupTexts::Title);
+    F.LblTitolo = new TAcLabel(p, FittingWrappedFont(title, QSize(365, 119), 37), ColorText);
     F.LblTitolo->setGeometry(425, 26, 365, 119);
     F.LblTitolo->SetWordWrap(true);
-    F.LblTitolo->SetText(Q(SelectSetupTexts::Title));
+    F.LblTitolo->SetText(title);
 
     F.RadioGrpApplicazioni = new QWidget(p);
     F.RadioGrpApplicazioni->setGeometry(436, 192, 352, 193);
