@@ -4,7 +4,8 @@
 // bringing it back and the second application installed; updater mode with a real tray host
 // (trayer): the compact window in the corner, the icon animating while the job runs, the
 // suspended icon after "Sospendi" from the tray menu, a tray click that hides and shows the
-// window; and without a tray host a compact window that closes normally.
+// window; and without a tray host a compact window that closes normally. Also the proxy dialog
+// opened from the options menu, filled in with the keyboard and cancelled.
 #include "Descriptor/AcResourceStream.h"
 #include "Descriptor/CredentialCipher.h"
 #include "Platform/Process.h"
@@ -334,6 +335,58 @@ TEST_F(ChooserTrayE2E, WithoutATrayHostTheCompactWindowClosesTheProgram)
     EXPECT_EQ(g.Y + g.Height, 768 - 5);
     Shot(g, "updater-no-tray");
     Click(window, g.Width - 29 + 11, 16);
+    EXPECT_GE(WaitForExit(pid, 60.0), 0) << Output();
+}
+
+TEST_F(ChooserTrayE2E, TheProxyDialogOpensFromTheOptionsMenuAndTakesDigitsOnlyAsPort)
+{
+    TSvnRepository repo(TestDir() + "/repo");
+    const int revision = repo.Commit({"put", repo.Content("calc\n"), "readme.txt"});
+    const pid_t pid = StartOnDisplay({PackSetup({{"Calc", repo.FileUrl(), revision}}), "-FORCECONNECTION"});
+    std::string window;
+    ASSERT_TRUE(WaitUntil([&] { return !(window = OnScreen(kMainClass)).empty(); }, 120.0)) << Output();
+    auto visibleWindows = [&] {
+        std::set<std::string> ids;
+        std::istringstream lines(Display.Run({"xdotool", "search", "--onlyvisible", "--class", "."}));
+        for (std::string line; std::getline(lines, line);)
+            ids.insert(line);
+        return ids;
+    };
+    const auto before = visibleWindows();
+    Click(window, 16, 16); // the options button
+    ASSERT_TRUE(WaitUntil([&] { return visibleWindows() != before; }, 10.0)) << "the options menu opens";
+    // "Impostazioni proxy ..." is the third item (after a separator).
+    Display.Run({"xdotool", "key", "Down", "Down", "Down", "Return"});
+    std::string dialog;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& id : visibleWindows()) {
+            const TGeometry g = Geometry(id);
+            if (g.Width == 358 && g.Height == 273)
+                dialog = id;
+        }
+        return !dialog.empty();
+    }, 10.0)) << "the proxy dialog opens";
+    const TGeometry g = Geometry(dialog);
+    Click(dialog, 12, 122); // "Utilizza server proxy http:"
+    Display.Run({"xdotool", "type", "--delay", "20", "proxy.example"});
+    Click(dialog, 320, 147);
+    Display.Run({"xdotool", "type", "--delay", "20", "80a:8-0"});
+    Click(dialog, 200, 173);
+    Display.Run({"xdotool", "type", "--delay", "20", "anna"});
+    Click(dialog, 200, 198);
+    Display.Run({"xdotool", "type", "--delay", "20", "secret"});
+    QImage shot;
+    ASSERT_TRUE(WaitUntil([&] {
+        shot = Shot(g, "proxy-dialog");
+        return shot.width() == 358;
+    }, 10.0));
+    EXPECT_EQ(shot.pixelColor(100, 20), QColor(0xFF, 0xDD, 0x00)) << "the yellow band";
+    EXPECT_EQ(shot.pixelColor(0, 100), QColor(0xC1, 0xA9, 0x00)) << "the outline";
+    EXPECT_EQ(shot.pixelColor(100, 100), QColor(0xE8, 0xE8, 0xE8)) << "the form";
+    Click(dialog, 310, 252); // "Cancel"
+    EXPECT_TRUE(WaitUntil([&] { return visibleWindows().count(dialog) == 0; }, 10.0)) << "the dialog closes";
+    EXPECT_FALSE(fs::exists(TestRoot() + "/Orvo/_ConfigStore/Config.ini")) << "nothing was saved";
+    Click(window, 812, 16);
     EXPECT_GE(WaitForExit(pid, 60.0), 0) << Output();
 }
 
