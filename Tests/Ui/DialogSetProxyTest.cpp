@@ -249,6 +249,12 @@ TEST_F(DialogSetProxyTest, AWrongProxyPasswordIsRefusedAndTheRightOneInstallsThr
         EXPECT_EQ(info, "[" + std::to_string(dialog.CodError()) + "] " +
                             Trim(SvnErrorText(dialog.CodError()) + " Configurazione errata!"));
         EXPECT_EQ(dialog.Controls().lblInfo->Color(), QColor(0xB8, 0x66, 0x0C));
+        EXPECT_EQ(dialog.Controls().lblInfo->DisplayedText().remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
+                  QString::fromStdString(info).remove(QLatin1Char(' ')))
+            << "the whole text fits the label";
+        const std::string shots = std::string(ORVOSTORE_BINARY_DIR) + "/Testing/Screenshots/";
+        fs::create_directories(shots);
+        dialog.grab().save(QString::fromStdString(shots + "proxy-dialog-wrong-password.png"));
         EXPECT_EQ(ConfigText(), earlier) << "the earlier settings are back in the file";
         EXPECT_FALSE(window.Manager()->ConfigProxy().ExistProxy);
         EXPECT_NE(Log().find("stlgSetProxy"), std::string::npos) << "the failed check is logged";
