@@ -5,7 +5,8 @@
 // (trayer): the compact window in the corner, the icon animating while the job runs, the
 // suspended icon after "Sospendi" from the tray menu, a tray click that hides and shows the
 // window; and without a tray host a compact window that closes normally. Also the proxy dialog
-// opened from the options menu, filled in with the keyboard and cancelled.
+// opened from the options menu, filled in with the keyboard and cancelled; and on the console
+// the chooser that asks for a number (silent mode takes the first application).
 #include "Descriptor/AcResourceStream.h"
 #include "Descriptor/CredentialCipher.h"
 #include "Platform/Process.h"
@@ -30,6 +31,7 @@
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace OrvoStore;
 using namespace OrvoTest;
@@ -336,6 +338,43 @@ TEST_F(ChooserTrayE2E, WithoutATrayHostTheCompactWindowClosesTheProgram)
     Shot(g, "updater-no-tray");
     Click(window, g.Width - 29 + 11, 16);
     EXPECT_GE(WaitForExit(pid, 60.0), 0) << Output();
+}
+
+TEST_F(ChooserTrayE2E, TheConsoleAsksForANumberAndSilentModeTakesTheFirst)
+{
+    std::vector<std::tuple<std::string, std::string, int>> entries;
+    std::vector<std::unique_ptr<TSvnRepository>> repos;
+    for (const char* name : {"Calc", "Writer"}) {
+        auto& repo = *repos.emplace_back(std::make_unique<TSvnRepository>(TestDir() + "/repo-" + name));
+        entries.emplace_back(name, repo.FileUrl(), repo.Commit({"put", repo.Content(std::string(name) + "\n"), "readme.txt"}));
+    }
+    const std::string setup = PackSetup(entries);
+    struct TCase {
+        const char* Switch;
+        const char* Input;      // the answers on standard input
+        const char* Installed;  // the application installed
+        bool Listed;            // the applications were listed
+    };
+    for (const TCase& c : {TCase{"-FORCECONNECTION", "x\n2\ns\n", "Writer", true},
+                           TCase{"-SILENTMODE", "", "Calc", false}}) {
+        SCOPED_TRACE(c.Switch);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const std::string input = c.Input;
+        ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        close(fds[1]);
+        Platform::TSpawnOptions options;
+        options.CaptureOutput = true;
+        options.StdinFd = fds[0];
+        options.ExtraEnvironment = {"ORVOSTORE_FRONTEND=console"};
+        const auto run = Platform::Spawn({setup, "-FORCECONNECTION", c.Switch}, options);
+        close(fds[0]);
+        EXPECT_EQ(run.ExitCode, 0) << run.Output;
+        EXPECT_EQ(run.Output.find("  2) Writer PRO") != std::string::npos, c.Listed) << run.Output;
+        EXPECT_EQ(run.Output.find("Risposta non valida.") != std::string::npos, c.Listed) << run.Output;
+        EXPECT_TRUE(fs::exists(TestRoot() + "/opt/Orvo/" + c.Installed + "/readme.txt")) << run.Output;
+    }
+    EXPECT_EQ(ReadFile(TestRoot() + "/opt/Orvo/Calc/readme.txt"), "Calc\n");
 }
 
 TEST_F(ChooserTrayE2E, TheProxyDialogOpensFromTheOptionsMenuAndTakesDigitsOnlyAsPort)
