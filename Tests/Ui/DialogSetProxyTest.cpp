@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -184,7 +185,7 @@ TEST_F(DialogSetProxyTest, UntickedSettingsAreSavedWithTheTypedValuesWithoutAChe
     EXPECT_EQ(ConfigText().find("pw\r"), std::string::npos) << "the password is stored scrambled";
 }
 
-TEST_F(DialogSetProxyTest, TheOptionsMenuOpensTheDialogAndCancelChangesNothing)
+TEST_F(DialogSetProxyTest, TheOptionsMenuAndTheRetryRulesOpenTheDialogAndCancelChangesNothing)
 {
     TConfigProxy earlier;
     earlier.ExistProxy = true;
@@ -194,23 +195,38 @@ TEST_F(DialogSetProxyTest, TheOptionsMenuOpensTheDialogAndCancelChangesNothing)
     const std::string before = ConfigText();
     TWinMainStore& window = Open();
 
-    std::string shownHost;
-    bool sawDialog = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = dynamic_cast<TDialogSetProxy*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        sawDialog = true;
-        shownHost = S(dialog->Controls().EdIndirizzo->text());
-        dialog->Controls().EdIndirizzo->setText(QStringLiteral("changed.local"));
-        dialog->Controls().btnCancel->click();
-    });
-    window.Controls().mnSettaproxy->trigger();
-    EXPECT_TRUE(sawDialog);
-    EXPECT_EQ(shownHost, "earlier.local");
-    EXPECT_EQ(ConfigText(), before);
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(Log().find("stlgSetProxy"), std::string::npos);
+    struct TCase {
+        const char* Name;
+        std::function<void()> Open;
+        std::string Info;
+    };
+    const std::vector<TCase> cases = {
+        {"options menu", [&] { window.Controls().mnSettaproxy->trigger(); }, ProxyTexts::InfoDefault},
+        {"retry rules", [&] { window.Manager()->ImpostaProxy(175002, false); },
+         "[175002] " + Trim(SvnErrorText(175002) + " Configurazione errata!")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string shownHost, shownInfo;
+        bool sawDialog = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<TDialogSetProxy*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            sawDialog = true;
+            shownHost = S(dialog->Controls().EdIndirizzo->text());
+            shownInfo = S(dialog->Controls().lblInfo->Text());
+            dialog->Controls().EdIndirizzo->setText(QStringLiteral("changed.local"));
+            dialog->Controls().btnCancel->click();
+        });
+        c.Open();
+        EXPECT_TRUE(sawDialog);
+        EXPECT_EQ(shownHost, "earlier.local");
+        EXPECT_EQ(shownInfo, c.Info);
+        EXPECT_EQ(ConfigText(), before);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(Log().find("stlgSetProxy"), std::string::npos);
+    }
 }
 
 TEST_F(DialogSetProxyTest, AWrongProxyPasswordIsRefusedAndTheRightOneInstallsThroughTheProxy)
