@@ -54,6 +54,8 @@ void GiveTreeToWebUser(const std::string& path)
     ChownTree(path, pw->pw_uid, pw->pw_gid);
 }
 
+} // namespace
+
 // Apache's children run as www-data and must reach the repositories and the password file:
 // open the test's own folders for traversal (never anything outside the test folder).
 void MakeTraversable(const std::string& folder)
@@ -74,6 +76,8 @@ void MakeTraversable(const std::string& folder)
         chmod(p.c_str(), (st.st_mode & 07777) | S_IXOTH);
     }
 }
+
+namespace {
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 

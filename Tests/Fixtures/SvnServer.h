@@ -19,6 +19,10 @@ struct TToolResult {
     std::string Output; // stdout and stderr together
 };
 
+// Opens the test's own folders above folder for traversal when Apache runs as www-data
+// (nothing outside the test folder is touched).
+void MakeTraversable(const std::string& folder);
+
 // Runs a program (argv[0] looked up in PATH) and waits for it.
 TToolResult RunTool(const std::vector<std::string>& argv);
 // Same, throwing std::runtime_error with the output when the exit code is not 0.

@@ -1,6 +1,9 @@
 #include "Ui/Console/ConsoleStartupUi.h"
 
+#include "Ui/Console/ConsoleChooser.h"
 #include "Ui/Console/ConsoleMainForm.h"
+#include "Startup/SetupChooser.h"
+#include "Startup/StartupSequence.h"
 #include "Session/StartupContext.h"
 
 #include <cstdio>
@@ -25,6 +28,14 @@ std::string ShellQuoted(const std::string& text)
 int TConsoleStartupUi::RunMainForm()
 {
     const auto& ctx = Startup();
+    if (IsChooserNeeded()) {
+        const int index = AskChooserIndex(ChooserAppNames(), FOut, STDIN_FILENO);
+        if (!ChooseSetup(index)) {
+            std::fprintf(FOut, "Operazione non avviata.\n");
+            std::fflush(FOut);
+            return SetupExitError;
+        }
+    }
     TConsoleMainForm form(FOut, STDIN_FILENO);
     const int code = form.Run([this, &ctx] {
         // A second start of the same setup finds this one and ends.

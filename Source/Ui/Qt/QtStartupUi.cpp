@@ -4,9 +4,12 @@
 #include "Platform/Process.h"
 #include "Platform/SystemInfo.h"
 #include "Session/StartupContext.h"
+#include "Startup/SetupChooser.h"
 #include "Startup/StartupSequence.h"
 #include "Ui/Qt/WinAboutIniziale.h"
 #include "Ui/Qt/WinMainStore.h"
+#include "Ui/Qt/WinMainTrayIco.h"
+#include "Ui/Qt/WinSelectSetup.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -30,6 +33,22 @@ int TQtStartupUi::RunMainForm()
 {
     int exitCode = SetupExitError;
     QEventLoop loop;
+    if (IsChooserNeeded()) {
+        TWinSelectSetup chooser([&](int code) {
+            exitCode = code;
+            loop.quit();
+        });
+        OrvoStore::HideSplash();
+        auto dispatcher = CurrentMainThread();
+        FListener.Start(Startup().MasterApp.IDLicenza, [dispatcher, &chooser](int parameter) {
+            dispatcher->Queue([&chooser, parameter] { chooser.OnInstanceMessage(parameter); });
+        });
+        chooser.show();
+        loop.exec();
+        FListener.Stop();
+        dispatcher->ProcessPendingCalls();
+        return exitCode;
+    }
     TWinMainStore window([&](int code) {
         exitCode = code;
         loop.quit();
@@ -37,6 +56,7 @@ int TQtStartupUi::RunMainForm()
     OrvoStore::HideSplash();
     if (!window.HasMaster())
         return window.ExitCode();
+    TWinMainTrayIco tray(window);
     // Another start of the same setup brings this window forward.
     auto dispatcher = CurrentMainThread();
     FListener.Start(Startup().MasterApp.IDLicenza, [dispatcher, &window](int parameter) {

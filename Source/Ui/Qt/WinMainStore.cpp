@@ -11,6 +11,7 @@
 #include "Startup/SetupOperation.h"
 #include "Startup/SingleInstance.h"
 #include "Startup/StartupSequence.h"
+#include "Ui/Qt/DialogSetProxy.h"
 #include "Ui/Qt/FolderChoice.h"
 #include "Ui/Qt/LabelFit.h"
 #include "Utils/MessageBox.h"
@@ -669,10 +670,9 @@ void TWinMainStore::OnInstanceMessage(int parameter)
         FWinOwner->move(-1000000, FWinOwner->y());
 }
 
-bool TWinMainStore::ShowProxyDialog(TAppManager&, TConfigProxy&, int)
+bool TWinMainStore::ShowProxyDialog(TAppManager& AManager, TConfigProxy& AConfigProxy, int ACodError)
 {
-    ShowMessageBox(WinMainTexts::ProxyNotYet, CaptionInformazione, Platform::MB_OK | Platform::MB_ICONINFORMATION);
-    return false;
+    return OrvoStore::ShowProxyDialog(AManager, AConfigProxy, ACodError, this);
 }
 
 void TWinMainStore::Terminate()

@@ -87,6 +87,11 @@ public:
     // Runs after the window has shown the manager's latest change (an observer, for example a
     // test that looks at a running job's phase).
     void SetOnRefreshed(std::function<void()> onRefreshed) { FOnRefreshed = std::move(onRefreshed); }
+    // The chooser that opened this window: hidden while the window is up, back in its place
+    // when it closes, and closed too after a run finished with "Fine".
+    void SetWinOwner(QWidget* owner) { FWinOwner = owner; }
+    // True once the program was told to end (the window then closes whatever the state).
+    bool Terminating() const { return FTerminating; }
 
     // IAppManagerUi
     bool ShowProxyDialog(TAppManager& AManager, TConfigProxy& AConfigProxy, int ACodError) override;
@@ -144,8 +149,6 @@ inline constexpr const char* IsInstalledIn = "L'applicazione è installata in:";
 inline constexpr const char* WillBeDownloadedIn = "L'applicazione sarà scaricata in:";
 inline constexpr const char* InfoUnistall = "Questa operazione rimuoverà tutti i file di programma dal computer.";
 inline constexpr const char* AskRestart = "Per completare l'installazione è necessario riavviare il computer.\r\nVuoi farlo ora?";
-inline constexpr const char* ProxyNotYet =
-    "Le impostazioni del server proxy non sono ancora disponibili in questa versione del programma di installazione.";
 } // namespace WinMainTexts
 
 } // namespace OrvoStore
