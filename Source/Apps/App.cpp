@@ -530,7 +530,18 @@ bool TApp::CheckApplicationExecution()
 
 bool TApp::RegIsUpdated() const
 {
-    return TVersionVerifier().IsUpdated(FAppInfo.RegkeyName(), FAppInfo.RegProductVers());
+    if (!TVersionVerifier().IsUpdated(FAppInfo.RegkeyName(), FAppInfo.RegProductVers()))
+        return false;
+    // Registry values outlive a deleted folder: the release counts as installed only while its
+    // folder still holds the installation information of that release.
+    TAppInfo installed;
+    try {
+        if (!installed.LoadFromFile(FAppInfo.AppInstallInfoName(false)))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return installed.DatiApp.Id_RilascioOrvoStore == FAppInfo.DatiApp.Id_RilascioOrvoStore;
 }
 
 bool TApp::IsBootFileExists() const
@@ -555,7 +566,7 @@ void TApp::EngineCancel(bool& ACancel, TOpCancel& AOpCancel, const std::exceptio
     record.MsgException = MsgException();
     record.CodError = FCodError;
     record.IsSvnError = FIsSvnError;
-    const TFailureOutcome outcome = AnalyseFailure(record, AOpCancel, AE, SyncStateName(SyncState()));
+    const TFailureOutcome outcome = AnalyseFailure(record, AOpCancel, AE, SyncStateName(SyncState()), FConfigProxy.ExistProxy);
     FCodError = record.CodError;
     FIsSvnError = record.IsSvnError;
     SetInfoError(record.InfoError);
@@ -567,7 +578,7 @@ void TApp::EngineCancel(bool& ACancel, TOpCancel& AOpCancel, const std::exceptio
     FCancel = true;
 }
 
-bool TApp::AskRetry() { return AskRetryLadder(FRetryLast, FCodError, FIsSvnError, *this); }
+bool TApp::AskRetry() { return AskRetryLadder(FRetryLadder, FCodError, FIsSvnError, *this); }
 
 bool TApp::AskProxy(int ACodError)
 {

@@ -143,7 +143,7 @@ public:
     bool InRunning() const;
     std::int32_t CodError() const { return FCodError.load(); }
     bool IsSvnError() const { return FIsSvnError.load(); }
-    TRetryType RetryLast() const { return FRetryLast; }
+    TRetryType RetryLast() const { return FRetryLadder.Last; }
     bool Cancelled() const { return FCancel.load(); }
     TOpCancel OpCancel() const { return FOpCancel.load(); }
     bool SyncSuspended() const { return FSyncSuspended.load(); }
@@ -247,7 +247,7 @@ private:
     std::string FMsgException;
     std::atomic<std::int32_t> FCodError{0};
     std::atomic<bool> FIsSvnError{false};
-    TRetryType FRetryLast = TRetryType::rtNone;
+    TRetryLadderState FRetryLadder;
     std::atomic<bool> FCancel{false};
     std::atomic<TOpCancel> FOpCancel{TOpCancel::opcNone};
     std::atomic<std::int32_t> FProgressPerc{0};

@@ -38,7 +38,7 @@ std::string ExceptionClassName(const std::exception& AE)
 }
 
 TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, const std::exception* AE,
-                               const std::string& ASyncStateName)
+                               const std::string& ASyncStateName, bool AProxyOn)
 {
     ARecord.CodError = -1;
     if (AE) {
@@ -46,6 +46,11 @@ TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, con
         if (const auto* svn = dynamic_cast<const ESvnError*>(AE)) {
             ARecord.IsSvnError = true;
             ARecord.CodError = svn->ErrorCode();
+            // The library wraps refused credentials (215004 "Authentication failed") in "unable
+            // to connect" (170013), which says nothing of the cause.
+            if (!AProxyOn && !IsConnectionError(ARecord.CodError) &&
+                (svn->HasCode(215004) || svn->HasCode(CodErrorRepositoryAuth)))
+                ARecord.CodError = CodErrorRepositoryAuth;
             codeTaken = true;
         } else if (const auto* ac = dynamic_cast<const EAcException*>(AE)) {
             ARecord.CodError = ac->ErrorCode();

@@ -19,6 +19,8 @@ inline constexpr const char* TextConnectionProblem =
 
 // Code of a failure without a connection.
 inline constexpr int CodErrorNoConnection = -11;
+// The library's "authorization failed": the repository refused the descriptor's credentials.
+inline constexpr int CodErrorRepositoryAuth = 170001;
 
 struct TFailureRecord {
     std::string InfoError;    // text for the user
@@ -38,7 +40,9 @@ struct TFailureOutcome {
     TOpCancel OpCancel = TOpCancel::opcNone;
     bool Log = false;
 };
+// AProxyOn: a proxy is switched on. Credentials refused while none is on are the repository's:
+// their code becomes CodErrorRepositoryAuth, so that the user is told which password is wrong.
 TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, const std::exception* AE,
-                               const std::string& ASyncStateName);
+                               const std::string& ASyncStateName, bool AProxyOn = false);
 
 } // namespace OrvoStore

@@ -304,7 +304,11 @@ bool TAppManager::Run()
     if (!start) {
         if (FSyncOp == TSyncOp::sncopCreateBoot)
             PrepareSetupDataFolder();
+        // Marking the dependencies that are done already notifies: until the first job runs,
+        // the update handler would see a setup that runs nothing and take it as ended.
+        FInterrupting = true;
         start = FirstJobToRun();
+        FInterrupting = false;
     }
     FCurrentApp = start;
     start->Run();

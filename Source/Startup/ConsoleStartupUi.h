@@ -16,6 +16,11 @@ public:
     void SetLanguage(const std::string& code) override { FLanguage = code; }
     bool WaitsForTempCopy() const override { return true; }
     int RunMainForm() override;
+    void ShowEndOfStart(const std::string& text) override
+    {
+        std::fprintf(FOut, "%s\n", text.c_str());
+        std::fflush(FOut);
+    }
 
 private:
     std::FILE* FOut;

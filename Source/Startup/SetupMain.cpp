@@ -1,4 +1,5 @@
 // Entry point of the setup program.
+#include "Platform/BrokenPipe.h"
 #include "Startup/ConsoleStartupUi.h"
 #include "Startup/StartupContext.h"
 #include "Startup/StartupSequence.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
         std::cout << "OrvoStore Setup " << OrvoStore::OrvoStoreSetupVersion << "\n";
         return 0;
     }
+    OrvoStore::Platform::IgnoreBrokenPipe();
     OrvoStore::TConsoleStartupUi ui;
     return OrvoStore::RunSetup(argc, argv, ui);
 }

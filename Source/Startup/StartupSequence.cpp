@@ -2,6 +2,7 @@
 
 #include "Descriptor/AcResourceStream.h"
 #include "Descriptor/AppInfo.h"
+#include "Descriptor/ServiceReportQueue.h"
 #include "Descriptor/SetupServiceClient.h"
 #include "Platform/FrontEnd.h"
 #include "Platform/Process.h"
@@ -20,6 +21,7 @@
 #include "Utils/TextUtils.h"
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -49,6 +51,10 @@ bool IsVantelFamily(const TDatiApp& master)
 struct TEndOfProcess {
     ~TEndOfProcess()
     {
+        // The reports still queued get a few seconds; the setup log has every one of them.
+        if (const std::size_t dropped = DrainServiceReports())
+            WriteLogError(Startup().MasterApp.ProgramName,
+                          std::to_string(dropped) + " report non inviati al servizio di setup (nessuna risposta)", 0);
         auto& ctx = Startup();
         if (!ctx.IsStartOwner || ctx.MasterApp.IDLicenza.empty())
             return;
@@ -139,6 +145,15 @@ int RelaunchAsTempCopy(IStartupUi& ui)
     sigaction(SIGTERM, &forward, nullptr);
     const int code = Platform::WaitForProcess(started.Pid);
     g_tempCopyPid = 0;
+    if (code > 128) {
+        // The copy did not end by itself: nothing it did said so.
+        const int signal = code - 128;
+        const char* name = sigabbrev_np(signal);
+        ui.ShowEndOfStart("Il programma di installazione è stato terminato dal segnale " + std::to_string(signal) +
+                          (name ? std::string(" (SIG") + name + ")" : std::string()) +
+                          ". Avviare di nuovo il setup per riprendere l'operazione.");
+        WriteLogError(ctx.MasterApp.ProgramName, "Temporary copy ended by signal " + std::to_string(signal), code);
+    }
     return code < 0 ? SetupExitError : code;
 }
 
@@ -179,15 +194,18 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
     const bool skipsInstanceChecks = ctx.CommandLine.IsTempCopy() || ctx.CommandLine.IsCreateSetupOffline();
     if (!skipsInstanceChecks && BringRunningInstanceForward(ctx.MasterApp.IDLicenza)) {
         ctx.FoundWindow = true;
-        return SetupExitSuccess;
+        ui.ShowEndOfStart(TextAlreadyRunning);
+        return SetupExitAlreadyRunning;
     }
 
     const std::string marker = GetStartMarkerFile();
     if (skipsInstanceChecks) {
         ctx.IsStartOwner = true;
     } else {
-        if (StartMarkerIsFresh(marker))
-            return SetupExitSuccess;
+        if (StartMarkerIsFresh(marker)) {
+            ui.ShowEndOfStart(TextStartedMoments);
+            return SetupExitAlreadyRunning;
+        }
         ctx.IsStartOwner = CreateStartMarker(marker);
     }
 

@@ -18,6 +18,10 @@ public:
     virtual bool WaitsForTempCopy() const = 0;
     // Creates the main form, runs until it closes and answers the process's exit code.
     virtual int RunMainForm() = 0;
+    // A start that ends before any main form (another start of the setup runs, the temporary
+    // copy died): why. The console prints it; a window front end has brought the running
+    // window forward and needs nothing more.
+    virtual void ShowEndOfStart(const std::string& /*text*/) {}
 };
 
 } // namespace OrvoStore
