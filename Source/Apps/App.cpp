@@ -320,6 +320,8 @@ void TApp::BeginOperation()
     SetMsgException("");
     FCodError = 0;
     FIsSvnError = false;
+    FKeepCache = false;
+    FSyncStateSaved = 0xFF;
     SetState(StatesOf(FSyncOp).Running);
     SetStateInfo(FSyncOp == TSyncOp::sncopCreateBoot ? TextPreparingOffline : TextPreparing);
     FSpeedTimer->SetEnabled(true);
@@ -363,14 +365,17 @@ void TApp::EndOperation()
         SetState(states.NotDone);
     }
     NoteEngineState();
-    if (FOpCancel != TOpCancel::opcPause) {
+    // A full disk keeps what a suspension keeps (state file, run marker, cache), so that the next
+    // start resumes; the job itself ends not done.
+    const bool keep = FOpCancel == TOpCancel::opcPause || (FCancel && FKeepCache);
+    if (!keep) {
         ArchiveStateFile();
         DeleteRunMarker();
     }
     SaveState();
-    if (FOpCancel == TOpCancel::opcStop) {
+    if (FOpCancel == TOpCancel::opcStop && !keep) {
         FullReset();
-    } else if (FOpCancel == TOpCancel::opcPause) {
+    } else if (keep) {
         try {
             FSyncEngine->Empty();
         } catch (...) {
@@ -557,6 +562,11 @@ void TApp::EngineCancel(bool& ACancel, TOpCancel& AOpCancel, const std::exceptio
 {
     NoteEngineState();
     if (!ACancel) {
+        // The engine asks at every step: a step it reached is on disk before it goes on.
+        if (FSyncStateSeen.load() != FSyncStateSaved && UsesJobFiles() && FSyncStateSeen.load() != 0) {
+            SaveState();
+            FSyncStateSaved = FSyncStateSeen.load();
+        }
         ACancel = FCancel;
         AOpCancel = FOpCancel;
         return;
@@ -573,6 +583,8 @@ void TApp::EngineCancel(bool& ACancel, TOpCancel& AOpCancel, const std::exceptio
     SetMsgException(record.MsgException);
     if (outcome.Log)
         WriteLogError(FAppInfo.DatiApp.ProgramName, record.MsgException, record.CodError);
+    if (outcome.KeepCache)
+        FKeepCache = true;
     AOpCancel = outcome.OpCancel;
     FOpCancel = AOpCancel;
     FCancel = true;

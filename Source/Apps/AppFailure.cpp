@@ -1,5 +1,6 @@
 #include "Apps/AppFailure.h"
 
+#include "Apps/SvnErrorText.h"
 #include "Transfer/SvnError.h"
 #include "Utils/Exceptions.h"
 #include "Utils/TextUtils.h"
@@ -26,6 +27,8 @@ std::string OneLine(std::string text)
 
 } // namespace
 
+bool IsDiskFullCode(int ACodError) { return IsDiskFullErrno(ACodError) || ACodError == 720112; }
+
 std::string ExceptionClassName(const std::exception& AE)
 {
     const char* mangled = typeid(AE).name();
@@ -51,6 +54,11 @@ TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, con
             if (!AProxyOn && !IsConnectionError(ARecord.CodError) &&
                 (svn->HasCode(215004) || svn->HasCode(CodErrorRepositoryAuth)))
                 ARecord.CodError = CodErrorRepositoryAuth;
+            // A write that failed for space inside the working copy is wrapped in the working
+            // copy's own codes.
+            for (int code : svn->Chain())
+                if (IsDiskFullCode(code))
+                    ARecord.CodError = CodErrorDiskFull;
             codeTaken = true;
         } else if (const auto* ac = dynamic_cast<const EAcException*>(AE)) {
             ARecord.CodError = ac->ErrorCode();
@@ -73,6 +81,10 @@ TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, con
     case TOpCancel::opcError:
         outcome.OpCancel = TOpCancel::opcStop;
         ARecord.InfoError = TextErrorStopped;
+        if (IsDiskFullCode(ARecord.CodError)) {
+            ARecord.InfoError = SvnErrorText(720112) + "\r\nInstallazione interrotta!";
+            outcome.KeepCache = true;
+        }
         if (ARecord.CodError == -1)
             ARecord.InfoError += std::string("\r\n") + TextClearCacheHint;
         if (Trim(ARecord.MsgException).empty())

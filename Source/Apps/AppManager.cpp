@@ -273,7 +273,8 @@ TAppManager::~TAppManager()
         else
             WriteLog(stlgCancelSetup, "");
     }
-    const bool keepCache = IsStateSuspended();
+    // A job stopped by a full disk keeps its cache too: a run with space continues from it.
+    const bool keepCache = IsStateSuspended() || AnyJob(&TApp::KeepsCache);
     // Each job waits for its running operation; its final notification must not start another.
     FCurrentApp = nullptr;
     for (auto& job : FLsApp)

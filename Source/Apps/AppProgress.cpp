@@ -76,11 +76,14 @@ std::string TApp::StateDetail() const
     }
     if (!remaining.empty())
         text += ", " + remaining + " rimanenti";
+    if (FSilentSamples.load() >= SilentSamplesShown)
+        text = std::string(TextWaitingForServer) + " - " + text;
     return text;
 }
 
 void TApp::ZeroSpeedStatistics()
 {
+    FSilentSamples = 0;
     FTimeDwnBytes = 0;
     FTimeDwnBytesSec = 0;
     FTimeAverage = 0;
@@ -199,6 +202,10 @@ void TApp::OnSpeedTimer()
     }
     const std::int64_t b = BytesValue();
     const bool first = FTimeDwnBytes.load() == 0;
+    if (b == FTimeDwnBytes.load() && !first)
+        ++FSilentSamples;
+    else
+        FSilentSamples = 0;
     const std::int64_t speed = std::max<std::int64_t>(0, b - FTimeDwnBytes.load()) * 2;
     FTimeDwnBytesSec = speed;
     const std::int64_t rest = std::max<std::int64_t>(0, DimensioneDwn() - DwnBytes());

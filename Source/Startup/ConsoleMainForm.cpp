@@ -176,7 +176,9 @@ void TConsoleMainForm::PrintProgress(bool AForce)
         FLineOpen = true;
     } else {
         // A log or a pipe gets a new line when the step, the state or the percentage changes.
-        const std::string key = p.StepName + "\n" + p.StateInfo + "\n" + std::to_string(p.Percent);
+        const bool waiting = p.Detail.rfind(TextWaitingForServer, 0) == 0;
+        const std::string key =
+            p.StepName + "\n" + p.StateInfo + "\n" + std::to_string(p.Percent) + (waiting ? "\nwaiting" : "");
         if (key == FLastKey && !AForce)
             return;
         FLastKey = key;
