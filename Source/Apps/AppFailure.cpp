@@ -49,11 +49,16 @@ TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, con
         if (const auto* svn = dynamic_cast<const ESvnError*>(AE)) {
             ARecord.IsSvnError = true;
             ARecord.CodError = svn->ErrorCode();
-            // The library wraps refused credentials (215004 "Authentication failed") in "unable
-            // to connect" (170013), which says nothing of the cause.
-            if (!AProxyOn && !IsConnectionError(ARecord.CodError) &&
-                (svn->HasCode(215004) || svn->HasCode(CodErrorRepositoryAuth)))
-                ARecord.CodError = CodErrorRepositoryAuth;
+            // The library wraps refused credentials (215004 "Authentication failed") and a
+            // missing repository, path or revision in "unable to connect" (170013), which says
+            // nothing of the cause.
+            if (!IsConnectionError(ARecord.CodError)) {
+                if (!AProxyOn && (svn->HasCode(215004) || svn->HasCode(CodErrorRepositoryAuth)))
+                    ARecord.CodError = CodErrorRepositoryAuth;
+                for (int code : {160005, 160006, 160013, 170000, 175007})
+                    if (svn->HasCode(code))
+                        ARecord.CodError = code;
+            }
             // A write that failed for space inside the working copy is wrapped in the working
             // copy's own codes.
             for (int code : svn->Chain())

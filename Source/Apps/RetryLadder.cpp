@@ -2,7 +2,6 @@
 
 #include "Apps/SvnErrorText.h"
 #include "Transfer/SvnConfigFile.h"
-#include "Transfer/SvnError.h"
 #include "Utils/FileTree.h"
 #include "Utils/TextUtils.h"
 
@@ -61,6 +60,14 @@ bool IsProxyRetryCode(int ACodError)
     return std::find(std::begin(codes), std::end(codes), ACodError) != std::end(codes);
 }
 
+bool IsBeyondTheLadder(int ACodError)
+{
+    // Authorization failed; path not a folder, no such revision, path not found, illegal
+    // repository address, path not found over http; a full disk or quota (Linux and Windows).
+    static const int codes[] = {170001, 160005, 160006, 160013, 170000, 175007, 28, 122, 720112};
+    return std::find(std::begin(codes), std::end(codes), ACodError) != std::end(codes);
+}
+
 namespace {
 
 void ShowCodeText(IRetryLadderHost& AHost, int ACode)
@@ -78,7 +85,7 @@ bool AskRetryLadder(TRetryLadderState& AState, int ACodError, bool AIsSvnError, 
         return false;
     TRetryType& ARetryLast = AState.Last;
     if (ARetryLast == TRetryType::rtNone) {
-        if (!IsConnectionError(ACodError) && !(AHost.ExistProxy() && IsProxyRetryCode(ACodError))) {
+        if (IsBeyondTheLadder(ACodError)) {
             ShowCodeText(AHost, ACodError);
             return false;
         }

@@ -5,9 +5,9 @@
 // operation again; after the last step it shows the error text and gives up, and the next
 // failure starts from the first step again.
 //
-// Only a failure to reach the server (or a proxy refusing its credentials) climbs the ladder: a
-// failure the configuration cannot correct (authentication, a missing repository or revision, a
-// full disk, a damaged working copy) is shown at once as itself. The text shown at the end is
+// A failure that no change of the configuration can correct (the repository refusing the
+// credentials, a missing repository, path or revision, a full disk) never climbs the ladder: it
+// is shown at once as itself. The text shown at the end is
 // the one of the failure that started the climb, not of the last step's: the https step speaks
 // TLS to a server the descriptor names as plain http, and its own failure says nothing about
 // the first cause. The steps after it go back to the descriptor's address.
@@ -44,6 +44,8 @@ public:
 
 // Codes for which the proxy dialog is offered when a proxy is switched on.
 bool IsProxyRetryCode(int ACodError);
+// Codes of failures the ladder cannot mend (see above).
+bool IsBeyondTheLadder(int ACodError);
 
 // What the ladder keeps of a job from one failure to the next.
 struct TRetryLadderState {

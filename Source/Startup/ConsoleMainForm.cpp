@@ -209,6 +209,9 @@ void TConsoleMainForm::PrintResult(int ACode)
                          FManager->MasterApp()->InstallDir().c_str());
         break;
     case SetupExitSuspended:
+        // A suspension the user did not ask for (a lost connection) says why.
+        if (!FManager->InfoError().empty())
+            std::fprintf(FOut, "%s\n", FManager->InfoError().c_str());
         std::fprintf(FOut, "Operazione sospesa. Avvia di nuovo il setup per riprendere.\n");
         break;
     default: {

@@ -201,8 +201,9 @@ void TSyncEngine::Empty()
 }
 
 // Every step is recorded, also those after the transfer: a run killed while it zips the working
-// copy, fills the install folder or writes the registry continues that step from the cache.
-bool TSyncEngine::CanSaveState() const { return !FIsInstallBoot; }
+// copy, fills the install folder or writes the registry continues that step from the cache. A
+// finished installation has nothing left to resume.
+bool TSyncEngine::CanSaveState() const { return FSyncState != TSyncState::syncInstalled && !FIsInstallBoot; }
 
 std::uint32_t TSyncEngine::DurataDwn() const
 {

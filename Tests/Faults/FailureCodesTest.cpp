@@ -103,11 +103,19 @@ TEST(FailureCodes, RefusedCredentialsAreShownAtOnceAndNeverClimbTheLadder)
     EXPECT_TRUE(AskRetryLadder(proxyState, proxyRecord.CodError, true, proxyHost));
     EXPECT_EQ(proxyState.Last, TRetryType::rtHttpProxyError);
 
-    // A missing repository or revision is not a connection problem either.
+    // A missing repository or revision is no connection problem either, also when the library
+    // wraps it in "unable to connect"; a server's refusal of some other kind still climbs.
+    const ESvnError missingPath("Unable to connect\npath not found", {170013, 160013});
+    TFailureRecord missingRecord;
+    AnalyseFailure(missingRecord, TOpCancel::opcError, &missingPath, "syncCreateSvnDir");
+    EXPECT_EQ(missingRecord.CodError, 160013);
     TRecordingHost missingHost;
     TRetryLadderState missing;
-    EXPECT_FALSE(AskRetryLadder(missing, 160013, true, missingHost));
+    EXPECT_FALSE(AskRetryLadder(missing, missingRecord.CodError, true, missingHost));
     EXPECT_EQ(missing.Last, TRetryType::rtNone);
+    TRecordingHost otherHost;
+    TRetryLadderState other;
+    EXPECT_TRUE(AskRetryLadder(other, 170013, true, otherHost));
 }
 
 TEST(FailureCodes, TheLadderShowsTheFirstCauseAndGoesBackToPlainHttpAfterItsHttpsRung)

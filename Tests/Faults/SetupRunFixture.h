@@ -96,12 +96,32 @@ protected:
     }
 
     struct TPackOptions {
-        std::string Url;      // the master's repository address (default: Apache's)
-        std::string Password; // default: the right one
+        std::string Url = {};      // the master's repository address (default: Apache's)
+        std::string Password = {}; // default: the right one
         std::string Name = "calc-setup";
     };
 
-    std::string PackSetup(const TFaultApp& master, const TPackOptions& o = {})
+    static TPackOptions Named(const std::string& AName)
+    {
+        TPackOptions o;
+        o.Name = AName;
+        return o;
+    }
+    static TPackOptions WithPassword(const std::string& APassword)
+    {
+        TPackOptions o;
+        o.Password = APassword;
+        return o;
+    }
+    static TPackOptions WithUrl(const std::string& AUrl)
+    {
+        TPackOptions o;
+        o.Url = AUrl;
+        return o;
+    }
+
+    std::string PackSetup(const TFaultApp& master) { return PackSetup(master, TPackOptions{}); }
+    std::string PackSetup(const TFaultApp& master, const TPackOptions& o)
     {
         nlohmann::json doc;
         const std::string password = o.Password.empty() ? Server->Options().Password : o.Password;
