@@ -568,7 +568,7 @@ void TApp::EngineCancel(bool& ACancel, TOpCancel& AOpCancel, const std::exceptio
             FSyncStateSaved = FSyncStateSeen.load();
         }
         ACancel = FCancel;
-        AOpCancel = FOpCancel;
+        AOpCancel = EngineOpCancel(FOpCancel);
         return;
     }
     TFailureRecord record;
@@ -585,9 +585,16 @@ void TApp::EngineCancel(bool& ACancel, TOpCancel& AOpCancel, const std::exceptio
         WriteLogError(FAppInfo.DatiApp.ProgramName, record.MsgException, record.CodError);
     if (outcome.KeepCache)
         FKeepCache = true;
-    AOpCancel = outcome.OpCancel;
-    FOpCancel = AOpCancel;
+    FOpCancel = outcome.OpCancel;
+    AOpCancel = EngineOpCancel(FOpCancel);
     FCancel = true;
+}
+
+TOpCancel TApp::EngineOpCancel(TOpCancel AOpCancel) const
+{
+    // The engine keeps its cache working copy on a pause only: a job stopped by a full disk
+    // keeps it too, for the next run.
+    return FKeepCache && AOpCancel == TOpCancel::opcStop ? TOpCancel::opcPause : AOpCancel;
 }
 
 bool TApp::AskRetry() { return AskRetryLadder(FRetryLadder, FCodError, FIsSvnError, *this); }

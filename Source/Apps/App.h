@@ -153,6 +153,8 @@ public:
     bool SyncSuspended() const { return FSyncSuspended.load(); }
     // The last run failed for a full disk: not done, but its cache and state stay for the next run.
     bool KeepsCache() const { return FKeepCache.load(); }
+    // The interruption the engine is told of (a stop that keeps the cache is a pause to it).
+    TOpCancel EngineOpCancel(TOpCancel AOpCancel) const;
     std::uint32_t DurataDwn() const;
     TSyncEngine& Engine() { return *FSyncEngine; }
 

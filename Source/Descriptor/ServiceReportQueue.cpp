@@ -28,6 +28,8 @@ void TServiceReportQueue::Push(const TLogSetup& AEntry, const std::string& AIDLi
 std::size_t TServiceReportQueue::Drain(std::chrono::milliseconds ALimit)
 {
     std::unique_lock<std::mutex> lock(FMutex);
+    if (FClosed)
+        return 0; // drained before: what was left then is gone already
     FClosed = true;
     FChanged.notify_all();
     FChanged.wait_for(lock, ALimit, [this] { return FItems.empty() && !FSending; });

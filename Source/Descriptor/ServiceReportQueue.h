@@ -34,7 +34,8 @@ public:
     // Queues a report and returns at once; dropped when the queue was drained already.
     void Push(const TLogSetup& AEntry, const std::string& AIDLicenza);
     // Closes the queue, waits up to ALimit for the queued reports to be sent and drops the rest;
-    // answers how many were dropped (a report whose sending had started counts as sent).
+    // answers how many were dropped (a report whose sending had started counts as sent). A
+    // second drain answers 0 at once.
     std::size_t Drain(std::chrono::milliseconds ALimit);
 
 private:

@@ -145,10 +145,10 @@ void TConsoleMainForm::ManagerUpdate()
     TApp* current = FManager->CurrentApp();
     if (FManager->IsUpdated() || FManager->IsUnistalled() || FManager->IsBootCreated())
         code = SetupExitSuccess;
+    else if (FManager->IsStateSuspended())
+        code = SetupExitSuspended; // also after a lost connection, which has its error text
     else if (FManager->InError())
         code = SetupExitError;
-    else if (FManager->IsStateSuspended())
-        code = SetupExitSuspended;
     else if (current && (current->IsUpdated() || current->IsBootCreated()))
         return; // the manager starts the next job
     else

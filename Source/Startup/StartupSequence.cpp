@@ -20,6 +20,8 @@
 #include "Utils/SystemQueries.h"
 #include "Utils/TextUtils.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -47,14 +49,19 @@ bool IsVantelFamily(const TDatiApp& master)
     return startsWithVantel(master.ProgramName) || startsWithVantel(master.Nome);
 }
 
+// The reports still queued get at most ALimit; the setup log has every one of them already.
+void EndServiceReports(std::chrono::milliseconds ALimit)
+{
+    if (const std::size_t dropped = DrainServiceReports(ALimit))
+        WriteLogError(Startup().MasterApp.ProgramName,
+                      std::to_string(dropped) + " report non inviati al servizio di setup (nessuna risposta)", 0);
+}
+
 // Runs at every end of the process, whatever the reason.
 struct TEndOfProcess {
     ~TEndOfProcess()
     {
-        // The reports still queued get a few seconds; the setup log has every one of them.
-        if (const std::size_t dropped = DrainServiceReports())
-            WriteLogError(Startup().MasterApp.ProgramName,
-                          std::to_string(dropped) + " report non inviati al servizio di setup (nessuna risposta)", 0);
+        EndServiceReports(ServiceReportDrainLimit);
         auto& ctx = Startup();
         if (!ctx.IsStartOwner || ctx.MasterApp.IDLicenza.empty())
             return;
@@ -143,8 +150,14 @@ int RelaunchAsTempCopy(IStartupUi& ui)
     sigemptyset(&forward.sa_mask);
     sigaction(SIGINT, &forward, nullptr);
     sigaction(SIGTERM, &forward, nullptr);
+    const auto waitStart = std::chrono::steady_clock::now();
     const int code = Platform::WaitForProcess(started.Pid);
     g_tempCopyPid = 0;
+    // This process's own reports had the copy's whole run to go out; the user waits for the
+    // copy's flush already, so this one gets only what is left of the same few seconds.
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - waitStart);
+    EndServiceReports(std::max(std::chrono::milliseconds(0),
+                               std::chrono::duration_cast<std::chrono::milliseconds>(ServiceReportDrainLimit) - waited));
     if (code > 128) {
         // The copy did not end by itself: nothing it did said so.
         const int signal = code - 128;

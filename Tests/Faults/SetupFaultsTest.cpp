@@ -249,7 +249,7 @@ TEST_F(SetupFaults, AFullDiskIsReportedAsSuchLeavesNothingPartialAndKeepsTheDown
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a small tmpfs needs root";
-    StartServer(24, 256 * 1024);
+    StartServer(96, 64 * 1024, 2048); // served no faster than read: little in flight at the failure
     const std::string setup = PackSetup(Calc);
     for (const char* where : {"copy", "transfer"}) {
         SCOPED_TRACE(where);
@@ -272,14 +272,20 @@ TEST_F(SetupFaults, AFullDiskIsReportedAsSuchLeavesNothingPartialAndKeepsTheDown
         const std::string installDir = root + "/opt/Orvo/Calc/";
         EXPECT_EQ(TreeBytes(installDir), 0) << "partial files left";
         const std::int64_t servedFirst = Server->AccessLogBytes() - servedBefore;
+        // The files the first run holds in its cache (Apache counts also what it sent and the
+        // full disk never took).
+        const std::string wc = tmp + "/~OrvoStoreSetup/Cache/0_" + std::to_string(Calc.Release) + "/~" +
+                               std::to_string(Calc.Release) + "/";
+        const std::int64_t held = copy ? AppBytes : TreeBytes(wc) - TreeBytes(wc + ".svn");
+        EXPECT_GT(held, 0) << "the cache was kept";
 
-        ASSERT_TRUE(disk.Grow(program + 4 * AppBytes));
+        ASSERT_TRUE(disk.Grow(2 * program + 4 * AppBytes)); // the program is copied twice there
         const auto again = Run(Args(setup), env);
-        EXPECT_EQ(again.ExitCode, 0) << again.Output;
+        EXPECT_EQ(again.ExitCode, 0) << again.Output << ReadFile(tmp + "/~OrvoStoreSetup/Log/Calc.aclog");
         const std::int64_t servedAgain = Server->AccessLogBytes() - servedBefore - servedFirst;
-        // What the first run fetched is not fetched again: at most the rest and 5% more.
-        EXPECT_LT(servedAgain, std::max<std::int64_t>(0, AppBytes - servedFirst) + AppBytes / 20)
-            << "first " << servedFirst << ", again " << servedAgain;
+        // What the first run holds is not fetched again: at most the rest and 5% more.
+        EXPECT_LT(servedAgain, AppBytes - held + AppBytes / 20)
+            << "first " << servedFirst << ", held " << held << ", again " << servedAgain << "\n" << full.Output << "\n" << again.Output;
         EXPECT_TRUE(TemporaryFiles(installDir).empty());
     }
 }
