@@ -104,8 +104,12 @@ void TApp::ZeroProgressTimeStatistics()
 void TApp::EnginePhase(std::int64_t AMaxSteap, const std::string& AInfo, bool ABeforeSvnSync, bool ACompleteInstall)
 {
     NoteEngineState();
-    if (ACompleteInstall)
-        ArchiveStateFile();
+    // The transfer is over: the state file now records it, so that a run killed while the
+    // installation is completed continues from the cache instead of downloading again.
+    if (ACompleteInstall && UsesJobFiles()) {
+        SaveState();
+        FSyncStateSaved = FSyncStateSeen.load();
+    }
     FMaxStep = AMaxSteap;
     if (!AInfo.empty())
         SetStateInfo(AInfo);

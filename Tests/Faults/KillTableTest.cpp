@@ -41,11 +41,11 @@ const TKillRow KillRows[] = {
 };
 
 constexpr int KillFiles = 1000;
-constexpr std::size_t KillFileSize = 1024;
+constexpr std::size_t KillFileSize = 8 * 1024; // a listing of the files stays a small share
 
 class KillTable : public TSetupRunFixture, public ::testing::WithParamInterface<TKillRow> {
 protected:
-    void SetUp() override { StartServer(KillFiles, KillFileSize, 256); }
+    void SetUp() override { StartServer(KillFiles, KillFileSize, 1024); }
 
     // One machine: its own root and temporary area.
     struct TMachine {
@@ -92,18 +92,22 @@ protected:
         return op == TKillOp::Update ? UpdateSetup : op == TKillOp::Uninstall ? m.Installer() : Setup;
     }
 
-    // The registry and menu entries, with the machine's root written as <root>.
+    // The registry and menu entries, with the machine's folders written as <root> and <tmp>;
+    // the machine's own identifier differs from machine to machine and is left out.
     std::string SystemEntries(const TMachine& m) const
     {
         std::string text;
         const std::string db = m.Root + "/var/lib/orvostore/hklm.db";
         if (fs::exists(db))
-            text += RunTool({"sqlite3", db, "select key, name, type, data from vals order by key, name"}).Output;
+            text += RunTool({"sqlite3", db, "select key, name, type, data from vals where name <> 'IdLocalMachine' "
+                                            "order by key, name"})
+                        .Output;
         const std::string menu = m.Root + "/usr/local/share/applications/Applicazioni Orvo/";
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(menu, ec))
             text += entry.path().filename().string() + "\n" + OrvoTest::ReadFile(entry.path().string());
-        return std::regex_replace(text, std::regex(m.Root), "<root>");
+        text = std::regex_replace(text, std::regex(m.Root), "<root>");
+        return std::regex_replace(text, std::regex(m.Tmp), "<tmp>");
     }
 
     std::string Setup, UpdateSetup;
@@ -151,7 +155,7 @@ TEST_P(KillTable, TheNextStartFinishesAsAnUninterruptedRun)
     ASSERT_EQ(again.ExitCode, 0) << again.Output;
     const std::int64_t servedAgain = Server->AccessLogBytes() - servedBefore;
     if (row.AfterTransfer && row.Op != TKillOp::Uninstall) {
-        EXPECT_LT(servedAgain, AppBytes / 20) << "served " << servedAgain;
+        EXPECT_LT(servedAgain, AppBytes / 20) << "served " << servedAgain << "\n" << again.Output;
     }
 
     if (row.Op == TKillOp::Uninstall) {
