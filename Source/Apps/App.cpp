@@ -324,6 +324,8 @@ void TApp::BeginOperation()
     SetMsgException("");
     FCodError = 0;
     FIsSvnError = false;
+    FKeepCache = false;
+    FSyncStateSaved = 0xFF;
     SetState(StatesOf(FSyncOp).Running);
     SetStateInfo(FSyncOp == TSyncOp::sncopCreateBoot ? TextPreparingOffline : TextPreparing);
     FSpeedTimer->SetEnabled(true);
@@ -369,14 +371,17 @@ void TApp::EndOperation()
         SetState(states.NotDone);
     }
     NoteEngineState();
-    if (FOpCancel != TOpCancel::opcPause) {
+    // A full disk keeps what a suspension keeps (state file, run marker, cache), so that the next
+    // start resumes; the job itself ends not done.
+    const bool keep = FOpCancel == TOpCancel::opcPause || (FCancel && FKeepCache);
+    if (!keep) {
         ArchiveStateFile();
         DeleteRunMarker();
     }
     SaveState();
-    if (FOpCancel == TOpCancel::opcStop) {
+    if (FOpCancel == TOpCancel::opcStop && !keep) {
         FullReset();
-    } else if (FOpCancel == TOpCancel::opcPause) {
+    } else if (keep) {
         try {
             FSyncEngine->Empty();
         } catch (...) {
@@ -536,7 +541,18 @@ bool TApp::CheckApplicationExecution()
 
 bool TApp::RegIsUpdated() const
 {
-    return TVersionVerifier().IsUpdated(FAppInfo.RegkeyName(), FAppInfo.RegProductVers());
+    if (!TVersionVerifier().IsUpdated(FAppInfo.RegkeyName(), FAppInfo.RegProductVers()))
+        return false;
+    // Registry values outlive a deleted folder: the release counts as installed only while its
+    // folder still holds the installation information of that release.
+    TAppInfo installed;
+    try {
+        if (!installed.LoadFromFile(FAppInfo.AppInstallInfoName(false)))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return installed.DatiApp.Id_RilascioOrvoStore == FAppInfo.DatiApp.Id_RilascioOrvoStore;
 }
 
 bool TApp::IsBootFileExists() const
@@ -552,8 +568,13 @@ void TApp::EngineCancel(bool& ACancel, TOpCancel& AOpCancel, const std::exceptio
 {
     NoteEngineState();
     if (!ACancel) {
+        // The engine asks at every step: a step it reached is on disk before it goes on.
+        if (FSyncStateSeen.load() != FSyncStateSaved && UsesJobFiles() && FSyncStateSeen.load() != 0) {
+            SaveState();
+            FSyncStateSaved = FSyncStateSeen.load();
+        }
         ACancel = FCancel;
-        AOpCancel = FOpCancel;
+        AOpCancel = EngineOpCancel(FOpCancel);
         return;
     }
     TFailureRecord record;
@@ -561,19 +582,28 @@ void TApp::EngineCancel(bool& ACancel, TOpCancel& AOpCancel, const std::exceptio
     record.MsgException = MsgException();
     record.CodError = FCodError;
     record.IsSvnError = FIsSvnError;
-    const TFailureOutcome outcome = AnalyseFailure(record, AOpCancel, AE, SyncStateName(SyncState()));
+    const TFailureOutcome outcome = AnalyseFailure(record, AOpCancel, AE, SyncStateName(SyncState()), FConfigProxy.ExistProxy);
     FCodError = record.CodError;
     FIsSvnError = record.IsSvnError;
     SetInfoError(record.InfoError);
     SetMsgException(record.MsgException);
     if (outcome.Log)
         WriteLogError(FAppInfo.DatiApp.ProgramName, record.MsgException, record.CodError);
-    AOpCancel = outcome.OpCancel;
-    FOpCancel = AOpCancel;
+    if (outcome.KeepCache)
+        FKeepCache = true;
+    FOpCancel = outcome.OpCancel;
+    AOpCancel = EngineOpCancel(FOpCancel);
     FCancel = true;
 }
 
-bool TApp::AskRetry() { return AskRetryLadder(FRetryLast, FCodError, FIsSvnError, *this); }
+TOpCancel TApp::EngineOpCancel(TOpCancel AOpCancel) const
+{
+    // The engine keeps its cache working copy on a pause only: a job stopped by a full disk
+    // keeps it too, for the next run.
+    return FKeepCache && AOpCancel == TOpCancel::opcStop ? TOpCancel::opcPause : AOpCancel;
+}
+
+bool TApp::AskRetry() { return AskRetryLadder(FRetryLadder, FCodError, FIsSvnError, *this); }
 
 bool TApp::AskProxy(int ACodError)
 {

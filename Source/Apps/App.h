@@ -53,6 +53,10 @@ inline constexpr const char* TextPreparing = "Preparazione setup in corso attend
 inline constexpr const char* TextPreparingOffline = "Preparazione setup offline in corso attendere...";
 inline constexpr const char* TextCompleted = "Operazione completata.";
 inline constexpr const char* TextSuspended = "Operazione sospesa.";
+// Shown in the progress detail while the server sends nothing (the transfer ends as a lost
+// connection after a minute of that).
+inline constexpr const char* TextWaitingForServer = "In attesa di risposta dal server...";
+inline constexpr std::int32_t SilentSamplesShown = 10; // 5 s of 500 ms speed samples
 
 // Names of the job's files.
 inline constexpr const char* StateFileName = "~State.Info";
@@ -143,10 +147,14 @@ public:
     bool InRunning() const;
     std::int32_t CodError() const { return FCodError.load(); }
     bool IsSvnError() const { return FIsSvnError.load(); }
-    TRetryType RetryLast() const { return FRetryLast; }
+    TRetryType RetryLast() const { return FRetryLadder.Last; }
     bool Cancelled() const { return FCancel.load(); }
     TOpCancel OpCancel() const { return FOpCancel.load(); }
     bool SyncSuspended() const { return FSyncSuspended.load(); }
+    // The last run failed for a full disk: not done, but its cache and state stay for the next run.
+    bool KeepsCache() const { return FKeepCache.load(); }
+    // The interruption the engine is told of (a stop that keeps the cache is a pause to it).
+    TOpCancel EngineOpCancel(TOpCancel AOpCancel) const;
     std::uint32_t DurataDwn() const;
     TSyncEngine& Engine() { return *FSyncEngine; }
 
@@ -178,6 +186,7 @@ public:
     std::string VelocitaDwn() const;
     std::string TempoRimanenteDwn() const;
     std::string TempoRimanentePrg() const;
+    // While the server has sent nothing for a few seconds it starts with TextWaitingForServer.
     std::string StateDetail() const;
     // The 500 ms speed sample (the timer's handler; main thread).
     void OnSpeedTimer();
@@ -247,13 +256,14 @@ private:
     std::string FMsgException;
     std::atomic<std::int32_t> FCodError{0};
     std::atomic<bool> FIsSvnError{false};
-    TRetryType FRetryLast = TRetryType::rtNone;
+    TRetryLadderState FRetryLadder;
     std::atomic<bool> FCancel{false};
     std::atomic<TOpCancel> FOpCancel{TOpCancel::opcNone};
     std::atomic<std::int32_t> FProgressPerc{0};
     std::atomic<std::int64_t> FBytesValue{0};
     std::atomic<std::int64_t> FOldBytesValue{0};
     std::atomic<std::int64_t> FTimeDwnBytes{0};
+    std::atomic<std::int32_t> FSilentSamples{0}; // speed samples in a row without a byte
     std::atomic<std::int64_t> FTimeDwnBytesSec{0};
     std::atomic<std::int32_t> FTimeAverage{0};
     std::atomic<std::int32_t> FValueAvg{0};
@@ -273,10 +283,12 @@ private:
     // The engine's state, operation and expected transfer size as seen on the worker, for the
     // readers on the main thread (the engine's own fields are the worker's alone).
     std::atomic<std::uint8_t> FSyncStateSeen{0};
+    std::uint8_t FSyncStateSaved = 0xFF; // the engine state last written to the state file (worker)
     std::atomic<TSyncOp> FDwnSyncOp{TSyncOp::sncopNone};
     std::atomic<std::int64_t> FDwnSize{0};
     // The user asked for a stop or a pause: no retry then.
     std::atomic<bool> FUserInterrupt{false};
+    std::atomic<bool> FKeepCache{false};
     // Tick of the last write of the state file during a transfer.
     std::uint32_t FTickStateSaved = 0;
 };

@@ -1,5 +1,6 @@
 #include "Apps/AppFailure.h"
 
+#include "Apps/SvnErrorText.h"
 #include "Transfer/SvnError.h"
 #include "Base/Exceptions.h"
 #include "Base/TextUtils.h"
@@ -26,6 +27,8 @@ std::string OneLine(std::string text)
 
 } // namespace
 
+bool IsDiskFullCode(int ACodError) { return IsDiskFullErrno(ACodError) || ACodError == 720112; }
+
 std::string ExceptionClassName(const std::exception& AE)
 {
     const char* mangled = typeid(AE).name();
@@ -38,7 +41,7 @@ std::string ExceptionClassName(const std::exception& AE)
 }
 
 TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, const std::exception* AE,
-                               const std::string& ASyncStateName)
+                               const std::string& ASyncStateName, bool AProxyOn)
 {
     ARecord.CodError = -1;
     if (AE) {
@@ -46,6 +49,21 @@ TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, con
         if (const auto* svn = dynamic_cast<const ESvnError*>(AE)) {
             ARecord.IsSvnError = true;
             ARecord.CodError = svn->ErrorCode();
+            // The library wraps refused credentials (215004 "Authentication failed") and a
+            // missing repository, path or revision in "unable to connect" (170013), which says
+            // nothing of the cause.
+            if (!IsConnectionError(ARecord.CodError)) {
+                if (!AProxyOn && (svn->HasCode(215004) || svn->HasCode(CodErrorRepositoryAuth)))
+                    ARecord.CodError = CodErrorRepositoryAuth;
+                for (int code : {160005, 160006, 160013, 170000, 175007})
+                    if (svn->HasCode(code))
+                        ARecord.CodError = code;
+            }
+            // A write that failed for space inside the working copy is wrapped in the working
+            // copy's own codes.
+            for (int code : svn->Chain())
+                if (IsDiskFullCode(code))
+                    ARecord.CodError = CodErrorDiskFull;
             codeTaken = true;
         } else if (const auto* ac = dynamic_cast<const EAcException*>(AE)) {
             ARecord.CodError = ac->ErrorCode();
@@ -68,6 +86,10 @@ TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, con
     case TOpCancel::opcError:
         outcome.OpCancel = TOpCancel::opcStop;
         ARecord.InfoError = TextErrorStopped;
+        if (IsDiskFullCode(ARecord.CodError)) {
+            ARecord.InfoError = SvnErrorText(720112) + "\r\nInstallazione interrotta!";
+            outcome.KeepCache = true;
+        }
         if (ARecord.CodError == -1)
             ARecord.InfoError += std::string("\r\n") + TextClearCacheHint;
         if (Trim(ARecord.MsgException).empty())

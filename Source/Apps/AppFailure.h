@@ -19,6 +19,8 @@ inline constexpr const char* TextConnectionProblem =
 
 // Code of a failure without a connection.
 inline constexpr int CodErrorNoConnection = -11;
+// The library's "authorization failed": the repository refused the descriptor's credentials.
+inline constexpr int CodErrorRepositoryAuth = 170001;
 
 struct TFailureRecord {
     std::string InfoError;    // text for the user
@@ -37,8 +39,17 @@ std::string ExceptionClassName(const std::exception& AE);
 struct TFailureOutcome {
     TOpCancel OpCancel = TOpCancel::opcNone;
     bool Log = false;
+    // A full disk: the job is not done, but its cache and state stay, so that a run with space
+    // continues without downloading again.
+    bool KeepCache = false;
 };
+
+// The codes of a full disk: the system's (ENOSPC 28, EDQUOT 122) and the Windows one (720112).
+bool IsDiskFullCode(int ACodError);
+inline constexpr int CodErrorDiskFull = 28;
+// AProxyOn: a proxy is switched on. Credentials refused while none is on are the repository's:
+// their code becomes CodErrorRepositoryAuth, so that the user is told which password is wrong.
 TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, const std::exception* AE,
-                               const std::string& ASyncStateName);
+                               const std::string& ASyncStateName, bool AProxyOn = false);
 
 } // namespace OrvoStore

@@ -274,7 +274,8 @@ TAppManager::~TAppManager()
         else
             WriteLog(stlgCancelSetup, "");
     }
-    const bool keepCache = IsStateSuspended();
+    // A job stopped by a full disk keeps its cache too: a run with space continues from it.
+    const bool keepCache = IsStateSuspended() || AnyJob(&TApp::KeepsCache);
     // Each job waits for its running operation; its final notification must not start another.
     FCurrentApp = nullptr;
     for (auto& job : FLsApp)
@@ -305,7 +306,11 @@ bool TAppManager::Run()
     if (!start) {
         if (FSyncOp == TSyncOp::sncopCreateBoot)
             PrepareSetupDataFolder();
+        // Marking the dependencies that are done already notifies: until the first job runs,
+        // the update handler would see a setup that runs nothing and take it as ended.
+        FInterrupting = true;
         start = FirstJobToRun();
+        FInterrupting = false;
     }
     FCurrentApp = start;
     start->Run();

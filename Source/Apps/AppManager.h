@@ -167,7 +167,7 @@ private:
     std::int64_t FBytesInDown = 0;
     std::uint32_t FDurataDownLoad = 0;
     bool FInLoading = false;
-    std::atomic<bool> FInterrupting{false}; // a job's Stop or Suspend is waiting for its worker
+    std::atomic<bool> FInterrupting{false}; // a job's Stop or Suspend waits for its worker, or Run marks done jobs
 
     IAppManagerUi* const FUi;
     const std::shared_ptr<IMainThread> FMainThread;

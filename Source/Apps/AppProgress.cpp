@@ -76,11 +76,14 @@ std::string TApp::StateDetail() const
     }
     if (!remaining.empty())
         text += ", " + remaining + " rimanenti";
+    if (FSilentSamples.load() >= SilentSamplesShown)
+        text = std::string(TextWaitingForServer) + " - " + text;
     return text;
 }
 
 void TApp::ZeroSpeedStatistics()
 {
+    FSilentSamples = 0;
     FTimeDwnBytes = 0;
     FTimeDwnBytesSec = 0;
     FTimeAverage = 0;
@@ -101,8 +104,12 @@ void TApp::ZeroProgressTimeStatistics()
 void TApp::EnginePhase(std::int64_t AMaxSteap, const std::string& AInfo, bool ABeforeSvnSync, bool ACompleteInstall)
 {
     NoteEngineState();
-    if (ACompleteInstall)
-        ArchiveStateFile();
+    // The transfer is over: the state file now records it, so that a run killed while the
+    // installation is completed continues from the cache instead of downloading again.
+    if (ACompleteInstall && UsesJobFiles()) {
+        SaveState();
+        FSyncStateSaved = FSyncStateSeen.load();
+    }
     FMaxStep = AMaxSteap;
     if (!AInfo.empty())
         SetStateInfo(AInfo);
@@ -199,6 +206,10 @@ void TApp::OnSpeedTimer()
     }
     const std::int64_t b = BytesValue();
     const bool first = FTimeDwnBytes.load() == 0;
+    if (b == FTimeDwnBytes.load() && !first)
+        ++FSilentSamples;
+    else
+        FSilentSamples = 0;
     const std::int64_t speed = std::max<std::int64_t>(0, b - FTimeDwnBytes.load()) * 2;
     FTimeDwnBytesSec = speed;
     const std::int64_t rest = std::max<std::int64_t>(0, DimensioneDwn() - DwnBytes());

@@ -54,14 +54,44 @@ std::string ToHttps(const std::string& AUrl)
 
 bool IsProxyRetryCode(int ACodError)
 {
-    static const int codes[] = {175012, 215004, 730049, 730051, 730061, 731004};
+    // Windows socket and resolver numbers, then their Linux equivalents (EADDRNOTAVAIL,
+    // ENETUNREACH, ECONNREFUSED, EAI_NODATA).
+    static const int codes[] = {175012, 215004, 730049, 730051, 730061, 731004, 99, 101, 111, 670005};
     return std::find(std::begin(codes), std::end(codes), ACodError) != std::end(codes);
 }
 
-bool AskRetryLadder(TRetryType& ARetryLast, int ACodError, bool AIsSvnError, IRetryLadderHost& AHost)
+bool IsBeyondTheLadder(int ACodError)
+{
+    // Authorization failed; path not a folder, no such revision, path not found, illegal
+    // repository address, path not found over http; a full disk or quota (Linux and Windows).
+    static const int codes[] = {170001, 160005, 160006, 160013, 170000, 175007, 28, 122, 720112};
+    return std::find(std::begin(codes), std::end(codes), ACodError) != std::end(codes);
+}
+
+namespace {
+
+void ShowCodeText(IRetryLadderHost& AHost, int ACode)
+{
+    const std::string text = SvnErrorText(ACode);
+    if (!text.empty())
+        AHost.ShowError("[" + std::to_string(ACode) + "] " + text);
+}
+
+} // namespace
+
+bool AskRetryLadder(TRetryLadderState& AState, int ACodError, bool AIsSvnError, IRetryLadderHost& AHost)
 {
     if (!AIsSvnError)
         return false;
+    TRetryType& ARetryLast = AState.Last;
+    if (ARetryLast == TRetryType::rtNone) {
+        if (IsBeyondTheLadder(ACodError)) {
+            ShowCodeText(AHost, ACodError);
+            return false;
+        }
+        AState.FirstCode = ACodError;
+        AState.UrlBeforeHttps.clear();
+    }
     const std::string code = std::to_string(ACodError);
     for (;;) {
         switch (ARetryLast) {
@@ -99,11 +129,14 @@ bool AskRetryLadder(TRetryType& ARetryLast, int ACodError, bool AIsSvnError, IRe
             break;
         }
         case TRetryType::rtHttpNoChunkedRequests:
-            AHost.SetSvnURL(ToHttps(AHost.SvnURL()));
+            AState.UrlBeforeHttps = AHost.SvnURL();
+            AHost.SetSvnURL(ToHttps(AState.UrlBeforeHttps));
             ARetryLast = TRetryType::rtHttps;
             AHost.LogRetry("rtHttps " + AHost.LadderNameVers());
             return true;
         case TRetryType::rtHttps: {
+            if (!AState.UrlBeforeHttps.empty() && AState.UrlBeforeHttps != AHost.SvnURL())
+                AHost.SetSvnURL(AState.UrlBeforeHttps);
             const std::string dir = AHost.SvnConfigDir();
             std::error_code ec;
             const bool exists = std::filesystem::exists(std::filesystem::symlink_status(dir, ec));
@@ -115,13 +148,11 @@ bool AskRetryLadder(TRetryType& ARetryLast, int ACodError, bool AIsSvnError, IRe
             }
             break;
         }
-        case TRetryType::rtHttpsDefault: {
-            const std::string text = SvnErrorText(ACodError);
-            if (!text.empty())
-                AHost.ShowError("[" + code + "] " + text);
+        case TRetryType::rtHttpsDefault:
+            ShowCodeText(AHost, AState.FirstCode ? AState.FirstCode : ACodError);
             ARetryLast = TRetryType::rtNone;
+            AState.FirstCode = 0;
             return false;
-        }
         }
     }
 }

@@ -5,6 +5,13 @@
 // operation again; after the last step it shows the error text and gives up, and the next
 // failure starts from the first step again.
 //
+// A failure that no change of the configuration can correct (the repository refusing the
+// credentials, a missing repository, path or revision, a full disk) never climbs the ladder: it
+// is shown at once as itself. The text shown at the end is
+// the one of the failure that started the climb, not of the last step's: the https step speaks
+// TLS to a server the descriptor names as plain http, and its own failure says nothing about
+// the first cause. The steps after it go back to the descriptor's address.
+//
 // Threading: asked on the job's worker thread; the host decides where its prompts run.
 #include "Utils/Enums.h"
 
@@ -37,9 +44,18 @@ public:
 
 // Codes for which the proxy dialog is offered when a proxy is switched on.
 bool IsProxyRetryCode(int ACodError);
+// Codes of failures the ladder cannot mend (see above).
+bool IsBeyondTheLadder(int ACodError);
+
+// What the ladder keeps of a job from one failure to the next.
+struct TRetryLadderState {
+    TRetryType Last = TRetryType::rtNone; // the last step taken
+    int FirstCode = 0;                    // the failure that started the climb
+    std::string UrlBeforeHttps;           // the address the https step replaced
+};
 
 // One question to the ladder: answers true when a correction was applied and the operation is
-// to run again. ARetryLast is the job's last step, kept from one failure to the next.
-bool AskRetryLadder(TRetryType& ARetryLast, int ACodError, bool AIsSvnError, IRetryLadderHost& AHost);
+// to run again.
+bool AskRetryLadder(TRetryLadderState& AState, int ACodError, bool AIsSvnError, IRetryLadderHost& AHost);
 
 } // namespace OrvoStore

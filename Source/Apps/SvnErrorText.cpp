@@ -6,6 +6,9 @@
 namespace OrvoStore {
 namespace {
 
+// Each row lists the Windows numbers of the original client and then their Linux equivalents:
+// errno values as APR passes them on (ECONNREFUSED 111, ENETUNREACH 101, EHOSTUNREACH 113,
+// ENOSPC 28, ...) and resolver failures as 670000 + |EAI_*|.
 struct TSvnErrorRow {
     std::initializer_list<int> Codes;
     const char* Text;
@@ -26,14 +29,15 @@ const TSvnErrorRow SvnErrorRows[] = {
      "Qualcosa sta impedendo la corretta comunicazione tra client e server (ad esempio: proxy, firewall, "
      "antivirus, etc.). Verificare se il protocollo WebDAV è supportato."},
     {{120107}, "Il server proxy ha restituito un errore durante la connessione SSL, verificare se SSL è supportato."},
-    {{120108, 730053, 730054}, "Connessione interrotta dal server."},
-    {{175012, 730013, 730049, 730051, 730061, 730065, 730110},
+    {{120108, 730053, 730054, 32, 103, 104}, "Connessione interrotta dal server."},
+    {{175012, 730013, 730049, 730051, 730061, 730065, 730110, 99, 101, 111, 113},
      "Impossibile stabilire la connessione con il server. Verificare la propria connessione ad internet."},
-    {{731001, 731002}, "Impossibile stabilire la connessione con il server. Host sconosciuto."},
-    {{731004}, "Impossibile stabilire la connessione con il server. Host conosciuto, ma i dati ad esso associati "
+    {{731001, 731002, 670002, 670003}, "Impossibile stabilire la connessione con il server. Host sconosciuto."},
+    {{731004, 670005}, "Impossibile stabilire la connessione con il server. Host conosciuto, ma i dati ad esso associati "
                "sono errati."},
     {{215004}, "Autenticazione del proxy fallita! Nome utente o password errati."},
-    {{720112}, "Si è verificato un errore durante l'installazione. Spazio su disco insufficiente."},
+    {{170001}, "Autenticazione sul server fallita! Nome utente o password del repository errati."},
+    {{720112, 28}, "Si è verificato un errore durante l'installazione. Spazio su disco insufficiente."},
     {{-1000, -1001}, "La connessione ad internet si è interrotta. Verificare la propria connessione ad internet."},
 };
 

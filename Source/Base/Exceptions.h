@@ -41,4 +41,8 @@ public:
     using EAcException::EAcException;
 };
 
+// The system's error numbers of a full disk or an exhausted quota (ENOSPC 28, EDQUOT 122): a
+// failure that no retry mends until space is freed.
+inline bool IsDiskFullErrno(int AErrno) { return AErrno == 28 || AErrno == 122; }
+
 } // namespace OrvoStore

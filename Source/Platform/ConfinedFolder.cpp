@@ -5,6 +5,7 @@
 #include "Base/Exceptions.h"
 
 #include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -53,7 +54,49 @@ std::string TempNameFor(const std::string& name)
            std::to_string(counter.fetch_add(1));
 }
 
+// The writer's process id when `name` is a temporary name of TempNameFor, else 0.
+pid_t TempNameWriter(const std::string& name)
+{
+    const std::size_t mark = name.rfind(".orvotmp");
+    if (name.empty() || name[0] != '.' || mark == std::string::npos)
+        return 0;
+    const std::string tail = name.substr(mark + 8);
+    const std::size_t sep = tail.find('_');
+    if (sep == 0 || sep == std::string::npos || sep + 1 == tail.size())
+        return 0;
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (i != sep && (tail[i] < '0' || tail[i] > '9'))
+            return 0;
+    if (sep > 9)
+        return 0;
+    return static_cast<pid_t>(std::stol(tail.substr(0, sep)));
+}
+
+bool ProcessRuns(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
 } // namespace
+
+std::size_t TConfinedFolder::RemoveAbandonedFiles()
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> abandoned;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(FRoot, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || it->is_symlink(typeError))
+            continue;
+        const pid_t writer = TempNameWriter(it->path().filename().string());
+        // This process calls it before it writes, so a name of its own id is an earlier
+        // process's that had the same id.
+        if (writer > 0 && (writer == getpid() || !ProcessRuns(writer)))
+            abandoned.push_back(it->path());
+    }
+    std::size_t removed = 0;
+    for (const auto& path : abandoned)
+        removed += RemoveFile(path.lexically_relative(FRoot).string()) ? 1 : 0;
+    return removed;
+}
 
 TConfinedFolder::TConfinedFolder(const std::string& root, bool create)
     : FRoot(root.empty() || root.back() != '/' ? root + "/" : root)

@@ -65,6 +65,10 @@ public:
     bool RemoveFile(const std::string& rel);
     // Removes the folder at `rel` when it is an empty folder (never a link); false otherwise.
     bool RemoveEmptyFolder(const std::string& rel);
+    // Removes, anywhere below the root, the temporary files of new files whose writer died
+    // before Commit (its process no longer runs); answers how many went. Links are not followed.
+    // Call it before this process starts new files below the root.
+    std::size_t RemoveAbandonedFiles();
 
     // The mode a new file gets from the process's file-creation mask: 0666 without its bits.
     static unsigned DefaultFileMode();

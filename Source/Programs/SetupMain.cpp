@@ -1,5 +1,6 @@
 // Entry point of the setup program.
 #include "Apps/MainThread.h"
+#include "Platform/BrokenPipe.h"
 #include "Startup/FrontEndChoice.h"
 #include "Ui/Console/ConsoleMainThread.h"
 #include "Ui/Console/ConsoleStartupUi.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
         std::cout << "OrvoStore Setup " << OrvoStore::OrvoStoreSetupVersion << "\n";
         return 0;
     }
+    // A peer that goes away mid-transfer is an error of that transfer, never the end of the process.
+    OrvoStore::Platform::IgnoreBrokenPipe();
     if (OrvoStore::ChooseFrontEnd() == OrvoStore::TFrontEndKind::Qt)
         return OrvoStore::RunQtSetup(argc, argv);
     OrvoStore::SetDefaultMainThread(std::make_shared<OrvoStore::TConsoleMainThread>());

@@ -1,6 +1,7 @@
 #include "Session/SetupLog.h"
 
 #include "Descriptor/FloatText.h"
+#include "Descriptor/ServiceReportQueue.h"
 #include "Descriptor/SetupServiceClient.h"
 #include "Platform/SystemInfo.h"
 #include "Platform/SystemPaths.h"
@@ -233,8 +234,8 @@ void WriteLog(int step, const std::string& info, const std::string& exceptionTex
             if (!AppendLine(GetLogFile(), line))
                 AppendLine(GetFallbackLogFile(), line);
         }
-        if (IsStepLogReported(step) && IsInternetConnected())
-            TRESTConnect::SendLogSetup(entry, Startup().MasterApp.IDLicenza);
+        if (IsStepLogReported(step))
+            QueueServiceReport(entry, Startup().MasterApp.IDLicenza);
     } catch (...) {
         // Logging never raises.
     }

@@ -4,6 +4,7 @@
 #include "Descriptor/AcResourceStream.h"
 #include "Descriptor/AppInfo.h"
 #include "Descriptor/DescriptorChecks.h"
+#include "Descriptor/ServiceReportQueue.h"
 #include "Descriptor/SetupServiceClient.h"
 #include "Platform/FrontEnd.h"
 #include "Platform/Process.h"
@@ -22,7 +23,10 @@
 #include "Utils/SystemQueries.h"
 #include "Base/TextUtils.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -49,10 +53,19 @@ bool IsVantelFamily(const TDatiApp& master)
     return startsWithVantel(master.ProgramName) || startsWithVantel(master.Nome);
 }
 
+// The reports still queued get at most ALimit; the setup log has every one of them already.
+void EndServiceReports(std::chrono::milliseconds ALimit)
+{
+    if (const std::size_t dropped = DrainServiceReports(ALimit))
+        WriteLogError(Startup().MasterApp.ProgramName,
+                      std::to_string(dropped) + " report non inviati al servizio di setup (nessuna risposta)", 0);
+}
+
 // Runs at every end of the process, whatever the reason.
 struct TEndOfProcess {
     ~TEndOfProcess()
     {
+        EndServiceReports(ServiceReportDrainLimit);
         auto& ctx = Startup();
         if (!ctx.IsStartOwner || ctx.MasterApp.IDLicenza.empty())
             return;
@@ -159,8 +172,23 @@ int RelaunchAsTempCopy(IStartupUi& ui)
     sigemptyset(&forward.sa_mask);
     sigaction(SIGINT, &forward, nullptr);
     sigaction(SIGTERM, &forward, nullptr);
+    const auto waitStart = std::chrono::steady_clock::now();
     const int code = Platform::WaitForProcess(started.Pid);
     g_tempCopyPid = 0;
+    // This process's own reports had the copy's whole run to go out; the user waits for the
+    // copy's flush already, so this one gets only what is left of the same few seconds.
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - waitStart);
+    EndServiceReports(std::max(std::chrono::milliseconds(0),
+                               std::chrono::duration_cast<std::chrono::milliseconds>(ServiceReportDrainLimit) - waited));
+    if (code > 128) {
+        // The copy did not end by itself: nothing it did said so.
+        const int signal = code - 128;
+        const char* name = sigabbrev_np(signal);
+        ui.ShowEndOfStart("Il programma di installazione è stato terminato dal segnale " + std::to_string(signal) +
+                          (name ? std::string(" (SIG") + name + ")" : std::string()) +
+                          ". Avviare di nuovo il setup per riprendere l'operazione.");
+        WriteLogError(ctx.MasterApp.ProgramName, "Temporary copy ended by signal " + std::to_string(signal), code);
+    }
     return code < 0 ? SetupExitError : code;
 }
 
@@ -201,15 +229,18 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
     const bool skipsInstanceChecks = ctx.CommandLine.IsTempCopy() || ctx.CommandLine.IsCreateSetupOffline();
     if (!skipsInstanceChecks && BringRunningInstanceForward(ctx.MasterApp.IDLicenza)) {
         ctx.FoundWindow = true;
-        return SetupExitSuccess;
+        ui.ShowEndOfStart(TextAlreadyRunning);
+        return SetupExitAlreadyRunning;
     }
 
     const std::string marker = GetStartMarkerFile();
     if (skipsInstanceChecks) {
         ctx.IsStartOwner = true;
     } else {
-        if (StartMarkerIsFresh(marker))
-            return SetupExitSuccess;
+        if (StartMarkerIsFresh(marker)) {
+            ui.ShowEndOfStart(TextStartedMoments);
+            return SetupExitAlreadyRunning;
+        }
         ctx.IsStartOwner = CreateStartMarker(marker);
     }
 

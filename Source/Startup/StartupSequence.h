@@ -8,10 +8,18 @@ namespace OrvoStore {
 
 // Exit codes of the setup program.
 enum TSetupExitCode : int {
-    SetupExitSuccess = 0,   // done, or nothing to do (another start of the same setup is running)
-    SetupExitError = 1,     // the start-up or the operation failed
-    SetupExitSuspended = 2, // the operation was suspended; the next start resumes it
+    SetupExitSuccess = 0,        // done
+    SetupExitError = 1,          // the start-up or the operation failed
+    SetupExitSuspended = 2,      // the operation was suspended; the next start resumes it
+    SetupExitAlreadyRunning = 3, // nothing done: another start of the same setup runs or just ran
 };
+// A first process whose temporary copy was ended by a signal ends with 128 + that signal, as a
+// shell reports it.
+
+// What the console says when a start ends because of another start of the same setup.
+inline constexpr const char* TextAlreadyRunning = "Il setup è già in esecuzione.";
+inline constexpr const char* TextStartedMoments =
+    "Il setup è stato avviato meno di 30 secondi fa. Attendere qualche secondo e riprovare.";
 
 // Runs the whole start-up with the given parameters (argv without the program name) and
 // answers the exit code. The end-of-process clean-up has run when it returns.

@@ -23,6 +23,11 @@ public:
     // with the rights, with the same parameters, and answer the exit code to end with; -1 when
     // it did not (the start-up then shows the refusal and ends).
     virtual int RunElevated() { return -1; }
+
+    // A start that ends before any main form (another start of the setup runs, the temporary
+    // copy died): why. The console prints it; a window front end has brought the running
+    // window forward and needs nothing more.
+    virtual void ShowEndOfStart(const std::string& /*text*/) {}
 };
 
 } // namespace OrvoStore

@@ -4,6 +4,7 @@
 #include "Session/SetupType.h"
 #include "Session/StartupContext.h"
 #include "Session/WorkingFolders.h"
+#include "Platform/TestStopPoint.h"
 #include "Syncronize/FilesInfo.h"
 #include "Syncronize/WebCDDispatch.h"
 #include "Transfer/SvnDiff.h"
@@ -204,7 +205,10 @@ void TSyncEngine::Empty()
     FTickEndDown = 0;
 }
 
-bool TSyncEngine::CanSaveState() const { return FSyncState < TSyncState::syncDownload && !FIsInstallBoot; }
+// Every step is recorded, also those after the transfer: a run killed while it zips the working
+// copy, fills the install folder or writes the registry continues that step from the cache. A
+// finished installation has nothing left to resume.
+bool TSyncEngine::CanSaveState() const { return FSyncState != TSyncState::syncInstalled && !FIsInstallBoot; }
 
 std::uint32_t TSyncEngine::DurataDwn() const
 {
@@ -275,9 +279,11 @@ bool TSyncEngine::CheckConnection(std::string& AInfoError, int& ACodError)
 
 void TSyncEngine::FillFileList(TFileList& AList)
 {
-    if (FIsInstallBoot) {
+    // Once the working copy is zipped the cache holds the list that was saved with it.
+    if (FIsInstallBoot || FSyncState >= TSyncState::syncSaveSvnDir) {
         LoadFileList(AList, true);
-        return;
+        if (FIsInstallBoot || AList.Count() > 0)
+            return;
     }
     auto engine = NewSvnEngine();
     engine->OnProgress = [&AList](const TProgressInfo& AInfo) {
@@ -341,6 +347,7 @@ void TSyncEngine::CreateSetupDir()
     if (!ForceFolder(SetupDir()))
         throw EOSError("Impossibile creare la cartella \"" + SetupDir() + "\".");
     FSyncState = TSyncState::syncCreateSetupDir;
+    Platform::TestStopPoint("cache-made");
     Log(stlgSyncCreateSetupDir);
 }
 
@@ -537,11 +544,18 @@ bool TSyncEngine::SaveSvnDir()
     int zipped = 0;
     const bool ok = ZipFiles(
         FAppInfo.AppUpdateInfoName(true, CacheSetupDir()), files, SetupDir(),
-        [this](const std::string&, std::int64_t) { ForwardProgress(TProgressInfo{}); }, nullptr, FDoCancel, zipped);
+        [this](const std::string&, std::int64_t) {
+            Platform::TestStopPoint("zipping");
+            ForwardProgress(TProgressInfo{});
+        },
+        nullptr, FDoCancel, zipped);
     if (!ok)
         return false;
-    DeleteFolderTree(svnDir);
+    // Recorded before the administrative folder goes: a run killed while it is deleted must not
+    // zip what is left of it again.
     FSyncState = TSyncState::syncSaveSvnDir;
+    Cancelled();
+    DeleteFolderTree(svnDir);
     Log(stlgSyncSaveSvnDir, "[Dir:" + std::to_string(count) + " - Zip:" + std::to_string(zipped) + "]");
     return true;
 }

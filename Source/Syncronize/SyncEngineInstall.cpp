@@ -11,6 +11,7 @@
 #include "Platform/UniqueFd.h"
 #include "Session/SetupLog.h"
 #include "Session/StartupContext.h"
+#include "Platform/TestStopPoint.h"
 #include "Syncronize/AppRegistry.h"
 #include "Syncronize/FilesInfo.h"
 #include "Syncronize/StarMenuInfo.h"
@@ -282,8 +283,10 @@ void TSyncEngine::CompleteInstall()
         PrepareInstallDir();
         const TDatiApp& dati = FAppInfo.DatiApp;
         WriteAppRegistry(FAppInfo);
+        Platform::TestStopPoint("registry");
         if (dati.ShareInstallDir)
             WriteHtmlHelpZone();
+        Platform::TestStopPoint("hook");
         RunScript("RegisterApp", "-RA", updater, updater, updater, ScriptContext(FAppInfo));
         if (dati.CreateControlPanelUninstall) {
             try {
@@ -349,31 +352,65 @@ void TSyncEngine::CopyInstallFiles()
     const std::string installDir = FAppInfo.InstallDir();
     const std::string setupDir = SetupDir();
     Platform::TConfinedFolder target(installDir, true);
-    for (const TFileListEntry& entry : list) {
-        if (!entry.Info.IsDir || Trim(entry.Info.FileInfo).empty())
-            continue;
-        ForwardProgress(entry.Info);
-        target.MakeFolders(WithoutTrailingSlashes(entry.Key));
+    target.RemoveAbandonedFiles(); // an earlier copy that was killed half-way
+    // What this copy made, removed again when it fails: a failed copy leaves no partial program.
+    std::vector<std::string> madeFolders;
+    std::vector<std::string> copiedFiles;
+    const auto removeCopied = [&] {
+        for (auto it = copiedFiles.rbegin(); it != copiedFiles.rend(); ++it)
+            target.RemoveFile(*it);
+        for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it)
+            target.RemoveEmptyFolder(*it);
+    };
+    try {
+        for (const TFileListEntry& entry : list) {
+            if (!entry.Info.IsDir || Trim(entry.Info.FileInfo).empty())
+                continue;
+            ForwardProgress(entry.Info);
+            const std::string rel = WithoutTrailingSlashes(entry.Key);
+            std::error_code ec;
+            if (!fs::exists(fs::symlink_status(installDir + rel, ec)))
+                madeFolders.push_back(rel);
+            target.MakeFolders(rel);
+        }
+    } catch (...) {
+        removeCopied();
+        throw;
     }
     for (const TFileListEntry& entry : list) {
         if (entry.Info.IsDir || Trim(entry.Info.FileInfo).empty())
             continue;
         const std::string rel = WithoutTrailingSlashes(entry.Key);
         const std::string source = setupDir + rel;
-        ForwardProgress(entry.Info);
+        try {
+            ForwardProgress(entry.Info);
+        } catch (...) {
+            removeCopied();
+            throw;
+        }
         try {
             CopyEntry(target, source, rel);
-        } catch (const std::exception&) {
+        } catch (const std::exception& first) {
+            const EOSError* os = dynamic_cast<const EOSError*>(&first);
+            const bool diskFull = os && IsDiskFullErrno(os->ErrorCode());
             target.RemoveFile(rel);
-            Sleep(200);
             try {
+                if (diskFull)
+                    throw; // waiting frees no space
+                Sleep(200);
                 CopyEntry(target, source, rel);
             } catch (const std::exception& e) {
+                const EOSError* last = dynamic_cast<const EOSError*>(&e);
+                const bool full = last && IsDiskFullErrno(last->ErrorCode());
+                target.RemoveFile(rel);
+                removeCopied();
                 throw ESyncEngineException("Impossibile completare l'installazione!\r\nFrom: " + source +
                                                "\r\nTo: " + installDir + rel + "\r\n" + e.what(),
-                                           secInstallFailed);
+                                           full ? last->ErrorCode() : secInstallFailed);
             }
         }
+        copiedFiles.push_back(rel);
+        Platform::TestStopPoint("copying");
     }
 }
 
@@ -405,6 +442,13 @@ void TSyncEngine::UninstallCore(bool AInInstalling)
         if (AInInstalling)
             return; // an unreadable record: nothing is known to remove; the new files replace it
         throw ESyncEngineException(std::string(KUninstallInfoDamaged) + e.what(), secUninstallInfoDamaged);
+    }
+    try {
+        std::error_code ec;
+        if (fs::is_directory(FAppInfo.InstallDir(), ec))
+            Platform::TConfinedFolder(FAppInfo.InstallDir(), false).RemoveAbandonedFiles();
+    } catch (const std::exception&) {
+        // what is left of a killed copy does not stop the removal
     }
     // The folder the record was read from is the installation to remove, whatever folder the
     // record itself names.
@@ -480,6 +524,7 @@ void TSyncEngine::UninstallFiles(const TAppInfo& AInstalled, const TFileList& li
                 continue;
             ForwardProgress(entry.Info);
             folder.RemoveFile(WithoutTrailingSlashes(entry.Key));
+            Platform::TestStopPoint("removing");
         }
         for (const TFileListEntry& entry : list) {
             if (!entry.Info.IsDir || Trim(entry.Info.FileInfo).empty())

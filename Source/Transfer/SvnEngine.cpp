@@ -131,6 +131,12 @@ struct TSvnEngine::TCallbacks {
         auto* self = static_cast<TSvnEngine*>(baton);
         if (self->FCancelRequested)
             return CancelledError();
+        // The library asks here several times a second, also while it waits for the server.
+        if (self->FStall.Stalled()) {
+            self->FStalled = true;
+            self->FCancelRequested = true;
+            return CancelledError();
+        }
         try {
             if (AskOwner(self)) {
                 self->FCancelRequested = true;
@@ -148,6 +154,7 @@ struct TSvnEngine::TCallbacks {
         auto* self = static_cast<TSvnEngine*>(baton);
         if (self->FCancelRequested)
             return;
+        self->FStall.Activity();
         try {
             if (AskOwner(self)) {
                 // The library checks its cancel handler right after; it then stops.
@@ -178,6 +185,7 @@ struct TSvnEngine::TCallbacks {
     {
         auto* self = static_cast<TSvnEngine*>(baton);
         self->FInProgress = progress;
+        self->FStall.Bytes(progress);
         if (!self->OnBytes || self->FHandlerError)
             return;
         try {
@@ -418,6 +426,8 @@ bool TSvnEngine::RunOperation(TBody&& body, bool resetProgress)
 {
     FCancelRequested = false;
     FHandlerError = nullptr;
+    FStall.Start();
+    FStalled = false;
     bool ok = false;
     try {
         TSvnPool scratch(FPool.Get());
@@ -435,6 +445,13 @@ void TSvnEngine::ReportError(const std::exception& E)
 {
     int code = 0;
     if (const auto* svnError = dynamic_cast<const ESvnError*>(&E)) {
+        if (svnError->IsCancelled() && FStalled) {
+            const EAcException stalled("Nessun dato ricevuto dal server da " +
+                                           std::to_string(TransferStallLimit.count()) + " secondi",
+                                       CodErrorTransferStalled);
+            CancelWith(&stalled, TOpCancel::opcConnectionTimedOut, OnCancel);
+            return;
+        }
         if (svnError->IsCancelled())
             return; // the owner asked for it and already knows
         code = svnError->ErrorCode();
@@ -601,6 +618,8 @@ bool TSvnEngine::CheckConnection(std::string& AInfoError, int& ACodError)
     ACodError = 0;
     FCancelRequested = false;
     FHandlerError = nullptr;
+    FStall.Start();
+    FStalled = false;
     try {
         TSvnPool scratch(FPool.Get());
         apr_pool_t* pool = scratch;

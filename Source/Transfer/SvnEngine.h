@@ -4,7 +4,8 @@
 // and one proxy setting. It runs one operation (checkout, update, listing, ...), turns the
 // library's notifications into progress records, reports transferred bytes, asks its owner
 // through OnCancel whether to stop, and reports every failure through OnCancel instead of
-// throwing.
+// throwing. A transfer that receives nothing for TransferStallLimit ends as a lost connection
+// (opcConnectionTimedOut, code CodErrorTransferStalled).
 //
 // Credentials are answered from memory by prompt providers and never written anywhere: no
 // credential cache, no password store. Server certificates are verified against the system's
@@ -15,6 +16,7 @@
 // are called on that thread, from inside the library's callbacks.
 #include "Transfer/SvnDiffSummarize.h"
 #include "Transfer/SvnPool.h"
+#include "Transfer/StallWatch.h"
 #include "Utils/ConfigProxy.h"
 #include "Utils/ProgressInfo.h"
 
@@ -27,6 +29,9 @@ struct svn_client_ctx_t;
 struct svn_error_t;
 
 namespace OrvoStore {
+
+// Code of a transfer that ended because the server sent nothing for too long.
+inline constexpr int CodErrorTransferStalled = -1000;
 
 class TSvnEngine {
 public:
@@ -95,6 +100,8 @@ private:
     TSvnPool FPool;
     svn_client_ctx_t* FSvnClient = nullptr;
     bool FCancelRequested = false;
+    TStallWatch FStall;    // ends a transfer that receives nothing for a minute
+    bool FStalled = false; // the last cancellation came from FStall
     std::exception_ptr FHandlerError; // raised by an event handler inside a library callback
 };
 

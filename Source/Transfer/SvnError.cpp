@@ -27,6 +27,7 @@ namespace {
 // | network unreachable                   | 730051          | 101 ENETUNREACH             |
 // | connection aborted                    | 730053          | 103 ECONNABORTED            |
 // | connection reset                      | 730054          | 104 ECONNRESET              |
+// | write to a connection the peer closed | (730054)        | 32  EPIPE                   |
 // | connection refused                    | 730061          | 111 ECONNREFUSED            |
 // | host unreachable                      | 730065          | 113 EHOSTUNREACH            |
 // | WSA_E_NO_MORE (10110)                 | 730110          | none                        |
@@ -36,13 +37,13 @@ namespace {
 //
 // A socket time-out (Windows 730060, Linux 110 ETIMEDOUT) is deliberately not in the set: it
 // counts as an ordinary error, as it did on Windows.
-constexpr std::array<int, 30> ConnectionCodes = {
+constexpr std::array<int, 31> ConnectionCodes = {
     120105, 120106, 120107, 120108, 120171,
     130003,
     175002, 175009, 175011, 175012, 175013,
     730013, 730049, 730051, 730053, 730054, 730061, 730065, 730110,
     731001, 731002, 731004,
-    99, 101, 103, 104, 111, 113,
+    32, 99, 101, 103, 104, 111, 113,
     670002, 670003,
 };
 constexpr int Eai_NoData = 670005;
@@ -54,9 +55,11 @@ ESvnError::ESvnError(const std::string& message, std::vector<int> chain)
 {
 }
 
-bool ESvnError::IsCancelled() const noexcept
+bool ESvnError::IsCancelled() const noexcept { return HasCode(SvnErrCancelled); }
+
+bool ESvnError::HasCode(int statusCode) const noexcept
 {
-    return std::find(FChain.begin(), FChain.end(), SvnErrCancelled) != FChain.end();
+    return std::find(FChain.begin(), FChain.end(), statusCode) != FChain.end();
 }
 
 bool IsConnectionError(int statusCode)

@@ -34,6 +34,8 @@ public:
     const std::vector<int>& Chain() const noexcept { return FChain; }
     // True when any link of the chain is the library's cancellation status.
     bool IsCancelled() const noexcept;
+    // True when any link of the chain has the status code.
+    bool HasCode(int statusCode) const noexcept;
 
 private:
     std::vector<int> FChain;

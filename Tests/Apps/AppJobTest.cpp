@@ -310,6 +310,7 @@ TEST_F(AppJobTest, RetryLadderWritesServersValuesInOrderAndStopsWithTheErrorText
 
     EXPECT_TRUE(app->AskRetry());
     EXPECT_EQ(app->RetryLast(), TRetryType::rtHttpsDefault);
+    EXPECT_EQ(app->AppInfo().DatiApp.SvnURL, "http://127.0.0.1:1/svn/calc"); // back after the https step
     EXPECT_FALSE(Exists(app->SvnConfigDir()));
     EXPECT_NE(Log().find("rtHttpsDefault " + nameVers), std::string::npos);
 
@@ -349,7 +350,7 @@ TEST_F(AppJobTest, RetryLadderRowsThatApplyNothingPassOn)
     // A missing "servers" file stops the ladder where it is; a failure that is not Subversion's
     // never retries.
     auto other = NewApp();
-    const ESvnError unknown("other", {160013});
+    const ESvnError unknown("refused", {111});
     cancel = true;
     op = TOpCancel::opcError;
     other->EngineCancel(cancel, op, &unknown);

@@ -465,7 +465,8 @@ TEST_F(AppRunTest, RetryLadderAgainstAFailingServer)
         ASSERT_NE(at("rtHttpCodError:"), std::string::npos);
         EXPECT_LT(at("rtHttpCodError:"), at("rtHttpNoChunkedRequests "));
     }
-    EXPECT_EQ(run.App->AppInfo().DatiApp.SvnURL.rfind("https://", 0), 0u);
+    // Only the https step spoke TLS: the steps after it went back to the descriptor's address.
+    EXPECT_EQ(run.App->AppInfo().DatiApp.SvnURL.rfind("http://", 0), 0u);
 
     // The servers file went through its values in order before the folder was deleted.
     bool sawChunked = false;

@@ -189,7 +189,7 @@ TEST(PackTool, AddResourceWritesRawOrZippedBytesInPlace)
 {
     const std::string setup = PackSample();
     const std::string descriptorBefore = Platform::LoadResource(setup, Platform::RT_RCDATA, "INFOLICENZA");
-    OrvoTest::WriteFile(InTest("lib/Notify.so"), std::string("\x7F" "ELF library bytes\0\xFF", 22));
+    OrvoTest::WriteFile(InTest("lib/Notify.so"), std::string("\x7F" "ELF library bytes\0\xFF", 20));
     fs::permissions(InTest("lib/Notify.so"), fs::perms(0755));
     OrvoTest::WriteFile(InTest("plain.bin"), "raw resource");
 

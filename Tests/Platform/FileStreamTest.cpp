@@ -53,9 +53,10 @@ TEST(FileStream, SizesSeeksAndRanges)
     EXPECT_EQ(ReadFile(path), std::string("01234\0\0\0", 8));
 
     stream.SetPosition(3);
+    std::vector<std::uint8_t> wide(10, 'x');
+    EXPECT_EQ(stream.Read(wide.data(), 10), 5u); // fewer only at the end
+    EXPECT_EQ(stream.Read(wide.data(), 10), 0u);
     std::vector<std::uint8_t> buffer(4, 'x');
-    EXPECT_EQ(stream.Read(buffer.data(), 10), 5u); // fewer only at the end
-    EXPECT_EQ(stream.Read(buffer.data(), 10), 0u);
     EXPECT_THROW(stream.Read(buffer, 2, 3), EStreamError);  // outside the array
     EXPECT_THROW(stream.Write(buffer, -1, 1), EStreamError);
     EXPECT_THROW(stream.Seek(-1, TSeekOrigin::soBeginning), EStreamError);

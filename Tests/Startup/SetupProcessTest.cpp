@@ -189,7 +189,8 @@ TEST_F(SetupProcess, SecondStartBringsTheRunningSetupForwardAndOtherSetupsRunInd
     Platform::TSpawnOptions quiet;
     quiet.CaptureOutput = true;
     const auto second = Platform::Spawn({setup}, quiet);
-    EXPECT_EQ(second.ExitCode, 0) << second.Output;
+    EXPECT_EQ(second.ExitCode, 3) << second.Output;
+    EXPECT_EQ(second.Output, "Il setup è già in esecuzione.\n");
     EXPECT_EQ(LoggedSteps(log, "calc-setup").size(), linesBefore); // ended before logging
 
     // Another setup identifier is another setup.
@@ -208,7 +209,7 @@ TEST_F(SetupProcess, SecondStartBringsTheRunningSetupForwardAndOtherSetupsRunInd
     EXPECT_TRUE(WaitFor([&] { return !fs::exists(ResourceSetupDir() + "QorbSetupLib.so"); }, 10000));
 }
 
-TEST_F(SetupProcess, StartWithinThirtySecondsOfAnotherEndsSilently)
+TEST_F(SetupProcess, StartWithinThirtySecondsOfAnotherEndsSayingWhy)
 {
     const std::string setup = PackSetup(SampleDescriptor());
     fs::create_directories(TempArea() + "Resource");
@@ -216,8 +217,9 @@ TEST_F(SetupProcess, StartWithinThirtySecondsOfAnotherEndsSilently)
     Platform::TSpawnOptions quiet;
     quiet.CaptureOutput = true;
     const auto run = Platform::Spawn({setup, "-SILENTMODE"}, quiet);
-    EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Output, "");
+    EXPECT_EQ(run.ExitCode, 3);
+    EXPECT_EQ(run.Output,
+              "Il setup è stato avviato meno di 30 secondi fa. Attendere qualche secondo e riprovare.\n");
     EXPECT_FALSE(fs::exists(TempArea() + "Log/Calc.aclog"));
 }
 

@@ -134,10 +134,10 @@ void TConsoleMainForm::ManagerUpdate()
     TApp* current = FManager->CurrentApp();
     if (FManager->IsUpdated() || FManager->IsUnistalled() || FManager->IsBootCreated())
         code = SetupExitSuccess;
+    else if (FManager->IsStateSuspended())
+        code = SetupExitSuspended; // also after a lost connection, which has its error text
     else if (FManager->InError())
         code = SetupExitError;
-    else if (FManager->IsStateSuspended())
-        code = SetupExitSuspended;
     else if (current && (current->IsUpdated() || current->IsBootCreated()))
         return; // the manager starts the next job
     else
@@ -170,7 +170,9 @@ void TConsoleMainForm::PrintProgress(bool AForce)
         FLineOpen = true;
     } else {
         // A log or a pipe gets a new line when the step, the state or the percentage changes.
-        const std::string key = p.StepName + "\n" + p.StateInfo + "\n" + std::to_string(p.Percent);
+        const bool waiting = p.Detail.rfind(TextWaitingForServer, 0) == 0;
+        const std::string key =
+            p.StepName + "\n" + p.StateInfo + "\n" + std::to_string(p.Percent) + (waiting ? "\nwaiting" : "");
         if (key == FLastKey && !AForce)
             return;
         FLastKey = key;
@@ -201,6 +203,9 @@ void TConsoleMainForm::PrintResult(int ACode)
                          FManager->MasterApp()->InstallDir().c_str());
         break;
     case SetupExitSuspended:
+        // A suspension the user did not ask for (a lost connection) says why.
+        if (!FManager->InfoError().empty())
+            std::fprintf(FOut, "%s\n", FManager->InfoError().c_str());
         std::fprintf(FOut, "Operazione sospesa. Avvia di nuovo il setup per riprendere.\n");
         break;
     default: {

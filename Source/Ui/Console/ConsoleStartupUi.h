@@ -19,6 +19,12 @@ public:
     // Prints how to start the program with the rights (sudo); the start-up then ends.
     int RunElevated() override;
 
+    void ShowEndOfStart(const std::string& text) override
+    {
+        std::fprintf(FOut, "%s\n", text.c_str());
+        std::fflush(FOut);
+    }
+
 private:
     std::FILE* FOut;
     std::string FLanguage;

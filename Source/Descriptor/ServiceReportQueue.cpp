@@ -1,0 +1,93 @@
+#include "Descriptor/ServiceReportQueue.h"
+
+#include "Descriptor/SetupServiceClient.h"
+#include "Utils/SystemQueries.h"
+
+namespace OrvoStore {
+
+TServiceReportQueue::TServiceReportQueue(TSender ASender) : FSender(std::move(ASender)) {}
+
+TServiceReportQueue::~TServiceReportQueue()
+{
+    Drain(std::chrono::milliseconds(0));
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TServiceReportQueue::Push(const TLogSetup& AEntry, const std::string& AIDLicenza)
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FClosed)
+        return;
+    FItems.push_back({AEntry, AIDLicenza});
+    if (!FThread.joinable())
+        FThread = std::thread([this] { SendLoop(); });
+    FChanged.notify_all();
+}
+
+std::size_t TServiceReportQueue::Drain(std::chrono::milliseconds ALimit)
+{
+    std::unique_lock<std::mutex> lock(FMutex);
+    if (FClosed)
+        return 0; // drained before: what was left then is gone already
+    FClosed = true;
+    FChanged.notify_all();
+    FChanged.wait_for(lock, ALimit, [this] { return FItems.empty() && !FSending; });
+    const std::size_t dropped = FItems.size();
+    FItems.clear();
+    FChanged.notify_all();
+    return dropped;
+}
+
+void TServiceReportQueue::SendLoop()
+{
+    std::unique_lock<std::mutex> lock(FMutex);
+    for (;;) {
+        FChanged.wait(lock, [this] { return !FItems.empty() || FClosed; });
+        if (FItems.empty())
+            return; // closed and empty
+        TItem item = std::move(FItems.front());
+        FItems.pop_front();
+        FSending = true;
+        lock.unlock();
+        try {
+            FSender(item.Entry, item.IDLicenza);
+        } catch (...) {
+            // A report that fails is lost; the log line stays.
+        }
+        lock.lock();
+        FSending = false;
+        FChanged.notify_all();
+    }
+}
+
+namespace {
+
+// Never destroyed: a sender still blocked on the service at the end of the process keeps using
+// it until the process is gone.
+TServiceReportQueue* ProcessQueue(bool ACreate)
+{
+    static std::mutex guard;
+    static TServiceReportQueue* queue = nullptr;
+    std::lock_guard<std::mutex> lock(guard);
+    if (!queue && ACreate)
+        queue = new TServiceReportQueue([](const TLogSetup& AEntry, const std::string& AIDLicenza) {
+            return IsInternetConnected() && TRESTConnect::SendLogSetup(AEntry, AIDLicenza);
+        });
+    return queue;
+}
+
+} // namespace
+
+void QueueServiceReport(const TLogSetup& AEntry, const std::string& AIDLicenza)
+{
+    ProcessQueue(true)->Push(AEntry, AIDLicenza);
+}
+
+std::size_t DrainServiceReports(std::chrono::milliseconds ALimit)
+{
+    TServiceReportQueue* queue = ProcessQueue(false);
+    return queue ? queue->Drain(ALimit) : 0;
+}
+
+} // namespace OrvoStore

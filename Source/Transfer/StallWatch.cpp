@@ -1,0 +1,42 @@
+#include "Transfer/StallWatch.h"
+
+namespace OrvoStore {
+
+TStallWatch::TStallWatch(std::chrono::milliseconds ALimit, TClock ANow) : FLimit(ALimit), FNow(std::move(ANow)) {}
+
+std::chrono::steady_clock::time_point TStallWatch::Now() const
+{
+    return FNow ? FNow() : std::chrono::steady_clock::now();
+}
+
+void TStallWatch::Start()
+{
+    FArmed = false;
+    FLastTotal = -1;
+}
+
+void TStallWatch::Bytes(std::int64_t ATotal)
+{
+    if (ATotal == FLastTotal)
+        return;
+    FLastTotal = ATotal;
+    FArmed = true;
+    FLastTraffic = Now();
+}
+
+void TStallWatch::Activity()
+{
+    if (FArmed)
+        FLastTraffic = Now();
+}
+
+bool TStallWatch::Stalled() const { return FArmed && Now() - FLastTraffic > FLimit; }
+
+std::int64_t TStallWatch::SilentMs() const
+{
+    if (!FArmed)
+        return 0;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Now() - FLastTraffic).count();
+}
+
+} // namespace OrvoStore

@@ -1,0 +1,44 @@
+#pragma once
+// Watches a transfer for silence: a connection that stays open while the server sends nothing
+// (a stalled relay, a server that hangs) would otherwise hold the setup for as long as the
+// operating system keeps the socket. The watch is armed by the first traffic of an operation,
+// so local work before it (a working-copy scan, a clean-up) never counts as silence.
+//
+// Threading: one instance per transfer engine, used only on that engine's thread.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace OrvoStore {
+
+// How long a transfer may receive nothing before it counts as a lost connection.
+inline constexpr std::chrono::seconds TransferStallLimit{60};
+
+class TStallWatch {
+public:
+    using TClock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit TStallWatch(std::chrono::milliseconds ALimit = TransferStallLimit, TClock ANow = {});
+
+    // A new operation: disarmed, nothing seen yet.
+    void Start();
+    // The running total of bytes the transfer reported; a change is traffic.
+    void Bytes(std::int64_t ATotal);
+    // Other signs of progress (a file written, an entry listed).
+    void Activity();
+    // True once armed and silent for longer than the limit.
+    bool Stalled() const;
+    // Milliseconds since the last traffic; 0 while disarmed.
+    std::int64_t SilentMs() const;
+
+private:
+    std::chrono::steady_clock::time_point Now() const;
+
+    std::chrono::milliseconds FLimit;
+    TClock FNow;
+    bool FArmed = false;
+    std::int64_t FLastTotal = -1;
+    std::chrono::steady_clock::time_point FLastTraffic{};
+};
+
+} // namespace OrvoStore

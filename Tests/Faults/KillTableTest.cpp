@@ -1,0 +1,186 @@
+// The kill table: a setup killed (SIGKILL, as a power cut) at each moment of an install, an update
+// and an uninstall, then started again. The next start must end with 0 and leave exactly what an
+// uninterrupted run leaves: the folder as `svn export` (or gone after an uninstall) with the
+// user's own files kept, the same registry values and menu entries, no temporary file; a start
+// after a kill that came when the transfer was over fetches under 5% of the application again.
+#include "Utils/ProcessUtils.h"
+
+#include "Faults/SetupRunFixture.h"
+
+#include <csignal>
+#include <regex>
+
+using namespace OrvoTest;
+using namespace OrvoStore;
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class TKillOp { Install, Update, Uninstall };
+
+struct TKillRow {
+    const char* Name;
+    TKillOp Op;
+    const char* StopAt;       // a stop point of the program ("copying@500"), or none
+    int TransferPercent;      // else: killed from outside when the cache holds this share
+    bool AfterTransfer;       // the download was complete when the kill came
+};
+
+const TKillRow KillRows[] = {
+    {"InstallAfterCacheFolderIsMade", TKillOp::Install, "cache-made", 0, false},
+    {"InstallAt25PercentOfTransfer", TKillOp::Install, nullptr, 25, false},
+    {"InstallAt50PercentOfTransfer", TKillOp::Install, nullptr, 50, false},
+    {"InstallAt90PercentOfTransfer", TKillOp::Install, nullptr, 90, false},
+    {"InstallWhileZipping", TKillOp::Install, "zipping@300", 0, true},
+    {"InstallWhileCopying", TKillOp::Install, "copying@500", 0, true},
+    {"InstallDuringTheHook", TKillOp::Install, "hook", 0, true},
+    {"InstallDuringRegistryWrites", TKillOp::Install, "registry", 0, true},
+    {"UpdateWhileRemovingOldFiles", TKillOp::Update, "removing@300", 0, true},
+    {"UpdateWhileCopyingNewFiles", TKillOp::Update, "copying@500", 0, true},
+    {"UninstallWhileRemoving", TKillOp::Uninstall, "removing@300", 0, true},
+};
+
+constexpr int KillFiles = 1000;
+constexpr std::size_t KillFileSize = 8 * 1024; // a listing of the files stays a small share
+
+class KillTable : public TSetupRunFixture, public ::testing::WithParamInterface<TKillRow> {
+protected:
+    void SetUp() override { StartServer(KillFiles, KillFileSize, 1024); }
+
+    // One machine: its own root and temporary area.
+    struct TMachine {
+        std::string Root, Tmp;
+        std::vector<std::string> Env(const std::string& stopAt = {}) const
+        {
+            std::vector<std::string> env = {"ORVOSTORE_ROOT=" + Root, "TMPDIR=" + Tmp};
+            if (!stopAt.empty())
+                env.push_back("ORVOSTORE_TEST_STOP_AT=" + stopAt);
+            return env;
+        }
+        std::string InstallDir() const { return Root + "/opt/Orvo/Calc/"; }
+        std::string Installer() const { return InstallDir() + ".InstallInfo/Calc Installer.exe"; }
+    };
+    TMachine Machine(const std::string& name) const
+    {
+        TMachine m{TestTmp() + "/" + name + "/root", TestTmp() + "/" + name + "/tmp"};
+        fs::create_directories(m.Root);
+        fs::create_directories(m.Tmp);
+        return m;
+    }
+
+    std::vector<std::string> Args(const std::string& program, bool uninstall = false) const
+    {
+        std::vector<std::string> argv = {program, "-SILENTMODE", "-FORCECONNECTION"};
+        if (uninstall)
+            argv.push_back("-UNISTALL");
+        return argv;
+    }
+
+    // Brings a machine to the state before the operation of the row.
+    void Prepare(const TMachine& m, TKillOp op)
+    {
+        if (op == TKillOp::Install)
+            return;
+        const auto installed = Run(Args(Setup), m.Env());
+        ASSERT_EQ(installed.ExitCode, 0) << installed.Output;
+        OrvoTest::WriteFile(m.InstallDir() + "user-notes.txt", "the user's own file\n");
+    }
+
+    // The program the row runs, and whether it is the uninstaller.
+    std::string Program(const TMachine& m, TKillOp op) const
+    {
+        return op == TKillOp::Update ? UpdateSetup : op == TKillOp::Uninstall ? m.Installer() : Setup;
+    }
+
+    // The registry and menu entries, with the machine's folders written as <root> and <tmp>;
+    // the machine's own identifier differs from machine to machine and is left out.
+    std::string SystemEntries(const TMachine& m) const
+    {
+        std::string text;
+        const std::string db = m.Root + "/var/lib/orvostore/hklm.db";
+        if (fs::exists(db))
+            text += RunTool({"sqlite3", db, "select key, name, type, data from vals where name <> 'IdLocalMachine' "
+                                            "order by key, name"})
+                        .Output;
+        const std::string menu = m.Root + "/usr/local/share/applications/Applicazioni Orvo/";
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(menu, ec))
+            text += entry.path().filename().string() + "\n" + OrvoTest::ReadFile(entry.path().string());
+        text = std::regex_replace(text, std::regex(m.Root), "<root>");
+        return std::regex_replace(text, std::regex(m.Tmp), "<tmp>");
+    }
+
+    std::string Setup, UpdateSetup;
+};
+
+} // namespace
+
+TEST_P(KillTable, TheNextStartFinishesAsAnUninterruptedRun)
+{
+    const TKillRow& row = GetParam();
+    Setup = PackSetup(Calc);
+    TFaultApp newer = Calc;
+    newer.Release = Calc.Release + 1;
+    newer.Revision = SecondRevision;
+    UpdateSetup = PackSetup(newer, Named("calc-update"));
+    const int revision = row.Op == TKillOp::Install ? Calc.Revision : SecondRevision;
+
+    // The uninterrupted run, on a machine of its own.
+    const TMachine reference = Machine("reference");
+    Prepare(reference, row.Op);
+    const auto plain = Run(Args(Program(reference, row.Op), row.Op == TKillOp::Uninstall), reference.Env());
+    ASSERT_EQ(plain.ExitCode, 0) << plain.Output;
+
+    const TMachine m = Machine("killed");
+    Prepare(m, row.Op);
+    const std::string program = Program(m, row.Op);
+    if (row.StopAt) {
+        const auto killed = Run(Args(program, row.Op == TKillOp::Uninstall), m.Env(row.StopAt));
+        ASSERT_EQ(killed.ExitCode, 128 + SIGKILL) << killed.Output;
+        EXPECT_NE(killed.Output.find("terminato dal segnale 9"), std::string::npos) << killed.Output;
+    } else {
+        TChildGuard guard;
+        const pid_t pid = guard.Add(Start(Args(program), m.Env()));
+        const std::string cache = m.Tmp + "/~OrvoStoreSetup/Cache/";
+        // The cache holds the pristine and the working copy of every file fetched.
+        ASSERT_TRUE(WaitUntil([&] { return TreeBytes(cache) * 100 >= 2 * AppBytes * row.TransferPercent; }, 120.0))
+            << Output();
+        KillProcessesByPath(m.Tmp + "/~OrvoStoreSetup/Resource/0_" + std::to_string(Calc.Release) + "/calc-setup");
+        ASSERT_TRUE(WaitUntil([&] { return !ProcessAlive(pid); }, 60.0));
+        Platform::WaitForProcess(pid);
+    }
+
+    const std::int64_t servedBefore = Server->AccessLogBytes();
+    const auto again = Run(Args(program, row.Op == TKillOp::Uninstall), m.Env());
+    ASSERT_EQ(again.ExitCode, 0) << again.Output;
+    const std::int64_t servedAgain = Server->AccessLogBytes() - servedBefore;
+    if (row.AfterTransfer && row.Op != TKillOp::Uninstall) {
+        EXPECT_LT(servedAgain, AppBytes / 20) << "served " << servedAgain << "\n" << again.Output;
+    }
+
+    if (row.Op == TKillOp::Uninstall) {
+        auto left = TreeOf(m.InstallDir());
+        EXPECT_EQ(left, (std::vector<std::pair<std::string, std::string>>{{"user-notes.txt", "the user's own file\n"}}));
+    } else {
+        const std::string exportDir = TestTmp() + "/export";
+        fs::remove_all(exportDir);
+        SvnCommand({"export", "-q", "-r", std::to_string(revision), Server->Repository(Calc.Repo).FileUrl(), exportDir});
+        auto installed = TreeOf(m.InstallDir());
+        std::erase_if(installed, [](const auto& e) { return e.first.rfind(".InstallInfo/", 0) == 0; });
+        if (row.Op != TKillOp::Install) {
+            const auto user = std::find_if(installed.begin(), installed.end(),
+                                           [](const auto& e) { return e.first == "user-notes.txt"; });
+            ASSERT_NE(user, installed.end()) << "the user's file is gone";
+            installed.erase(user);
+        }
+        EXPECT_EQ(installed, TreeOf(exportDir));
+    }
+    EXPECT_EQ(SystemEntries(m), SystemEntries(reference));
+    EXPECT_TRUE(TemporaryFiles(m.Root).empty());
+    // A finished setup leaves no cache behind.
+    const std::string cache = m.Tmp + "/~OrvoStoreSetup/Cache/";
+    EXPECT_TRUE(!fs::exists(cache) || fs::is_empty(cache));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, KillTable, ::testing::ValuesIn(KillRows),
+                         [](const ::testing::TestParamInfo<TKillRow>& info) { return info.param.Name; });

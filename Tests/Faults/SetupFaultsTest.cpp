@@ -1,0 +1,291 @@
+// The setup program against a failing world, end to end: exit codes and texts that tell the
+// truth after normal runs, a server that goes away or stalls in the middle of a transfer, wrong
+// credentials, a setup service that never answers, a full disk.
+#include "Fixtures/ServerProcess.h"
+#include "Faults/SetupRunFixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <map>
+
+using namespace OrvoTest;
+using namespace OrvoStore;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> Silent = {"-SILENTMODE", "-FORCECONNECTION"};
+
+std::vector<std::string> Args(const std::string& setup, std::vector<std::string> more = {})
+{
+    std::vector<std::string> argv = {setup};
+    argv.insert(argv.end(), Silent.begin(), Silent.end());
+    argv.insert(argv.end(), more.begin(), more.end());
+    return argv;
+}
+
+std::vector<std::string> StepNames(const std::string& logFile)
+{
+    std::vector<std::string> names;
+    std::ifstream in(logFile);
+    for (std::string line; std::getline(in, line);) {
+        std::size_t start = 0, pos, field = 0;
+        while ((pos = line.find("; ", start)) != std::string::npos && field < 16) {
+            start = pos + 2;
+            ++field;
+        }
+        if (field == 16)
+            names.push_back(line.substr(start, line.find("; ", start) - start));
+    }
+    return names;
+}
+
+// Waits for a child started with Start(); -1 when it is still running after `seconds`.
+int WaitForExit(pid_t pid, double seconds)
+{
+    if (!WaitUntil([&] { return !ProcessAlive(pid); }, seconds))
+        return -1;
+    return Platform::WaitForProcess(pid);
+}
+
+const std::string TextDone = "L'installazione è stata completata in: ";
+const std::string TextSuspendedEnd = "Operazione sospesa. Avvia di nuovo il setup per riprendere.";
+
+class SetupFaults : public TSetupRunFixture {};
+
+} // namespace
+
+TEST_F(SetupFaults, InstallUpdateRepairAndUninstallEndWithZeroAndTheirSuccessText)
+{
+    StartServer(12, 4096, 0, true);
+    const std::string setup = PackSetup(Calc);
+    const auto install = Run(Args(setup));
+    ASSERT_EQ(install.ExitCode, 0) << install.Output;
+    EXPECT_NE(install.Output.find(TextDone + InstallDir(Calc)), std::string::npos) << install.Output;
+
+    // A newer release of the master: the dependency is installed already and is not run again,
+    // which must not end the setup before the master runs.
+    TFaultApp newer = Calc;
+    newer.Release = Calc.Release + 1;
+    newer.Revision = SecondRevision;
+    const std::string update = PackSetup(newer, Named("calc-update"));
+    const auto updated = Run(Args(update));
+    EXPECT_EQ(updated.ExitCode, 0) << updated.Output;
+    EXPECT_NE(updated.Output.find(TextDone + InstallDir(Calc)), std::string::npos) << updated.Output;
+    ExpectInstalledExport(Calc, SecondRevision);
+    auto steps = StepNames(LogFile());
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "stlgCancelSetup"), 0);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "stlgEndSetup"), 2);
+    EXPECT_EQ(steps.back(), "stlgEndSetup");
+
+    // The same release again is a repair.
+    const auto repaired = Run(Args(update));
+    EXPECT_EQ(repaired.ExitCode, 0) << repaired.Output;
+    EXPECT_NE(repaired.Output.find(TextDone), std::string::npos) << repaired.Output;
+    ExpectInstalledExport(Calc, SecondRevision);
+
+    const auto removed = Run(Args(InstallDir(Calc) + ".InstallInfo/Calc Installer.exe", {"-UNISTALL"}));
+    EXPECT_EQ(removed.ExitCode, 0) << removed.Output;
+    EXPECT_NE(removed.Output.find("Rimozione completata."), std::string::npos) << removed.Output;
+    EXPECT_FALSE(fs::exists(InstallDir(Calc)));
+}
+
+TEST_F(SetupFaults, ApacheStoppedDuringTheDownloadSuspendsAndTheNextStartResumes)
+{
+    StartServer(40, 64 * 1024, 512);
+    const std::string setup = PackSetup(Calc);
+    const pid_t pid = Start(Args(setup));
+    ASSERT_GT(pid, 0);
+    TChildGuard guard;
+    guard.Add(pid);
+    ASSERT_TRUE(WaitUntil([&] { return TreeBytes(CacheRoot()) > 700 * 1024; }, 60.0)) << Output();
+    Server->Stop();
+    // A lost connection is an error of the transfer: never a death by SIGPIPE (141).
+    EXPECT_EQ(WaitForExit(pid, 300.0), 2) << Output();
+    EXPECT_NE(Output().find(TextSuspendedEnd), std::string::npos) << Output();
+    EXPECT_FALSE(fs::exists(InstallDir(Calc)));
+
+    Server->Start();
+    const auto again = Run(Args(setup));
+    EXPECT_EQ(again.ExitCode, 0) << again.Output;
+    EXPECT_NE(again.Output.find("Operazione sospesa: "), std::string::npos) << again.Output;
+    ExpectInstalledExport(Calc, Calc.Revision);
+}
+
+TEST_F(SetupFaults, AWrongPasswordEndsWithOneAndAnAuthenticationText)
+{
+    StartServer(2, 1024);
+    const std::string setup = PackSetup(Calc, WithPassword("not-the-password"));
+    const auto run = Run(Args(setup));
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;
+    EXPECT_NE(run.Output.find("[170001] Autenticazione sul server fallita!"), std::string::npos) << run.Output;
+    // No step of the ladder ran: nothing was retried, nothing sent over TLS to the plain port.
+    const auto steps = StepNames(LogFile());
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "stlgRetryRun"), 0);
+    EXPECT_EQ(Server->ErrorLog().find("SSL"), std::string::npos);
+    EXPECT_FALSE(fs::exists(InstallDir(Calc)));
+}
+
+TEST_F(SetupFaults, AStalledServerEndsAsALostConnectionAndTheNextStartResumes)
+{
+    StartServer(40, 64 * 1024, 256);
+    TServerProcess relay;
+    const int port = FreeTcpPort();
+    relay.Start({"python3", std::string(ORVOSTORE_TEST_FIXTURES_DIR) + "/stall_relay.py", "--port",
+                 std::to_string(port), "--target", std::to_string(Server->Port())},
+                TestTmp() + "/relay.log");
+    ASSERT_TRUE(WaitForTcpPort(port, 10000));
+    const std::string setup =
+        PackSetup(Calc, WithUrl("http://127.0.0.1:" + std::to_string(port) + "/svn/" + Calc.Repo));
+    const pid_t pid = Start(Args(setup));
+    ASSERT_GT(pid, 0);
+    TChildGuard guard;
+    guard.Add(pid);
+    ASSERT_TRUE(WaitUntil([&] { return TreeBytes(CacheRoot()) > 500 * 1024; }, 60.0)) << Output();
+    kill(relay.Pid(), SIGUSR1);
+    // Within two minutes: the progress says it waits for the server, then the job is suspended.
+    EXPECT_EQ(WaitForExit(pid, 120.0), 2) << Output();
+    EXPECT_NE(Output().find("In attesa di risposta dal server..."), std::string::npos) << Output();
+    EXPECT_NE(Output().find("Problemi con la connessione a internet."), std::string::npos) << Output();
+    EXPECT_NE(Output().find(TextSuspendedEnd), std::string::npos) << Output();
+
+    kill(relay.Pid(), SIGUSR2);
+    const auto again = Run(Args(setup));
+    EXPECT_EQ(again.ExitCode, 0) << again.Output;
+    ExpectInstalledExport(Calc, Calc.Revision);
+}
+
+TEST_F(SetupFaults, ASetupServiceThatNeverAnswersCostsAtMostSixSeconds)
+{
+    StartServer(4, 1024);
+    const std::string setup = PackSetup(Calc);
+    const auto begin = std::chrono::steady_clock::now();
+    const auto answered = Run(Args(setup));
+    const auto answeredTime = std::chrono::steady_clock::now() - begin;
+    ASSERT_EQ(answered.ExitCode, 0) << answered.Output;
+
+    // Every report reached the service, in the order of the log's reported steps.
+    std::vector<std::string> received;
+    for (const auto& request : Service.Requests())
+        if (request.Path.find("SetLogSetup/") != std::string::npos)
+            for (const auto& [name, value] : request.Params)
+                if (name == "Stato")
+                    received.push_back(value);
+    // The log holds every entry; the reported ones arrive in the same order.
+    const std::map<std::string, std::string> codes = {
+        {"stlgStartSetup", "0"},    {"stlgLoadApps", "500"},    {"stlgAppRun", "600"},
+        {"stlgRetryRun", "610"},    {"stlgSvnDownLoad", "1100"}, {"stlgSuspended", "1410"},
+        {"stlgEndInstall", "1500"}, {"stlgCancelSetup", "1610"}, {"stlgInError", "1620"},
+        {"stlgEndSetup", "1700"}};
+    std::vector<std::string> expected;
+    for (const auto& name : StepNames(LogFile()))
+        if (auto it = codes.find(name);
+            it != codes.end() && std::find(received.begin(), received.end(), it->second) != received.end())
+            expected.push_back(it->second);
+    ASSERT_GE(received.size(), 3u);
+    EXPECT_EQ(received, expected);
+    EXPECT_EQ(received.back(), "1700");
+
+    // A service that accepts connections and never answers.
+    const int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 64), 0);
+    socklen_t length = sizeof address;
+    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string other = TestTmp() + "/second";
+    fs::create_directories(other + "/root");
+    fs::create_directories(other + "/tmp");
+    const auto silentBegin = std::chrono::steady_clock::now();
+    const auto unanswered = Run(Args(setup), {"ORVOSTORE_ROOT=" + other + "/root", "TMPDIR=" + other + "/tmp",
+                                              "ORVOSTORE_SERVICE_BASE=http://127.0.0.1:" +
+                                                  std::to_string(ntohs(address.sin_port))});
+    const auto unansweredTime = std::chrono::steady_clock::now() - silentBegin;
+    close(silent);
+    EXPECT_EQ(unanswered.ExitCode, 0) << unanswered.Output;
+    EXPECT_LE(unansweredTime - answeredTime, std::chrono::seconds(6))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(unansweredTime - answeredTime).count() << " ms more";
+}
+
+namespace {
+
+// A small tmpfs mounted by the test (root only), unmounted at the end.
+class TSmallDisk {
+public:
+    bool Mount(const std::string& folder, std::int64_t bytes)
+    {
+        fs::create_directories(folder);
+        FFolder = folder;
+        FMounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0;
+        return FMounted;
+    }
+    bool Grow(std::int64_t bytes)
+    {
+        return mount("tmpfs", FFolder.c_str(), "tmpfs", MS_REMOUNT, ("size=" + std::to_string(bytes)).c_str()) == 0;
+    }
+    ~TSmallDisk()
+    {
+        if (FMounted)
+            umount2(FFolder.c_str(), MNT_DETACH);
+    }
+
+private:
+    std::string FFolder;
+    bool FMounted = false;
+};
+
+} // namespace
+
+TEST_F(SetupFaults, AFullDiskIsReportedAsSuchLeavesNothingPartialAndKeepsTheDownload)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    StartServer(96, 64 * 1024, 2048); // served no faster than read: little in flight at the failure
+    const std::string setup = PackSetup(Calc);
+    for (const char* where : {"copy", "transfer"}) {
+        SCOPED_TRACE(where);
+        const std::string base = TestTmp() + "/" + where;
+        const std::string root = base + "/root", tmp = base + "/tmp";
+        fs::create_directories(root);
+        fs::create_directories(tmp);
+        TSmallDisk disk;
+        const bool copy = std::string(where) == "copy";
+        // The temporary area also holds the program's own copy: it gets room for that.
+        const std::int64_t program = static_cast<std::int64_t>(fs::file_size(setup));
+        if (!disk.Mount(copy ? root + "/opt" : tmp, copy ? AppBytes / 2 : program + 3 * AppBytes / 4))
+            GTEST_SKIP() << "tmpfs cannot be mounted here";
+        const std::vector<std::string> env = {"ORVOSTORE_ROOT=" + root, "TMPDIR=" + tmp};
+        const std::int64_t servedBefore = Server->AccessLogBytes();
+        const auto full = Run(Args(setup), env);
+        EXPECT_EQ(full.ExitCode, 1) << full.Output;
+        EXPECT_NE(full.Output.find("Spazio su disco insufficiente"), std::string::npos) << full.Output;
+        EXPECT_EQ(full.Output.find("proxy"), std::string::npos) << full.Output;
+        const std::string installDir = root + "/opt/Orvo/Calc/";
+        EXPECT_EQ(TreeBytes(installDir), 0) << "partial files left";
+        const std::int64_t servedFirst = Server->AccessLogBytes() - servedBefore;
+        // The files the first run holds in its cache (Apache counts also what it sent and the
+        // full disk never took).
+        const std::string wc = tmp + "/~OrvoStoreSetup/Cache/0_" + std::to_string(Calc.Release) + "/~" +
+                               std::to_string(Calc.Release) + "/";
+        const std::int64_t held = copy ? AppBytes : TreeBytes(wc) - TreeBytes(wc + ".svn");
+        EXPECT_GT(held, 0) << "the cache was kept";
+
+        ASSERT_TRUE(disk.Grow(2 * program + 4 * AppBytes)); // the program is copied twice there
+        const auto again = Run(Args(setup), env);
+        EXPECT_EQ(again.ExitCode, 0) << again.Output << ReadFile(tmp + "/~OrvoStoreSetup/Log/Calc.aclog");
+        const std::int64_t servedAgain = Server->AccessLogBytes() - servedBefore - servedFirst;
+        // What the first run holds is not fetched again: at most the rest and 5% more.
+        EXPECT_LT(servedAgain, AppBytes - held + AppBytes / 20)
+            << "first " << servedFirst << ", held " << held << ", again " << servedAgain << "\n" << full.Output << "\n" << again.Output;
+        EXPECT_TRUE(TemporaryFiles(installDir).empty());
+    }
+}

@@ -1,0 +1,102 @@
+// Two guards against a silent peer: the watch that ends a transfer receiving nothing, and the
+// queue that sends the setup service's reports without holding their caller.
+#include "Descriptor/ServiceReportQueue.h"
+#include "Platform/ConfinedFolder.h"
+#include "Transfer/StallWatch.h"
+
+#include "Fixtures/ChildProcesses.h"
+#include "Fixtures/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+using namespace OrvoStore;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(StallWatch, SilenceCountsOnlyAfterTheFirstTrafficAndEndsAfterTheLimit)
+{
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    TStallWatch watch(60s, [&] { return now; });
+    watch.Start();
+    now += 10min; // local work before any byte: not silence
+    EXPECT_FALSE(watch.Stalled());
+    watch.Bytes(100);
+    now += 59s;
+    EXPECT_FALSE(watch.Stalled());
+    watch.Bytes(100); // the same total is no traffic
+    now += 2s;
+    EXPECT_TRUE(watch.Stalled());
+    EXPECT_EQ(watch.SilentMs(), 61000);
+    watch.Activity(); // a file written from received data
+    EXPECT_FALSE(watch.Stalled());
+    now += 30s;
+    watch.Bytes(200);
+    now += 45s;
+    EXPECT_FALSE(watch.Stalled());
+    watch.Start(); // the next operation starts disarmed
+    now += 5min;
+    EXPECT_FALSE(watch.Stalled());
+}
+
+TEST(ServiceReportQueue, SendsInOrderWithoutHoldingTheCallerAndDropsWhatADrainLeaves)
+{
+    std::mutex mutex;
+    std::vector<std::int32_t> sent;
+    std::atomic<bool> release{false};
+    TServiceReportQueue queue([&](const TLogSetup& AEntry, const std::string& AId) {
+        EXPECT_EQ(AId, "ID");
+        // The first report meets a service that does not answer until released.
+        while (AEntry.Stato == 0 && !release.load())
+            std::this_thread::sleep_for(5ms);
+        std::lock_guard<std::mutex> lock(mutex);
+        sent.push_back(AEntry.Stato);
+        return true;
+    });
+    for (std::int32_t step : {0, 600, 1100, 1700}) {
+        TLogSetup entry;
+        entry.Stato = step;
+        queue.Push(entry, "ID"); // returns although the sender is blocked
+    }
+    release = true;
+    EXPECT_TRUE(OrvoTest::WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return sent.size() == 4;
+    }));
+    EXPECT_EQ(sent, (std::vector<std::int32_t>{0, 600, 1100, 1700}));
+    EXPECT_EQ(queue.Drain(5s), 0u);
+
+    // A service that never answers: the drain gives up and drops the queued rest.
+    std::atomic<bool> forever{true};
+    TServiceReportQueue silent([&](const TLogSetup&, const std::string&) {
+        while (forever.load())
+            std::this_thread::sleep_for(5ms);
+        return false;
+    });
+    for (int i = 0; i < 3; ++i)
+        silent.Push(TLogSetup{}, "ID");
+    EXPECT_GE(silent.Drain(50ms), 2u);
+    silent.Push(TLogSetup{}, "ID"); // after the drain: dropped at once
+    forever = false;                // lets the destructor join the sender
+}
+
+TEST(ConfinedFolder, RemovesTheTemporaryFilesOfAKilledCopyAndNothingElse)
+{
+    const std::string root = OrvoTest::TestTmp() + "/app/";
+    fs::create_directories(root + "bin");
+    // A process id that runs no process: the highest possible one.
+    const std::string dead = ".part.bin.orvotmp4194304_0";
+    OrvoTest::WriteFile(root + "bin/" + dead, "half");
+    OrvoTest::WriteFile(root + "bin/part.bin", "whole");
+    OrvoTest::WriteFile(root + ".notes.orvotmp", "not ours: no writer id");
+    OrvoTest::WriteFile(root + ".x.orvotmp1_2", "pid 1 runs: its writer may still be busy");
+    Platform::TConfinedFolder folder(root, false);
+    EXPECT_EQ(folder.RemoveAbandonedFiles(), 1u);
+    EXPECT_FALSE(fs::exists(root + "bin/" + dead));
+    EXPECT_TRUE(fs::exists(root + "bin/part.bin"));
+    EXPECT_TRUE(fs::exists(root + ".notes.orvotmp"));
+    EXPECT_TRUE(fs::exists(root + ".x.orvotmp1_2"));
+}
