@@ -2,6 +2,7 @@
 // becomes its ORVOSTORE_ROOT and TMPDIR, so no test sees another's files or the real system
 // locations; the folder is removed when the test ends (kept with ORVOSTORE_KEEP_TEST_DIRS=1).
 #include "Apps/MainThread.h"
+#include "Descriptor/ServiceReportQueue.h"
 #include "Fixtures/TestEnvironment.h"
 #include "Ui/Console/ConsoleMainThread.h"
 
@@ -16,5 +17,9 @@ int main(int argc, char** argv)
     // The programs the tests start use the console unless a test asks for the windows.
     setenv("ORVOSTORE_FRONTEND", "console", 1);
     ::testing::UnitTest::GetInstance()->listeners().Append(new OrvoTest::HermeticTestListener());
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Reports queued by the tests' log entries are sent (or dropped) before the process ends,
+    // so no sending thread is still at work while the program's statics go away.
+    OrvoStore::DrainServiceReports();
+    return result;
 }
