@@ -46,17 +46,18 @@ bool ReadFolderEntries(int fd, std::vector<TFolderHandle::TEntry>& entries)
 {
     entries.clear();
     // fdopendir takes over the descriptor it is given: hand it a copy.
-    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
+    TUniqueFd copy(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!copy.Valid())
         return false;
     TDirStream stream;
-    stream.Dir = fdopendir(copy);
+    stream.Dir = fdopendir(copy.Get());
     if (!stream.Dir) {
         const int error = errno;
-        close(copy);
+        copy.Reset();
         errno = error;
         return false;
     }
+    copy.Release(); // the stream owns it now
     rewinddir(stream.Dir); // the copy shares the position of `fd`
     for (;;) {
         errno = 0;

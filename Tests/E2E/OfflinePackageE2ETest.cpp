@@ -142,6 +142,7 @@ protected:
         const auto run = Run(First, {PackSetup(), "-CREATEBOOT"});
         const std::string package = First.Root + "/opt/Orvo/SETUP/Calc/";
         EXPECT_EQ(run.ExitCode, 0) << run.Output;
+        EXPECT_NE(run.Output.find("L'applicazione sarà scaricata in: " + package), std::string::npos) << run.Output;
         EXPECT_NE(run.Output.find("L'applicazione è stata scaricata in: " + package), std::string::npos) << run.Output;
         return package;
     }

@@ -71,7 +71,10 @@ void TConsoleMainForm::ShowAppInfo()
     std::fprintf(FOut, "Versione: %s\n", version.c_str());
     if (TextUpperCase(master.LngExt()) != "XX")
         std::fprintf(FOut, "Lingua: %s\n", master.LngStr().c_str());
-    std::fprintf(FOut, "Cartella di installazione: %s\n", (createBoot ? master.BootPath() : master.InstallDir()).c_str());
+    if (createBoot)
+        std::fprintf(FOut, "L'applicazione sarà scaricata in: %s\n", master.BootPath().c_str());
+    else
+        std::fprintf(FOut, "Cartella di installazione: %s\n", master.InstallDir().c_str());
     const char* subtitle = "";
     switch (OperationOfCommandLine()) {
     case TSyncOp::sncopUninstall: subtitle = "Disinstallazione dell'applicazione"; break;
