@@ -1,6 +1,7 @@
 #include "Descriptor/ServiceReportQueue.h"
 
 #include "Descriptor/SetupServiceClient.h"
+#include "Platform/SignalWaiter.h"
 #include "Utils/SystemQueries.h"
 
 namespace OrvoStore {
@@ -41,6 +42,8 @@ std::size_t TServiceReportQueue::Drain(std::chrono::milliseconds ALimit)
 
 void TServiceReportQueue::SendLoop()
 {
+    // This thread may start before the console's signal waiter: termination signals go there.
+    Platform::BlockTerminationSignalsInThisThread();
     std::unique_lock<std::mutex> lock(FMutex);
     for (;;) {
         FChanged.wait(lock, [this] { return !FItems.empty() || FClosed; });

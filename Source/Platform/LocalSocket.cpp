@@ -1,4 +1,5 @@
 #include "Platform/LocalSocket.h"
+#include "Platform/SignalWaiter.h"
 
 #include <cerrno>
 #include <chrono>
@@ -116,7 +117,10 @@ bool TLocalServer::Listen(const std::string& path, THandler handler)
     FFd = std::move(fd);
     FPath = path;
     FHandler = std::move(handler);
-    FThread = std::thread([this] { Serve(); });
+    FThread = std::thread([this] {
+        BlockTerminationSignalsInThisThread(); // they belong to the process's signal waiter
+        Serve();
+    });
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "Platform/Process.h"
+#include "Platform/SignalWaiter.h"
 
 #include "Platform/OsError.h"
 #include "Platform/UniqueFd.h"
@@ -109,7 +110,10 @@ int WaitChild(pid_t pid)
 
 void ReapInBackground(pid_t pid)
 {
-    std::thread([pid] { WaitChild(pid); }).detach();
+    std::thread([pid] {
+        BlockTerminationSignalsInThisThread(); // they belong to the process's signal waiter
+        WaitChild(pid);
+    }).detach();
 }
 
 std::string ReadAll(int fd)

@@ -48,4 +48,13 @@ TSignalWaiter::~TSignalWaiter()
     FImpl->Thread.join();
 }
 
+void BlockTerminationSignalsInThisThread()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 } // namespace OrvoStore::Platform

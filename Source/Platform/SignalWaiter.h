@@ -25,4 +25,9 @@ private:
     std::unique_ptr<Impl> FImpl;
 };
 
+// Blocks the termination signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) in the calling thread. A
+// background thread started before the process's TSignalWaiter calls it first, so that a signal
+// meant for the waiter is never delivered to it (where it would end the process at once).
+void BlockTerminationSignalsInThisThread();
+
 } // namespace OrvoStore::Platform

@@ -8,6 +8,7 @@
 #include "Descriptor/CredentialCipher.h"
 #include "Platform/Process.h"
 #include "Platform/SystemInfo.h"
+#include "Startup/StartupSequence.h"
 
 #include "Fixtures/ChildProcesses.h"
 #include "Fixtures/ScopedEnvironment.h"
@@ -87,7 +88,9 @@ protected:
     std::string PackSetup(const std::string& setupId = kSetupId, const std::string& name = "calc-setup")
     {
         nlohmann::json doc;
-        doc["Response"]["GetInfoSetup"]["InfoSetup"] = MasterJson(Server ? Server->Url("calc") : "http://127.0.0.1:1/svn/calc", Revision, setupId);
+        // Without a server the setup never reaches the repository, but its revision must still be one.
+        doc["Response"]["GetInfoSetup"]["InfoSetup"] =
+            MasterJson(Server ? Server->Url("calc") : "http://127.0.0.1:1/svn/calc", Server ? Revision : 1, setupId);
         doc["Response"]["GetInfoSetup"]["DipendenzeInterne"] = nlohmann::json::array();
         doc["Result"] = true;
         doc["Msg"] = nullptr;
@@ -235,7 +238,8 @@ TEST_F(WindowE2E, ASecondStartRaisesTheFirstWindowAndEnds)
     ASSERT_TRUE(WaitUntil([&] { return stack() == window + "\n" + otherWindow + "\n"; }, 10.0)) << stack();
 
     const pid_t second = StartOnDisplay({setup, "-FORCECONNECTION"});
-    EXPECT_EQ(WaitForExit(second, 60.0), 0);
+    // It did nothing itself: it says so with its exit code.
+    EXPECT_EQ(WaitForExit(second, 60.0), SetupExitAlreadyRunning);
     EXPECT_TRUE(WaitUntil([&] { return stack() == otherWindow + "\n" + window + "\n"; }, 10.0))
         << "the first window did not come to the top: " << stack();
     // The close buttons end both, before any start.
