@@ -96,6 +96,38 @@ TEST_F(SetupFaults, InstallUpdateRepairAndUninstallEndWithZeroAndTheirSuccessTex
     EXPECT_FALSE(fs::exists(InstallDir(Calc)));
 }
 
+TEST_F(SetupFaults, AHostileUpdateInfoIsRefusedWithOneAndItsReason)
+{
+    StartServer(12, 4096, 0, true);
+    const auto install = Run(Args(PackSetup(Calc)));
+    ASSERT_EQ(install.ExitCode, 0) << install.Output;
+
+    // The saved working copy of the installation is replaced by an archive whose entry climbs out.
+    const std::string updateInfo = InstallDir(Calc) + ".InstallInfo/Update.info";
+    ASSERT_TRUE(fs::exists(updateInfo));
+    const auto crafted = Platform::Spawn({"python3", "-c",
+                                          "import sys, zipfile\n"
+                                          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                          "    z.writestr('../../../../escaped.txt', 'x')\n",
+                                          updateInfo});
+    ASSERT_EQ(crafted.ExitCode, 0);
+
+    TFaultApp newer = Calc;
+    newer.Release = Calc.Release + 1;
+    newer.Revision = SecondRevision;
+    const auto refused = Run(Args(PackSetup(newer, Named("calc-update"))));
+    EXPECT_EQ(refused.ExitCode, 1) << refused.Output;
+    EXPECT_NE(refused.Output.find("ERRORE: "), std::string::npos) << refused.Output;
+    // The reason names the refused archive.
+    EXPECT_NE(refused.Output.find("Motivo: "), std::string::npos) << refused.Output;
+    EXPECT_NE(refused.Output.find("Update.info"), std::string::npos) << refused.Output;
+    EXPECT_EQ(refused.Output.find("L'installazione è stata completata"), std::string::npos) << refused.Output;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(TestDir(), ec); it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        EXPECT_NE(it->path().filename(), "escaped.txt") << it->path();
+}
+
 TEST_F(SetupFaults, ApacheStoppedDuringTheDownloadSuspendsAndTheNextStartResumes)
 {
     StartServer(40, 64 * 1024, 512);
