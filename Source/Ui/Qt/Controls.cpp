@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QWindow>
 
 namespace OrvoStore {
 
@@ -33,6 +34,15 @@ QFont DisplayFont(int pixelSize)
     QFont font = TextFont(pixelSize);
     font.setWeight(QFont::ExtraLight);
     return font;
+}
+
+bool StartSystemMoveOnPress(QWidget* window, QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !window->windowHandle())
+        return false;
+    window->windowHandle()->startSystemMove();
+    event->accept();
+    return true;
 }
 
 // ---- TAcLabel

@@ -5,6 +5,7 @@
 //
 // Threading contract: Qt widgets, main thread only.
 #include <QAbstractButton>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -17,6 +18,10 @@ namespace OrvoStore {
 QString TextFontFamily();    // "DejaVu Sans", else "Noto Sans"
 QFont TextFont(int pixelSize, bool bold = false);
 QFont DisplayFont(int pixelSize);
+
+// A press of the left button on a borderless window starts the window system's own move of it;
+// answers whether it did (the event is then accepted). Main thread.
+bool StartSystemMoveOnPress(QWidget* window, QMouseEvent* event);
 
 class TAcLabel : public QWidget {
 public:

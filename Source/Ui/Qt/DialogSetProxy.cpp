@@ -230,13 +230,9 @@ void TDialogSetProxy::paintEvent(QPaintEvent* event)
 
 void TDialogSetProxy::mousePressEvent(QMouseEvent* event)
 {
-    // The borderless dialog follows the mouse through the window system's own move.
-    if (event->button() == Qt::LeftButton && windowHandle()) {
-        windowHandle()->startSystemMove();
-        event->accept();
-        return;
-    }
-    QDialog::mousePressEvent(event);
+    // The borderless window follows the mouse through the window system's own move.
+    if (!StartSystemMoveOnPress(this, event))
+        QDialog::mousePressEvent(event);
 }
 
 bool ShowProxyDialog(TAppManager& AAppManager, TConfigProxy& AConfigProxy, int ACodError, QWidget* parent)

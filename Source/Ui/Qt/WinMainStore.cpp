@@ -731,12 +731,8 @@ void TWinMainStore::closeEvent(QCloseEvent* event)
 void TWinMainStore::mousePressEvent(QMouseEvent* event)
 {
     // The borderless window follows the mouse through the window system's own move.
-    if (event->button() == Qt::LeftButton && windowHandle()) {
-        windowHandle()->startSystemMove();
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
+    if (!StartSystemMoveOnPress(this, event))
+        QWidget::mousePressEvent(event);
 }
 
 } // namespace OrvoStore

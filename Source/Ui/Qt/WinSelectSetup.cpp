@@ -236,12 +236,9 @@ void TWinSelectSetup::closeEvent(QCloseEvent* event)
 
 void TWinSelectSetup::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && windowHandle()) {
-        windowHandle()->startSystemMove();
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
+    // The borderless window follows the mouse through the window system's own move.
+    if (!StartSystemMoveOnPress(this, event))
+        QWidget::mousePressEvent(event);
 }
 
 } // namespace OrvoStore
