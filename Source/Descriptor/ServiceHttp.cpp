@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <memory>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace OrvoStore {
 namespace {
 
@@ -36,7 +39,60 @@ void SetOption(CURL* AHandle, CURLoption AOption, T AValue)
         throw EServiceHttpError("The HTTP client refused an option", -1);
 }
 
+curl_socket_t OpenSocket(void* AUser, curlsocktype, curl_sockaddr* AAddress)
+{
+    const int fd = static_cast<TServiceHttpAbort*>(AUser)->Open(AAddress->family, AAddress->socktype,
+                                                               AAddress->protocol);
+    return fd < 0 ? CURL_SOCKET_BAD : fd;
+}
+
+int CloseSocket(void* AUser, curl_socket_t AFd)
+{
+    static_cast<TServiceHttpAbort*>(AUser)->Close(AFd);
+    return 0;
+}
+
+// Also ends a request that is still resolving the host name (no socket to shut down yet).
+int AbortProgress(void* AUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<TServiceHttpAbort*>(AUser)->Aborted() ? 1 : 0;
+}
+
 } // namespace
+
+void TServiceHttpAbort::Abort()
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    FAborted = true;
+    // Shutting down (not closing) wakes the request's thread; the descriptor stays its own to
+    // close, so it cannot be reused under it.
+    for (int fd : FOpen)
+        shutdown(fd, SHUT_RDWR);
+}
+
+bool TServiceHttpAbort::Aborted() const
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FAborted;
+}
+
+int TServiceHttpAbort::Open(int ADomain, int AType, int AProtocol)
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FAborted)
+        return -1;
+    const int fd = socket(ADomain, AType | SOCK_CLOEXEC, AProtocol);
+    if (fd >= 0)
+        FOpen.push_back(fd);
+    return fd;
+}
+
+void TServiceHttpAbort::Close(int AFd)
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    std::erase(FOpen, AFd);
+    close(AFd);
+}
 
 std::string ServiceHttpGet(const TServiceHttpRequest& ARequest)
 {
@@ -79,6 +135,16 @@ std::string ServiceHttpGet(const TServiceHttpRequest& ARequest)
         SetOption(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
         SetOption(curl, CURLOPT_USERNAME, ARequest.Username.c_str());
         SetOption(curl, CURLOPT_PASSWORD, ARequest.Password.c_str());
+    }
+
+    if (ARequest.Abort) {
+        SetOption(curl, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+        SetOption(curl, CURLOPT_OPENSOCKETDATA, static_cast<void*>(ARequest.Abort));
+        SetOption(curl, CURLOPT_CLOSESOCKETFUNCTION, &CloseSocket);
+        SetOption(curl, CURLOPT_CLOSESOCKETDATA, static_cast<void*>(ARequest.Abort));
+        SetOption(curl, CURLOPT_XFERINFOFUNCTION, &AbortProgress);
+        SetOption(curl, CURLOPT_XFERINFODATA, static_cast<void*>(ARequest.Abort));
+        SetOption(curl, CURLOPT_NOPROGRESS, 0L);
     }
 
     const CURLcode code = curl_easy_perform(curl);

@@ -5,7 +5,9 @@
 // own connection, so any thread may call it.
 #include "Base/Exceptions.h"
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace OrvoStore {
 
@@ -14,6 +16,27 @@ namespace OrvoStore {
 class EServiceHttpError : public EAcException {
 public:
     using EAcException::EAcException;
+};
+
+// Ends the requests that use it from another thread: their connections are shut down at once, so
+// a request blocked on a silent service fails (EServiceHttpError, -1) without waiting for its
+// time-outs; a request started after Abort fails before it connects.
+//
+// Threading: Abort and Aborted from any thread; Open and Close are the connection callbacks of
+// the thread that runs the request.
+class TServiceHttpAbort {
+public:
+    void Abort();
+    bool Aborted() const;
+
+    // A new connection's socket (-1 once aborted) and its end.
+    int Open(int ADomain, int AType, int AProtocol);
+    void Close(int AFd);
+
+private:
+    mutable std::mutex FMutex;
+    bool FAborted = false;
+    std::vector<int> FOpen;
 };
 
 struct TServiceHttpRequest {
@@ -25,6 +48,7 @@ struct TServiceHttpRequest {
     long ReadTimeoutMs = 15000;   // no byte received for this long ends the request
     long MaxRedirects = 5;
     std::string CaFile;     // extra trust anchors; the system store is always used
+    TServiceHttpAbort* Abort = nullptr; // when given: lets another thread end the request
 };
 
 // The body of a 2xx answer (after redirects); EServiceHttpError otherwise.

@@ -8,12 +8,7 @@ namespace OrvoStore {
 
 TServiceReportQueue::TServiceReportQueue(TSender ASender) : FSender(std::move(ASender)) {}
 
-TServiceReportQueue::~TServiceReportQueue()
-{
-    Drain(std::chrono::milliseconds(0));
-    if (FThread.joinable())
-        FThread.join();
-}
+TServiceReportQueue::~TServiceReportQueue() { Drain(std::chrono::milliseconds(0)); }
 
 void TServiceReportQueue::Push(const TLogSetup& AEntry, const std::string& AIDLicenza)
 {
@@ -37,6 +32,13 @@ std::size_t TServiceReportQueue::Drain(std::chrono::milliseconds ALimit)
     const std::size_t dropped = FItems.size();
     FItems.clear();
     FChanged.notify_all();
+    lock.unlock();
+    // A service that still holds a report gets no more time; the sender then sees the closed,
+    // empty queue and returns. Push starts no thread once the queue is closed, so FThread is
+    // stable here.
+    FAbort.Abort();
+    if (FThread.joinable())
+        FThread.join();
     return dropped;
 }
 
@@ -54,7 +56,7 @@ void TServiceReportQueue::SendLoop()
         FSending = true;
         lock.unlock();
         try {
-            FSender(item.Entry, item.IDLicenza);
+            FSender(item.Entry, item.IDLicenza, FAbort);
         } catch (...) {
             // A report that fails is lost; the log line stays.
         }
@@ -66,17 +68,24 @@ void TServiceReportQueue::SendLoop()
 
 namespace {
 
-// Never destroyed: a sender still blocked on the service at the end of the process keeps using
-// it until the process is gone.
+// The queue itself is never destroyed, so that a report made while the process's statics go
+// away is dropped, not sent to a queue that is gone. Its thread is not left running: the end of
+// the program drains it, and an exit that did not (exit() from a deeper call) drains it when
+// the statics are destroyed.
 TServiceReportQueue* ProcessQueue(bool ACreate)
 {
     static std::mutex guard;
     static TServiceReportQueue* queue = nullptr;
     std::lock_guard<std::mutex> lock(guard);
-    if (!queue && ACreate)
-        queue = new TServiceReportQueue([](const TLogSetup& AEntry, const std::string& AIDLicenza) {
-            return IsInternetConnected() && TRESTConnect::SendLogSetup(AEntry, AIDLicenza);
-        });
+    if (!queue && ACreate) {
+        queue = new TServiceReportQueue(
+            [](const TLogSetup& AEntry, const std::string& AIDLicenza, TServiceHttpAbort& AAbort) {
+                return IsInternetConnected() && TRESTConnect::SendLogSetup(AEntry, AIDLicenza, &AAbort);
+            });
+        static const struct TDrainAtExit {
+            ~TDrainAtExit() { queue->Drain(std::chrono::milliseconds(0)); }
+        } drainAtExit;
+    }
     return queue;
 }
 

@@ -4,10 +4,13 @@
 // reports are for the maker and must never hold the user up: a service that answers slowly or
 // not at all only delays the reports behind it. At the end of the process the queue gets a
 // short time to empty (DrainServiceReports); what is left then is dropped (each report is also a
-// line of the setup log, written before it was queued).
+// line of the setup log, written before it was queued), a report still being sent is aborted
+// and the sending thread has ended when the drain returns: no thread of the queue outlives it.
 //
-// Threading: Push and Drain from any thread; the sender runs on the queue's own thread.
+// Threading: Push and Drain from any thread but the sender's; the sender runs on the queue's own
+// thread.
 #include "Descriptor/LogRecords.h"
+#include "Descriptor/ServiceHttp.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -22,20 +25,23 @@ namespace OrvoStore {
 
 class TServiceReportQueue {
 public:
-    // Sends one report; answers whether the service took it (failures are not retried).
-    using TSender = std::function<bool(const TLogSetup&, const std::string& AIDLicenza)>;
+    // Sends one report; answers whether the service took it (failures are not retried). The
+    // sender ends its request when AAbort is aborted (the drain's limit is over).
+    using TSender =
+        std::function<bool(const TLogSetup&, const std::string& AIDLicenza, TServiceHttpAbort& AAbort)>;
 
     explicit TServiceReportQueue(TSender ASender);
-    // Drops what is queued and waits for a send in progress.
+    // Drops what is queued and aborts a send in progress (Drain with no time).
     ~TServiceReportQueue();
     TServiceReportQueue(const TServiceReportQueue&) = delete;
     TServiceReportQueue& operator=(const TServiceReportQueue&) = delete;
 
     // Queues a report and returns at once; dropped when the queue was drained already.
     void Push(const TLogSetup& AEntry, const std::string& AIDLicenza);
-    // Closes the queue, waits up to ALimit for the queued reports to be sent and drops the rest;
-    // answers how many were dropped (a report whose sending had started counts as sent). A
-    // second drain answers 0 at once.
+    // Closes the queue, waits up to ALimit for the queued reports to be sent, drops the rest and
+    // aborts a send still in progress, then waits for the sending thread to end; answers how
+    // many were dropped (a report whose sending had started counts as sent). A second drain
+    // answers 0 at once.
     std::size_t Drain(std::chrono::milliseconds ALimit);
 
 private:
@@ -51,6 +57,7 @@ private:
     std::deque<TItem> FItems;
     bool FSending = false;
     bool FClosed = false;
+    TServiceHttpAbort FAbort;
     std::thread FThread;
 };
 

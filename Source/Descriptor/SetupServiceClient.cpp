@@ -30,7 +30,7 @@ std::string JoinQuery(const std::vector<std::pair<const char*, std::string>>& AP
     return query;
 }
 
-std::string RequestReport(const std::string& AUrl)
+std::string RequestReport(const std::string& AUrl, TServiceHttpAbort* AAbort = nullptr)
 {
     const TServiceSettings settings = TServiceSettings::Load();
     TServiceHttpRequest request;
@@ -41,6 +41,7 @@ std::string RequestReport(const std::string& AUrl)
     request.ConnectTimeoutMs = KConnectTimeoutMs;
     request.ReadTimeoutMs = KReadTimeoutMs;
     request.CaFile = settings.CaFile;
+    request.Abort = AAbort;
     return ServiceHttpGet(request);
 }
 
@@ -208,11 +209,12 @@ bool TRESTConnect::IsReportAccepted(const std::string& ABody)
     return lower.find(",\"result\":true,") != std::string::npos;
 }
 
-bool TRESTConnect::SendLogSetup(const TLogSetup& AData, const std::string& AIDLicenza)
+bool TRESTConnect::SendLogSetup(const TLogSetup& AData, const std::string& AIDLicenza, TServiceHttpAbort* AAbort)
 {
     try {
         return IsReportAccepted(RequestReport(Settings().ApiRoot() + "SetLogSetup/" + EncodeQueryValue(AIDLicenza) +
-                                              "?" + LogSetupQuery(AData)));
+                                                  "?" + LogSetupQuery(AData),
+                                              AAbort));
     } catch (...) {
         return false;
     }

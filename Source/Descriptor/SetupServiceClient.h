@@ -59,6 +59,8 @@ protected:
     static TServiceSettings Settings() { return TServiceSettings::Load(); }
 };
 
+class TServiceHttpAbort;
+
 class TRESTConnect : public TRESTSrv {
 public:
     static std::unique_ptr<TAppSetupList> GetInfoSetupList(const std::string& AIDLicenza,
@@ -70,8 +72,10 @@ public:
     static bool IsTester(const std::string& AIDLicenza);
     // The raw body of "Check/", without envelope check.
     static std::string CheckREST();
-    // Reports; never raise: every failure gives false.
-    static bool SendLogSetup(const TLogSetup& AData, const std::string& AIDLicenza);
+    // Reports; never raise: every failure gives false. AAbort, when given, lets another thread
+    // end the report in progress (ServiceHttp.h).
+    static bool SendLogSetup(const TLogSetup& AData, const std::string& AIDLicenza,
+                             TServiceHttpAbort* AAbort = nullptr);
     static bool SendLogDownload(const TLogDownload& AData);
 
     // Parse a service document. Never raise: on failure false and AErrorMessage is

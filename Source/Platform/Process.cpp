@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -108,12 +110,65 @@ int WaitChild(pid_t pid)
     return DecodeWaitStatus(status);
 }
 
+// Collects the children nobody waits for, so that none lingers as a zombie. One thread serves
+// the whole process and looks every 100 ms while such children run. It is joined when the
+// process's statics are destroyed: a program never ends with it still running; children still
+// running then are simply left to the system.
+class TChildReaper {
+public:
+    ~TChildReaper()
+    {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FStopping = true;
+        }
+        FChanged.notify_all();
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+    void Add(pid_t pid)
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (FStopping)
+            return;
+        FPids.push_back(pid);
+        if (!FThread.joinable())
+            FThread = std::thread([this] { Loop(); });
+        FChanged.notify_all();
+    }
+
+private:
+    void Loop()
+    {
+        BlockTerminationSignalsInThisThread(); // they belong to the process's signal waiter
+        std::unique_lock<std::mutex> lock(FMutex);
+        for (;;) {
+            std::erase_if(FPids, [](pid_t pid) {
+                int status = 0;
+                const pid_t r = waitpid(pid, &status, WNOHANG);
+                return r == pid || (r < 0 && errno == ECHILD);
+            });
+            if (FStopping)
+                return;
+            if (FPids.empty())
+                FChanged.wait(lock);
+            else
+                FChanged.wait_for(lock, std::chrono::milliseconds(100));
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::vector<pid_t> FPids;
+    bool FStopping = false;
+    std::thread FThread;
+};
+
 void ReapInBackground(pid_t pid)
 {
-    std::thread([pid] {
-        BlockTerminationSignalsInThisThread(); // they belong to the process's signal waiter
-        WaitChild(pid);
-    }).detach();
+    static TChildReaper reaper;
+    reaper.Add(pid);
 }
 
 std::string ReadAll(int fd)

@@ -14,8 +14,10 @@ struct TSpawnOptions {
     bool CaptureOutput = false;     // collect stdout and stderr (implies Wait; stdin is /dev/null
                                     // unless StdinFd is given)
     std::vector<std::string> ExtraEnvironment; // "NAME=value" entries added to the environment
-    // When not waiting: a background thread reaps the child so that it never lingers as a
-    // zombie. Set false to collect the exit code yourself with WaitForProcess.
+    // When not waiting: the process's reaping thread collects the child so that it never
+    // lingers as a zombie (that thread ends with the process's statics; a child still running
+    // then is left to the system). Set false to collect the exit code yourself with
+    // WaitForProcess.
     bool Reap = true;
     int StdinFd = -1;               // when >= 0: becomes the child's standard input
     bool DiscardOutput = false;     // stdout and stderr go to /dev/null (ignored when capturing)

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 using namespace OrvoStore;
 using OrvoTest::TSetupServiceFixture;
@@ -307,4 +309,36 @@ TEST(SetupServiceClient, AStalledAnswerEndsAtTheReadTimeout)
     });
     EXPECT_EQ(stalled.ErrorCode(), -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(SetupServiceClient, AnAbortEndsARequestInProgressAtOnceAndRefusesTheNext)
+{
+    TSetupServiceFixture service;
+    TServiceHttpRequest request;
+    request.Url = service.BaseUrl() + KApi + "IsTester/slow"; // the body comes after 30 seconds
+    request.Username = "OrvoStoreSetupV4";
+    request.Password = "fixture-key-7c1e";
+    request.ReadTimeoutMs = 60000;
+    TServiceHttpAbort abort;
+    request.Abort = &abort;
+    std::atomic<int> code{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread sender([&] {
+        try {
+            ServiceHttpGet(request);
+            code = 1;
+        } catch (const EServiceHttpError& e) {
+            code = e.ErrorCode();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // headers received, body awaited
+    abort.Abort();
+    sender.join();
+    EXPECT_EQ(code.load(), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // The same abort ends a later request before it connects.
+    const std::size_t served = service.Requests().size();
+    request.Url = service.BaseUrl() + KApi + "IsTester/" + KCalcId;
+    EXPECT_THROW(ServiceHttpGet(request), EServiceHttpError);
+    EXPECT_EQ(service.Requests().size(), served);
 }

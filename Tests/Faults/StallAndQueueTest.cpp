@@ -47,7 +47,7 @@ TEST(ServiceReportQueue, SendsInOrderWithoutHoldingTheCallerAndDropsWhatADrainLe
     std::mutex mutex;
     std::vector<std::int32_t> sent;
     std::atomic<bool> release{false};
-    TServiceReportQueue queue([&](const TLogSetup& AEntry, const std::string& AId) {
+    TServiceReportQueue queue([&](const TLogSetup& AEntry, const std::string& AId, TServiceHttpAbort&) {
         EXPECT_EQ(AId, "ID");
         // The first report meets a service that does not answer until released.
         while (AEntry.Stato == 0 && !release.load())
@@ -69,18 +69,24 @@ TEST(ServiceReportQueue, SendsInOrderWithoutHoldingTheCallerAndDropsWhatADrainLe
     EXPECT_EQ(sent, (std::vector<std::int32_t>{0, 600, 1100, 1700}));
     EXPECT_EQ(queue.Drain(5s), 0u);
 
-    // A service that never answers: the drain gives up and drops the queued rest.
-    std::atomic<bool> forever{true};
-    TServiceReportQueue silent([&](const TLogSetup&, const std::string&) {
-        while (forever.load())
+    // A service that never answers: the drain gives up, drops the queued rest and aborts the
+    // report in progress; the sending thread has ended when it returns.
+    std::atomic<int> sending{0};
+    TServiceReportQueue silent([&](const TLogSetup&, const std::string&, TServiceHttpAbort& AAbort) {
+        ++sending;
+        while (!AAbort.Aborted())
             std::this_thread::sleep_for(5ms);
+        --sending;
         return false;
     });
     for (int i = 0; i < 3; ++i)
         silent.Push(TLogSetup{}, "ID");
+    const auto drainStart = std::chrono::steady_clock::now();
     EXPECT_GE(silent.Drain(50ms), 2u);
+    EXPECT_LT(std::chrono::steady_clock::now() - drainStart, 30s);
+    EXPECT_EQ(sending.load(), 0);
     silent.Push(TLogSetup{}, "ID"); // after the drain: dropped at once
-    forever = false;                // lets the destructor join the sender
+    EXPECT_EQ(sending.load(), 0);
 }
 
 TEST(ConfinedFolder, RemovesTheTemporaryFilesOfAKilledCopyAndNothingElse)
