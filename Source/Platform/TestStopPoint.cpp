@@ -4,8 +4,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace OrvoStore::Platform {
 namespace {
@@ -13,6 +13,7 @@ namespace {
 struct TStopPoint {
     std::string Name;
     long Pass = 1;
+    int Signal = SIGKILL;
 };
 
 const TStopPoint* ConfiguredStopPoint()
@@ -22,10 +23,16 @@ const TStopPoint* ConfiguredStopPoint()
         if (!value || !*value)
             return nullptr;
         auto* p = new TStopPoint;
-        const char* at = std::strchr(value, '@');
-        p->Name = at ? std::string(value, at) : std::string(value);
-        if (at)
-            p->Pass = std::max(1L, std::strtol(at + 1, nullptr, 10));
+        std::string text = value;
+        if (const auto slash = text.find('/'); slash != std::string::npos) {
+            if (text.substr(slash + 1) == "TERM")
+                p->Signal = SIGTERM;
+            text.erase(slash);
+        }
+        const auto at = text.find('@');
+        p->Name = text.substr(0, at);
+        if (at != std::string::npos)
+            p->Pass = std::max(1L, std::strtol(text.c_str() + at + 1, nullptr, 10));
         return p;
     }();
     return point;
@@ -39,8 +46,13 @@ void TestStopPoint(const char* APoint)
     if (!point || point->Name != APoint)
         return;
     static std::atomic<long> passes{0};
-    if (++passes >= point->Pass)
+    const long pass = ++passes;
+    if (point->Signal == SIGKILL && pass >= point->Pass)
         raise(SIGKILL);
+    // To the process, not this thread: the program receives termination signals on a thread of
+    // its own.
+    else if (pass == point->Pass)
+        kill(getpid(), point->Signal);
 }
 
 } // namespace OrvoStore::Platform

@@ -430,7 +430,10 @@ bool TSyncEngine::SvnRepair()
     const int entries = FileList().Count();
     RaiseBefore(OnInitProgressBar, entries, "Ripristino file in corso...");
     auto engine = NewSvnEngine();
-    engine->OnProgress = [this](const TProgressInfo& AInfo) { ForwardProgress(AInfo); };
+    engine->OnProgress = [this](const TProgressInfo& AInfo) {
+        Platform::TestStopPoint("repairing");
+        ForwardProgress(AInfo);
+    };
     if (Cancelled())
         return false;
     if (engine->Repair()) {

@@ -1,8 +1,10 @@
-// The kill table: a setup killed (SIGKILL, as a power cut) at each moment of an install, an update
-// and an uninstall, then started again. The next start must end with 0 and leave exactly what an
-// uninterrupted run leaves: the folder as `svn export` (or gone after an uninstall) with the
-// user's own files kept, the same registry values and menu entries, no temporary file; a start
+// The kill table: a setup killed (SIGKILL, as a power cut) at each moment of an install, an update,
+// a repair and an uninstall, then started again. The next start must end with 0 and leave exactly
+// what an uninterrupted run leaves: the folder as `svn export` (or gone after an uninstall) with
+// the user's own files kept, the same registry values and menu entries, no temporary file; a start
 // after a kill that came when the transfer was over fetches under 5% of the application again.
+// A SIGTERM row is the user's own stop: the documented suspend (exit 2) that keeps the cache, so
+// the next start continues instead of fetching everything again.
 #include "Utils/ProcessUtils.h"
 
 #include "Faults/SetupRunFixture.h"
@@ -16,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class TKillOp { Install, Update, Uninstall };
+enum class TKillOp { Install, Update, Repair, Uninstall };
 
 struct TKillRow {
     const char* Name;
@@ -24,6 +26,7 @@ struct TKillRow {
     const char* StopAt;       // a stop point of the program ("copying@500"), or none
     int TransferPercent;      // else: killed from outside when the cache holds this share
     bool AfterTransfer;       // the download was complete when the kill came
+    int FirstExit = 128 + SIGKILL; // how the interrupted run ends
 };
 
 const TKillRow KillRows[] = {
@@ -32,11 +35,14 @@ const TKillRow KillRows[] = {
     {"InstallAt50PercentOfTransfer", TKillOp::Install, nullptr, 50, false},
     {"InstallAt90PercentOfTransfer", TKillOp::Install, nullptr, 90, false},
     {"InstallWhileZipping", TKillOp::Install, "zipping@300", 0, true},
+    {"InstallSuspendedBySigtermWhileZipping", TKillOp::Install, "zipping@300/TERM", 0, true, 2},
     {"InstallWhileCopying", TKillOp::Install, "copying@500", 0, true},
     {"InstallDuringTheHook", TKillOp::Install, "hook", 0, true},
     {"InstallDuringRegistryWrites", TKillOp::Install, "registry", 0, true},
     {"UpdateWhileRemovingOldFiles", TKillOp::Update, "removing@300", 0, true},
     {"UpdateWhileCopyingNewFiles", TKillOp::Update, "copying@500", 0, true},
+    {"RepairWhileRestoringFiles", TKillOp::Repair, "repairing@300", 0, true},
+    {"RepairWhileCopying", TKillOp::Repair, "copying@500", 0, true},
     {"UninstallWhileRemoving", TKillOp::Uninstall, "removing@300", 0, true},
 };
 
@@ -84,6 +90,11 @@ protected:
         const auto installed = Run(Args(Setup), m.Env());
         ASSERT_EQ(installed.ExitCode, 0) << installed.Output;
         OrvoTest::WriteFile(m.InstallDir() + "user-notes.txt", "the user's own file\n");
+        if (op == TKillOp::Repair) {
+            // What a repair is for: a damaged file and a missing one.
+            OrvoTest::WriteFile(m.InstallDir() + "bin/p2.bin", "damaged");
+            fs::remove(m.InstallDir() + "data/f3.bin");
+        }
     }
 
     // The program the row runs, and whether it is the uninstaller.
@@ -123,7 +134,7 @@ TEST_P(KillTable, TheNextStartFinishesAsAnUninterruptedRun)
     newer.Release = Calc.Release + 1;
     newer.Revision = SecondRevision;
     UpdateSetup = PackSetup(newer, Named("calc-update"));
-    const int revision = row.Op == TKillOp::Install ? Calc.Revision : SecondRevision;
+    const int revision = row.Op == TKillOp::Install || row.Op == TKillOp::Repair ? Calc.Revision : SecondRevision;
 
     // The uninterrupted run, on a machine of its own.
     const TMachine reference = Machine("reference");
@@ -136,8 +147,15 @@ TEST_P(KillTable, TheNextStartFinishesAsAnUninterruptedRun)
     const std::string program = Program(m, row.Op);
     if (row.StopAt) {
         const auto killed = Run(Args(program, row.Op == TKillOp::Uninstall), m.Env(row.StopAt));
-        ASSERT_EQ(killed.ExitCode, 128 + SIGKILL) << killed.Output;
-        EXPECT_NE(killed.Output.find("terminato dal segnale 9"), std::string::npos) << killed.Output;
+        ASSERT_EQ(killed.ExitCode, row.FirstExit) << killed.Output;
+        if (row.FirstExit == 128 + SIGKILL) {
+            EXPECT_NE(killed.Output.find("terminato dal segnale 9"), std::string::npos) << killed.Output;
+        } else {
+            EXPECT_NE(killed.Output.find("Operazione sospesa. Avvia di nuovo il setup per riprendere."),
+                      std::string::npos)
+                << killed.Output;
+            EXPECT_FALSE(fs::exists(m.InstallDir())) << "a suspended install has copied nothing";
+        }
     } else {
         TChildGuard guard;
         const pid_t pid = guard.Add(Start(Args(program), m.Env()));
@@ -153,6 +171,9 @@ TEST_P(KillTable, TheNextStartFinishesAsAnUninterruptedRun)
     const std::int64_t servedBefore = Server->AccessLogBytes();
     const auto again = Run(Args(program, row.Op == TKillOp::Uninstall), m.Env());
     ASSERT_EQ(again.ExitCode, 0) << again.Output;
+    if (row.FirstExit == 2) {
+        EXPECT_NE(again.Output.find("Operazione sospesa: "), std::string::npos) << "not resumed:\n" << again.Output;
+    }
     const std::int64_t servedAgain = Server->AccessLogBytes() - servedBefore;
     if (row.AfterTransfer && row.Op != TKillOp::Uninstall) {
         EXPECT_LT(servedAgain, AppBytes / 20) << "served " << servedAgain << "\n" << again.Output;

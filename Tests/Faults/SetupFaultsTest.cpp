@@ -128,10 +128,38 @@ TEST_F(SetupFaults, AHostileUpdateInfoIsRefusedWithOneAndItsReason)
         EXPECT_NE(it->path().filename(), "escaped.txt") << it->path();
 }
 
-TEST_F(SetupFaults, ApacheStoppedDuringTheDownloadSuspendsAndTheNextStartResumes)
+namespace {
+
+// Apache stopped in the middle of the download, reached directly or over a long line.
+struct TServerStopRow {
+    const char* Name;
+    int LatencyMs; // 0: no relay between the setup and Apache
+};
+
+const TServerStopRow ServerStopRows[] = {
+    {"Direct", 0},
+    {"ThroughARelayAdding100msLatency", 100},
+};
+
+class ServerStopped : public TSetupRunFixture, public ::testing::WithParamInterface<TServerStopRow> {};
+
+} // namespace
+
+TEST_P(ServerStopped, DuringTheDownloadSuspendsAndTheNextStartResumes)
 {
     StartServer(40, 64 * 1024, 512);
-    const std::string setup = PackSetup(Calc);
+    TServerProcess relay;
+    std::string url;
+    if (GetParam().LatencyMs > 0) {
+        const int port = FreeTcpPort();
+        relay.Start({"python3", std::string(ORVOSTORE_TEST_FIXTURES_DIR) + "/stall_relay.py", "--port",
+                     std::to_string(port), "--target", std::to_string(Server->Port()), "--latency-ms",
+                     std::to_string(GetParam().LatencyMs)},
+                    TestTmp() + "/relay.log");
+        ASSERT_TRUE(WaitForTcpPort(port, 10000));
+        url = "http://127.0.0.1:" + std::to_string(port) + "/svn/" + Calc.Repo;
+    }
+    const std::string setup = url.empty() ? PackSetup(Calc) : PackSetup(Calc, WithUrl(url));
     const pid_t pid = Start(Args(setup));
     ASSERT_GT(pid, 0);
     TChildGuard guard;
@@ -149,6 +177,9 @@ TEST_F(SetupFaults, ApacheStoppedDuringTheDownloadSuspendsAndTheNextStartResumes
     EXPECT_NE(again.Output.find("Operazione sospesa: "), std::string::npos) << again.Output;
     ExpectInstalledExport(Calc, Calc.Revision);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, ServerStopped, ::testing::ValuesIn(ServerStopRows),
+                         [](const ::testing::TestParamInfo<TServerStopRow>& info) { return info.param.Name; });
 
 TEST_F(SetupFaults, AWrongPasswordEndsWithOneAndAnAuthenticationText)
 {

@@ -1,18 +1,30 @@
 #!/usr/bin/env python3
-"""A plain TCP relay for tests of a server that stalls.
+"""A plain TCP relay for tests of a server that stalls or is far away.
 
 Listens on 127.0.0.1:--port and forwards every connection to 127.0.0.1:--target, both ways.
 SIGUSR1 makes it stall: open connections stay open but nothing more is forwarded, and new
 connections are accepted and never answered (as a relay or server that hangs). SIGUSR2 makes it
-forward again.
+forward again. With --latency-ms every piece of data (and the end of a stream) is delivered that
+many milliseconds after it arrived, in both directions, as over a long line; the bandwidth is
+not limited.
 """
 import argparse
+import collections
 import signal
 import socket
 import threading
+import time
 
 flowing = threading.Event()
 flowing.set()
+
+
+def shut(*sockets):
+    for s in sockets:
+        try:
+            s.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
 
 
 def pump(source, sink):
@@ -26,14 +38,50 @@ def pump(source, sink):
     except OSError:
         pass
     finally:
-        for s in (source, sink):
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
+        shut(source, sink)
 
 
-def serve(client, target):
+def delayed_pump(source, sink, latency):
+    """Reads as fast as the source sends; a second thread writes each piece when it is due."""
+    queue = collections.deque()
+    ready = threading.Condition()
+
+    def deliver():
+        try:
+            while True:
+                with ready:
+                    while not queue:
+                        ready.wait()
+                    due, data = queue.popleft()
+                delay = due - time.monotonic()
+                if delay > 0:
+                    time.sleep(delay)
+                if data is None:
+                    break
+                flowing.wait()
+                sink.sendall(data)
+        except OSError:
+            pass
+        finally:
+            shut(source, sink)
+
+    threading.Thread(target=deliver, daemon=True).start()
+    try:
+        while True:
+            data = source.recv(65536)
+            if not data:
+                break
+            with ready:
+                queue.append((time.monotonic() + latency, data))
+                ready.notify()
+    except OSError:
+        pass
+    with ready:  # the end of the stream arrives late too
+        queue.append((time.monotonic() + latency, None))
+        ready.notify()
+
+
+def serve(client, target, latency):
     if not flowing.is_set():
         held.append(client)  # accepted, never answered
         return
@@ -42,8 +90,12 @@ def serve(client, target):
     except OSError:
         client.close()
         return
-    threading.Thread(target=pump, args=(client, upstream), daemon=True).start()
-    threading.Thread(target=pump, args=(upstream, client), daemon=True).start()
+    if latency > 0:
+        for source, sink in ((client, upstream), (upstream, client)):
+            threading.Thread(target=delayed_pump, args=(source, sink, latency), daemon=True).start()
+    else:
+        threading.Thread(target=pump, args=(client, upstream), daemon=True).start()
+        threading.Thread(target=pump, args=(upstream, client), daemon=True).start()
 
 
 held = []
@@ -53,6 +105,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--target", type=int, required=True)
+    parser.add_argument("--latency-ms", type=int, default=0)
     args = parser.parse_args()
     signal.signal(signal.SIGUSR1, lambda *_: flowing.clear())
     signal.signal(signal.SIGUSR2, lambda *_: flowing.set())
@@ -65,7 +118,7 @@ def main():
             client, _ = listener.accept()
         except InterruptedError:
             continue
-        serve(client, args.target)
+        serve(client, args.target, args.latency_ms / 1000.0)
 
 
 if __name__ == "__main__":
