@@ -2,7 +2,9 @@
 
 #include "Platform/Process.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -10,6 +12,16 @@
 namespace fs = std::filesystem;
 
 namespace OrvoTest {
+
+double TestTimeFactor()
+{
+    static const double factor = [] {
+        const char* value = std::getenv("ORVOSTORE_TEST_TIME_FACTOR");
+        const double parsed = value ? std::strtod(value, nullptr) : 1.0;
+        return parsed >= 1.0 ? std::min(parsed, 20.0) : 1.0; // junk and NaN give 1
+    }();
+    return factor;
+}
 
 std::string CopySleepProgram(const std::string& path)
 {

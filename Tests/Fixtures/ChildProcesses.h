@@ -32,7 +32,13 @@ private:
     std::vector<pid_t> FPids;
 };
 
-// Polls `condition` every 20 ms until it holds or `seconds` pass; answers the last result.
+// How much longer than usual the tests wait for something to happen: the value of
+// ORVOSTORE_TEST_TIME_FACTOR (1 to 20, default 1). The sanitizer run sets it, because its
+// instrumented programs run several times slower.
+double TestTimeFactor();
+
+// Polls `condition` every 20 ms until it holds or `seconds` (times TestTimeFactor) pass; answers
+// the last result.
 template <typename F>
 bool WaitUntil(F condition, double seconds = 20.0);
 
@@ -44,7 +50,8 @@ bool WaitUntil(F condition, double seconds = 20.0);
 template <typename F>
 bool OrvoTest::WaitUntil(F condition, double seconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * TestTimeFactor());
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return condition();
