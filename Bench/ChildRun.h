@@ -1,6 +1,6 @@
 #pragma once
 // Runs one benchmark client as a child process (standard output discarded) and measures its wall
-// time and peak resident memory (wait4's ru_maxrss). Used from the benchmark's main thread.
+// time, processor time and peak resident memory (wait4's ru_maxrss). Used from the benchmark's main thread.
 #include <string>
 #include <vector>
 
@@ -8,6 +8,7 @@ namespace OrvoBench {
 
 struct TRun {
     double Seconds = 0;
+    double CpuSeconds = 0; // user + system time of the child and the children it waited for
     long PeakKb = 0;
     int ExitCode = -1;
 };

@@ -8,7 +8,8 @@
 //       - install: TSyncEngine.InstallBoot from the web package into an empty install folder
 //         (download, SHA-256 check, unpacking, copy into the install folder), next to
 //         `curl -o` of the data file followed by `unzip` into an empty folder; each in its own
-//         child process; prints wall time, peak resident memory and the time ratio;
+//         child process; prints wall time, peak resident memory and the time ratio, and the
+//         processor time of each with its ratio;
 //       - kill: the same install killed with SIGKILL once half of the data file is on disk,
 //         then started again; prints the bytes nginx sent for the file in both runs beyond its
 //         size (the bytes sent twice) as a share of the file.
@@ -251,6 +252,9 @@ int Run(int argc, char** argv)
         }
         std::printf("install   curl+unzip %7.2f s %8ld KB   engine %7.2f s %8ld KB   ratio %.2f\n", reference.Seconds,
                     reference.PeakKb, engine.Seconds, engine.PeakKb, engine.Seconds / reference.Seconds);
+        // Processor time says more than wall time on a machine that other work keeps busy.
+        std::printf("cpu       curl+unzip %7.2f s               engine %7.2f s               ratio %.2f\n",
+                    reference.CpuSeconds, engine.CpuSeconds, engine.CpuSeconds / reference.CpuSeconds);
 
         // Killed halfway through the download, then started again.
         const std::int64_t sentBefore = nginx.BytesSent("/Data/");

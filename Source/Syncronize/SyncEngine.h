@@ -221,6 +221,7 @@ protected:
     // The text and code a failed download of web data reports (DownLoadFileBoot).
     std::string FDataFileErrorText;
     int FDataFileErrorCode = 0;
+    std::string FDataFileDigest; // SHA-256 of the data file as its download wrote it; empty when unknown
 };
 
 } // namespace OrvoStore

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -219,6 +220,7 @@ bool TSyncEngine::DownloadDataFile(const std::string& ASource, const std::string
     RaiseBefore(OnBeforeSvnSync, total, "Download in corso...");
     FTickStartDown = TickCount();
     FDownLoadSvn = true;
+    FDataFileDigest.clear();
     const std::string appName = FAppInfo.DatiApp.AppName();
     bool result = false;
     try {
@@ -239,7 +241,9 @@ bool TSyncEngine::DownloadDataFile(const std::string& ASource, const std::string
                     else
                         ForwardBytes(AStart + ARead);
                 });
+                client->SetDigestOnTheFly(true);
                 done = client->Download(ASource, ATarget);
+                FDataFileDigest = client->DownloadDigest();
                 if (!done && !aborted)
                     WriteLogError(appName, "[_DownLoadFalse: " + std::to_string(attempt) + "] [-2008] Download fallito",
                                   -2008);
@@ -272,8 +276,12 @@ bool TSyncEngine::DownloadDataFile(const std::string& ASource, const std::string
 bool TSyncEngine::CheckDataFile(const std::string& ASource, const std::string& ATarget, int AAttempt)
 {
     const std::string expected = TextLowerCase(DataFileHash(FAppInfo.NameDataFile()));
-    std::string actual;
-    {
+    // The download computes the digest of the bytes it writes (a resumed one over the kept part
+    // first); the file is read again only when the download found it complete already.
+    std::string actual = std::exchange(FDataFileDigest, std::string());
+    if (!actual.empty()) {
+        RaiseBefore(OnInitProgressBar, 0, "Verifica file in corso...");
+    } else {
         TProgressFileStream stream(ATarget, TFileMode::fmOpenRead);
         stream.SetTimeDiff(0);
         RaiseBefore(OnInitProgressBar, stream.Size() / TProgressFileStream::DigestBlockSize, "Verifica file in corso...");

@@ -1,15 +1,19 @@
 #include "Transfer/AcHTTPClient.h"
 
 #include "Platform/FileStream.h"
+#include "Transfer/Sha256.h"
 #include "Base/Exceptions.h"
 #include "Base/TextUtils.h"
 #include "Utils/Ticks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -97,6 +101,37 @@ TAcHTTPClient::TAcHTTPClient() : FHTTPClient(std::make_unique<TCurlHTTPClient>()
 
 TAcHTTPClient::~TAcHTTPClient() = default;
 
+void TAcHTTPClient::StartDigest(const std::string& APartsName, std::int64_t AKeptSize)
+{
+    FDigest.reset();
+    FDigestedBytes = 0;
+    if (!FDigestOnTheFly)
+        return;
+    FDigest = std::make_unique<TSha256>();
+    if (AKeptSize <= 0)
+        return;
+    // The bytes a previous call left: read back once, before the rest arrives.
+    std::ifstream in(APartsName, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    while (in && FDigestedBytes < AKeptSize) {
+        const std::int64_t want = std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), AKeptSize - FDigestedBytes);
+        in.read(block.data(), static_cast<std::streamsize>(want));
+        const std::streamsize got = in.gcount();
+        if (got <= 0)
+            break;
+        FDigest->Update(block.data(), static_cast<std::size_t>(got));
+        FDigestedBytes += got;
+    }
+}
+
+void TAcHTTPClient::FinishDigest()
+{
+    // Only a digest of exactly the announced bytes describes the file.
+    if (FDigest && FDigestedBytes == FContentLength)
+        FDownloadDigest = FDigest->FinalHex();
+    FDigest.reset();
+}
+
 void TAcHTTPClient::ReceiveData(std::int64_t AContentLength, std::int64_t AReadCount, bool& AAbort)
 {
     AAbort = AAbort || FCancelDownload.load();
@@ -114,6 +149,8 @@ bool TAcHTTPClient::Download(const std::string& ASrcUrl, const std::string& ADes
     FStartPosition = -1;
     FEndPosition = -1;
     FContentLength = -1;
+    FDownloadDigest.clear();
+    FDigest.reset();
     // Bad arguments touch no file: with an empty target the partial file's name is meaningless.
     if (Trim(ASrcUrl).empty())
         throw EAcHTTPException(WrapMessage(ASrcUrl, ADestFileName, "SrcUrl VUOTO"), HTTPErrorCode::EmptySrcUrl);
@@ -171,6 +208,8 @@ bool TAcHTTPClient::DoDownload(const std::string& ASrcUrl, const std::string& AD
     std::int64_t position = AFile.Position();
     if (position > 0 && position == FContentLength) {
         AFile.Close();
+        StartDigest(partsName, position);
+        FinishDigest();
         return RenamePartial(partsName, ADestFileName);
     }
     if (!ranges && position != 0) {
@@ -179,9 +218,18 @@ bool TAcHTTPClient::DoDownload(const std::string& ASrcUrl, const std::string& AD
     }
     FStartPosition = position;
     FEndPosition = FContentLength;
+    StartDigest(partsName, position);
 
     if (FStartPosition < FContentLength) {
-        const THTTPBodySink sink = [&AFile](const char* AData, std::size_t ASize) { return AFile.Write(AData, ASize); };
+        const THTTPBodySink sink = [this, &AFile](const char* AData, std::size_t ASize) {
+            if (!AFile.Write(AData, ASize))
+                return false;
+            if (FDigest) {
+                FDigest->Update(AData, ASize);
+                FDigestedBytes += static_cast<std::int64_t>(ASize);
+            }
+            return true;
+        };
         FInBodyTransfer = true;
         if (FStartPosition > 0) {
             // HTTP ranges name their last byte, so the range ends one before the length.
@@ -203,6 +251,7 @@ bool TAcHTTPClient::DoDownload(const std::string& ASrcUrl, const std::string& AD
     if (size > 0 && FContentLength > 0) {
         if (size == FContentLength) {
             AFile.Close();
+            FinishDigest();
             return RenamePartial(partsName, ADestFileName);
         }
         if (size > FContentLength)

@@ -31,6 +31,7 @@ constexpr int EmptyDestFileName = -2010;
 
 class TAcHTTPClient;
 class TPartFile; // the open ".parts" file of a running download
+class TSha256;
 
 // AStartPosition/AEndPosition: the part of the file being fetched; AContentLength and AReadCount
 // belong to the running HTTP transfer (for a range: its length and the bytes of it read so far);
@@ -62,6 +63,14 @@ public:
     bool CancelDownload() const noexcept { return FCancelDownload.load(); }
     void SetCancelDownload(bool AValue) noexcept { FCancelDownload.store(AValue); }
 
+    // With AValue true, a Download that completes the file also gives its SHA-256, computed on
+    // the way: over the kept partial file first, then over the bytes as they are written, so the
+    // finished file need not be read again. DownloadDigest answers it (lower-case hexadecimal)
+    // after such a Download; it is empty after any other (the target was there already, the
+    // transfer ended early or failed, or the digest was not asked for).
+    void SetDigestOnTheFly(bool AValue) noexcept { FDigestOnTheFly = AValue; }
+    const std::string& DownloadDigest() const noexcept { return FDownloadDigest; }
+
     // Positions of the current or last download; -1 before one.
     std::int64_t StartPosition() const noexcept { return FStartPosition; }
     std::int64_t EndPosition() const noexcept { return FEndPosition; }
@@ -71,6 +80,8 @@ private:
     bool DoDownload(const std::string& ASrcUrl, const std::string& ADestFileName, TPartFile& AFile);
     bool RenamePartial(const std::string& APartsName, const std::string& ADestFileName);
     void ReceiveData(std::int64_t AContentLength, std::int64_t AReadCount, bool& AAbort);
+    void StartDigest(const std::string& APartsName, std::int64_t AKeptSize);
+    void FinishDigest();
 
     TAcHTTPProgress FOnProgress;
     std::unique_ptr<TCurlHTTPClient> FHTTPClient;
@@ -80,6 +91,10 @@ private:
     std::int64_t FEndPosition = -1;
     std::int64_t FContentLength = -1;
     bool FInBodyTransfer = false; // progress is reported for GETs only, not for the HEAD
+    bool FDigestOnTheFly = false;
+    std::unique_ptr<TSha256> FDigest; // the running digest of the partial file, while asked for
+    std::int64_t FDigestedBytes = 0;  // bytes of the partial file fed to FDigest so far
+    std::string FDownloadDigest;
 };
 
 } // namespace OrvoStore

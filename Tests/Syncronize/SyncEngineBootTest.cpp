@@ -316,6 +316,25 @@ TEST_F(SyncEngineWebDataTest, AWrongDigestIsDownloadedOnceMoreAndTheRightOneInst
         EXPECT_NE(Log().find(step), std::string::npos) << step;
 }
 
+TEST_F(SyncEngineWebDataTest, ADamagedKeptPartCountsInTheDigestOfTheResumedDownload)
+{
+    Publish(true);
+    // An earlier download left the first half, damaged; the rest comes with a range request.
+    const std::int64_t half = static_cast<std::int64_t>(fs::file_size(DataFile())) / 2;
+    WriteFile(WebDataFile() + ".parts", std::string(static_cast<std::size_t>(half), 'x'));
+    TSyncEngine engine(App, {});
+    const TOwner owner = InstallBoot(engine);
+    ASSERT_TRUE(owner.Errors.empty()) << owner.Errors[0].first;
+    EXPECT_EQ(Snapshot(InstallDir()), Exported());
+    EXPECT_EQ(Count("[CheckDataFile: 1] [-2002] hash: "), 1) << Log();
+    EXPECT_EQ(Count("[CheckDataFile: "), 1) << Log();
+    const auto requests = Nginx.Requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const auto& r) {
+        return r.Method == "GET" && r.Range == "bytes=" + std::to_string(half) + "-" +
+                                                   std::to_string(fs::file_size(DataFile()) - 1);
+    }));
+}
+
 TEST_F(SyncEngineWebDataTest, TwoWrongDigestsEndWithTheNonValidoErrorAndNothingInstalled)
 {
     Publish(false);

@@ -2,6 +2,7 @@
 // fault-injecting server for wrong answers, cut connections, slow transfers and a proxy.
 #include "Transfer/AcHTTPClient.h"
 #include "Base/Exceptions.h"
+#include "Transfer/Sha256.h"
 
 #include "Fixtures/HttpServers.h"
 #include "Fixtures/TestEnvironment.h"
@@ -342,6 +343,57 @@ TEST_F(AcHTTPClientTest, CutConnectionKeepsThePartialFileAndTheNextCallCompletes
         EXPECT_EQ(requests.back().Range, "bytes=" + std::to_string(c.Have + c.Cut) + "-" + std::to_string(cFileSize - 1));
         EXPECT_EQ(requests.back().Status, 206);
     }
+}
+
+TEST_F(AcHTTPClientTest, TheDigestOnTheFlyIsThatOfTheCompletedFileHoweverItWasCompleted)
+{
+    TNginxServer nginx(FWww);
+    nginx.Start();
+    TFaultHttpServer server(FWww);
+    server.Start();
+    const std::string whole = Sha256Hex(FSource);
+    // Kept bytes (nullopt: no partial file), the address, and whether a digest is expected.
+    struct TCase {
+        const char* Name;
+        std::optional<std::string> Kept;
+        std::string Url;
+        bool Digest;
+    } cases[] = {
+        {"whole file", std::nullopt, nginx.BaseUrl() + "/data.bin", true},
+        {"kept part continued", FSource.substr(0, 600'000), nginx.BaseUrl() + "/data.bin", true},
+        {"kept part complete", FSource, nginx.BaseUrl() + "/data.bin", true},
+        {"stale bytes, no ranges", RandomBytes(700'000, 99), server.BaseUrl() + "/noranges/data.bin", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove(FDest);
+        fs::remove(Parts());
+        if (c.Kept)
+            WriteFile(Parts(), *c.Kept);
+        TAcHTTPClient client;
+        client.SetDigestOnTheFly(true);
+        ASSERT_TRUE(client.Download(c.Url, FDest));
+        EXPECT_EQ(ReadFile(FDest), FSource);
+        EXPECT_EQ(client.DownloadDigest(), whole);
+    }
+
+    // A cut transfer has no digest; the call that completes it has the whole file's.
+    fs::remove(FDest);
+    const std::string cut = server.BaseUrl() + "/cut-once/400000/data.bin";
+    TAcHTTPClient client;
+    client.SetDigestOnTheFly(true);
+    Failure(client, cut, FDest);
+    EXPECT_EQ(client.DownloadDigest(), "");
+    ASSERT_TRUE(client.Download(cut, FDest));
+    EXPECT_EQ(client.DownloadDigest(), whole);
+    // The target already there: nothing was downloaded, so nothing is known of its bytes.
+    ASSERT_TRUE(client.Download(cut, FDest));
+    EXPECT_EQ(client.DownloadDigest(), "");
+    // Not asked for: none.
+    fs::remove(FDest);
+    TAcHTTPClient plain;
+    ASSERT_TRUE(plain.Download(nginx.BaseUrl() + "/data.bin", FDest));
+    EXPECT_EQ(plain.DownloadDigest(), "");
 }
 
 TEST_F(AcHTTPClientTest, AbortFromTheProgressEventKeepsThePartialFileForTheNextCall)
