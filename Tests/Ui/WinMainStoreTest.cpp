@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -569,9 +570,12 @@ TEST_F(WinMainStoreTest, LogExportTakesTheFolderFromTheDialogAndShowsItInTheFile
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(QString::fromStdString(answers.front()));
+            // Typed into the dialog's name field, as a person would.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(answers.front()));
             answers.erase(answers.begin());
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept(); // the file dialog's own check of the answer runs
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen.push_back("box: " + box->text().toStdString());
             box->button(QMessageBox::Ok)->click();
