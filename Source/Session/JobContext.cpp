@@ -31,7 +31,6 @@ TJobContext JobContextOf(const TStartupContext& AStartup)
     c.IsSetupOffLine = AStartup.IsSetupOffLine;
     c.IsWebCDAvailable = AStartup.IsWebCDAvailable;
     c.IsUpdateByWebCD = AStartup.IsUpdateByWebCD;
-    c.IsAppFirstInstall = AStartup.IsAppFirstInstall;
     c.IsAppRepair = AStartup.IsAppRepair;
     c.IsSameInstallation = AStartup.IsSameInstallation;
     c.DirCacheDataFilesMaster = AStartup.DirCacheDataFilesMaster;

@@ -30,7 +30,6 @@ struct TJobContext {
     bool IsSetupOffLine = false;
     bool IsWebCDAvailable = false;
     bool IsUpdateByWebCD = false;
-    bool IsAppFirstInstall = true;
     // Repair mode: the installed release is this setup's (the manager decides it again before
     // its jobs are made), and whether the installation found is this setup's application.
     bool IsAppRepair = false;
