@@ -3,7 +3,6 @@
 #include "Apps/AppChecks.h"
 #include "Apps/AppStates.h"
 #include "Session/SetupLog.h"
-#include "Session/StartupContext.h"
 #include "Session/WorkingFolders.h"
 #include "Syncronize/SyncEngine.h"
 #include "Syncronize/VersionVerifier.h"
@@ -36,19 +35,21 @@ std::string WithSlash(const std::string& AFolder)
 
 } // namespace
 
+std::string RunMarkerFile(const TJobContext& AContext) { return GetCacheSetupDir(AContext) + RunMarkerFileName; }
 std::string RunMarkerFile() { return GetCacheSetupDir() + RunMarkerFileName; }
 
 TApp::TApp(IAppJobManager* AManager, const TConfigProxy& AConfigProxy, const TAppInfo& AAppInfo, TSyncOp ASyncOp,
-           std::shared_ptr<IMainThread> AMainThread)
+           std::shared_ptr<IMainThread> AMainThread, std::shared_ptr<const TJobContext> AContext)
     : TAcInterfacedObject(false),
       FManager(AManager),
+      FContext(AContext ? std::move(AContext) : TakeJobContext()),
       FAppInfo(AAppInfo),
       FConfigProxy(AConfigProxy),
       FSyncOp(ASyncOp),
       FState(StatesOf(ASyncOp).NotDone),
       FMainThread(AMainThread ? std::move(AMainThread) : CurrentMainThread())
 {
-    FSyncEngine = std::make_unique<TSyncEngine>(FAppInfo, FConfigProxy);
+    FSyncEngine = std::make_unique<TSyncEngine>(FAppInfo, FConfigProxy, FContext);
     TSyncEngine& e = *FSyncEngine;
     e.OnCancel = [this](bool& c, TOpCancel& o, const std::exception* x) { EngineCancel(c, o, x); };
     e.OnBytes = [this](std::int64_t b) { EngineBytes(b); };
@@ -162,7 +163,7 @@ bool TApp::IsSuspended() const { return IsSuspendedState(State()); }
 
 bool TApp::InDownloading() const
 {
-    return SyncState() < TSyncState::syncDownload && EngineDownLoadSvn() && !Startup().IsSetupOffLine;
+    return SyncState() < TSyncState::syncDownload && EngineDownLoadSvn() && !FContext->IsSetupOffLine;
 }
 
 bool TApp::InRunning() const { return FThread && FThread->ThreadAlive(); }
@@ -197,7 +198,7 @@ std::string TApp::ProductVers(bool AFull, bool AWithVersRilascio, bool AWithVers
 std::string TApp::StateFile() const
 {
     const std::string folder =
-        SyncState() == TSyncState::syncInstalled ? FAppInfo.InstallDir() : FAppInfo.SetupDir(GetCacheSetupDir());
+        SyncState() == TSyncState::syncInstalled ? FAppInfo.InstallDir() : FAppInfo.SetupDir(GetCacheSetupDir(*FContext));
     return folder + StateFileName;
 }
 
@@ -209,12 +210,12 @@ std::string TApp::DwnInfoFile() const
 std::string TApp::SvnConfigDir() const
 {
     // The folder the job's Subversion engines read: the library folder's ".config".
-    return FAppInfo.DllDirSvn.empty() ? GetSvnConfigDir() : WithSlash(FAppInfo.DllDirSvn) + ".config/";
+    return FAppInfo.DllDirSvn.empty() ? GetSvnConfigDir(*FContext) : WithSlash(FAppInfo.DllDirSvn) + ".config/";
 }
 
 std::string TApp::ServersFile() const { return SvnConfigDir() + "servers"; }
 
-bool TApp::UsesJobFiles() const { return FSyncOp != TSyncOp::sncopUninstall && !Startup().IsSetupOffLine; }
+bool TApp::UsesJobFiles() const { return FSyncOp != TSyncOp::sncopUninstall && !FContext->IsSetupOffLine; }
 
 void TApp::ArchiveStateFile()
 {
@@ -231,8 +232,8 @@ void TApp::ArchiveStateFile()
 void TApp::WriteRunMarker()
 {
     try {
-        ForceFolder(GetCacheSetupDir());
-        FAppInfo.SaveToFile(RunMarkerFile());
+        ForceFolder(GetCacheSetupDir(*FContext));
+        FAppInfo.SaveToFile(RunMarkerFile(*FContext));
     } catch (const std::exception& e) {
         WriteLogError(FAppInfo.DatiApp.ProgramName, std::string("[RUN_MARKER] - ") + e.what(), 3);
     }
@@ -243,7 +244,7 @@ void TApp::DeleteRunMarker()
     if (!UsesJobFiles())
         return;
     std::error_code ec;
-    fs::remove(RunMarkerFile(), ec);
+    fs::remove(RunMarkerFile(*FContext), ec);
 }
 
 // ---- Operations ----
@@ -291,6 +292,8 @@ void TApp::Suspend()
 
 void TApp::ExecuteOperation()
 {
+    // The setup log and everything else on this worker take the run's values from the job.
+    const TJobContextScope scope(FContext);
     try {
         for (;;) {
             BeginOperation();
@@ -338,7 +341,7 @@ void TApp::RunEngineOperation()
     TSyncEngine& e = *FSyncEngine;
     switch (FSyncOp) {
     case TSyncOp::sncopInstall:
-        if (Startup().IsSetupOffLine || Startup().IsWebCDAvailable)
+        if (FContext->IsSetupOffLine || FContext->IsWebCDAvailable)
             e.InstallBoot();
         else
             e.Install();
@@ -445,11 +448,11 @@ void TApp::SaveState()
 
 bool TApp::LoadState()
 {
-    if (FSyncOp == TSyncOp::sncopUninstall || Startup().IsSetupOffLine)
+    if (FSyncOp == TSyncOp::sncopUninstall || FContext->IsSetupOffLine)
         return false;
     NoteEngineState();
     const std::string stateFile = StateFile();
-    if (!PathExists(stateFile) || !PathExists(FAppInfo.SetupDir(GetCacheSetupDir()))) {
+    if (!PathExists(stateFile) || !PathExists(FAppInfo.SetupDir(GetCacheSetupDir(*FContext)))) {
         FullReset();
         return false;
     }
@@ -559,7 +562,7 @@ bool TApp::IsBootFileExists() const
 {
     if (FSyncOp != TSyncOp::sncopCreateBoot)
         return false;
-    return PathExists(FAppInfo.BootFileData(true, Startup().IsWebCDAvailable, GetCacheSetupDir()));
+    return PathExists(FAppInfo.BootFileData(true, FContext->IsWebCDAvailable, GetCacheSetupDir(*FContext)));
 }
 
 // ---- The OnCancel handler and the retry ladder's host ----

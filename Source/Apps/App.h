@@ -7,6 +7,8 @@
 // failures by adjusting the Subversion client configuration and running again.
 //
 // Threading contract:
+// - The job, its engine and its worker read the start-up values only from the job's context
+//   (TJobContext), handed to it when it is made; the worker names it as its thread's context.
 // - Main thread: construction and destruction, Run, Stop, Suspend, every getter and predicate,
 //   ImpostaProxy, CheckConnection, the pre-run checks, LoadState when the manager resumes a
 //   setup, the speed timer (OnSpeedTimer) and every run of the update event.
@@ -26,6 +28,7 @@
 #include "Apps/MainThreadTimer.h"
 #include "Apps/RetryLadder.h"
 #include "Descriptor/AppInfo.h"
+#include "Session/JobContext.h"
 #include "Utils/ConfigProxy.h"
 #include "Utils/Enums.h"
 #include "Utils/ProgressInfo.h"
@@ -62,13 +65,17 @@ inline constexpr std::int32_t SilentSamplesShown = 10; // 5 s of 500 ms speed sa
 inline constexpr const char* StateFileName = "~State.Info";
 inline constexpr const char* RunMarkerFileName = "~D7DA4B78-8ABD-43A6-BC49-FD768214C8F0";
 // Cache folder of this setup + the run marker's name.
+std::string RunMarkerFile(const TJobContext& AContext);
+// The same for the start-up values of the moment (main thread).
 std::string RunMarkerFile();
 
 class TApp : public TAcInterfacedObject, private IRetryLadderHost {
 public:
     // AManager may be null (no proxy dialog then). AMainThread null: the dispatcher in use.
+    // AContext: the run's start-up values (the manager's); null takes them from the start-up
+    // object now.
     TApp(IAppJobManager* AManager, const TConfigProxy& AConfigProxy, const TAppInfo& AAppInfo, TSyncOp ASyncOp,
-         std::shared_ptr<IMainThread> AMainThread = nullptr);
+         std::shared_ptr<IMainThread> AMainThread = nullptr, std::shared_ptr<const TJobContext> AContext = nullptr);
     // Waits for a running operation to end (without asking it to stop).
     ~TApp() override;
 
@@ -157,6 +164,7 @@ public:
     TOpCancel EngineOpCancel(TOpCancel AOpCancel) const;
     std::uint32_t DurataDwn() const;
     TSyncEngine& Engine() { return *FSyncEngine; }
+    const TJobContext& Context() const { return *FContext; }
 
     // The job's files.
     std::string StateFile() const;
@@ -243,6 +251,7 @@ private:
     std::string LadderNameVers() const override { return NameVers(true, true, true); }
 
     IAppJobManager* const FManager;
+    const std::shared_ptr<const TJobContext> FContext;
     TAppInfo FAppInfo;
     TConfigProxy FConfigProxy;
     std::unique_ptr<TSyncEngine> FSyncEngine;

@@ -7,7 +7,7 @@
 #include "Platform/Registry.h"
 #include "Platform/SystemInfo.h"
 #include "Session/SetupLog.h"
-#include "Session/StartupContext.h"
+#include "Session/StartupContext.h" // IsRelaunchedForOffLine, set while the manager lives
 #include "Session/WorkingFolders.h"
 #include "Syncronize/SyncEngine.h"
 #include "Syncronize/VersionVerifier.h"
@@ -76,6 +76,7 @@ std::string DriveOf(const std::string& AFolder)
 
 } // namespace
 
+std::string PathFile(const TJobContext& AContext) { return GetCacheSetupDir(AContext) + PathFileName; }
 std::string PathFile() { return GetCacheSetupDir() + PathFileName; }
 
 std::string DiskNeedText(std::int64_t ANeedBytes)
@@ -94,13 +95,14 @@ std::string DiskNeedText(std::int64_t ANeedBytes)
 // ---- Loading ----
 
 TAppManager::TAppManager(TSyncOp ASyncOp, TACstUpdateEvent AOnUpdate, IAppManagerUi* AUi,
-                         std::shared_ptr<IMainThread> AMainThread)
-    : FSyncOp(ASyncOp),
+                         std::shared_ptr<IMainThread> AMainThread, std::shared_ptr<const TJobContext> AContext)
+    : FContext(AContext ? std::move(AContext) : TakeJobContext()),
+      FSyncOp(ASyncOp),
       FOnUpdate(std::move(AOnUpdate)),
       FUi(AUi),
       FMainThread(AMainThread ? std::move(AMainThread) : CurrentMainThread())
 {
-    ForceFolder(GetCacheSetupDir());
+    ForceFolder(GetCacheSetupDir(*FContext));
     FInLoading = true;
     try {
         FConfigProxy = LoadConfigProxy();
@@ -116,14 +118,14 @@ TAppManager::TAppManager(TSyncOp ASyncOp, TACstUpdateEvent AOnUpdate, IAppManage
     FKeepAwake = std::make_unique<Platform::TKeepAwake>();
 }
 
-std::unique_ptr<TApp> TAppManager::MakeJob(const TDatiApp& ADatiApp, bool AIsMaster)
+TAppInfo TAppManager::MakeAppInfo(const TDatiApp& ADatiApp, bool AIsMaster) const
 {
     TAppInfo info;
     info.DatiApp = ADatiApp;
     std::string& url = info.DatiApp.SvnURL;
     while (!url.empty() && url.back() == '/')
         url.pop_back();
-    info.DllDirSvn = GetResourceSetupDir();
+    info.DllDirSvn = GetResourceSetupDir(*FContext);
     info.DllVerSvn = "1.8.11";
     info.IsMaster = AIsMaster;
     const std::string installed = TVersionVerifier().GetInstallDir(info.RegkeyName());
@@ -131,7 +133,13 @@ std::unique_ptr<TApp> TAppManager::MakeJob(const TDatiApp& ADatiApp, bool AIsMas
         info.OldPath = IncludeTrailingPathDelimiter(installed);
         info.AppPath = info.OldPath;
     }
-    return std::make_unique<TApp>(this, FConfigProxy, info, FSyncOp, FMainThread);
+    return info;
+}
+
+std::unique_ptr<TApp> TAppManager::MakeJob(const TDatiApp& ADatiApp, bool AIsMaster)
+{
+    return std::make_unique<TApp>(this, FConfigProxy, MakeAppInfo(ADatiApp, AIsMaster), FSyncOp, FMainThread,
+                                  FContext);
 }
 
 void TAppManager::AddJob(std::unique_ptr<TApp> AJob)
@@ -142,38 +150,39 @@ void TAppManager::AddJob(std::unique_ptr<TApp> AJob)
 
 void TAppManager::LoadJobs()
 {
-    auto& ctx = Startup();
     switch (FSyncOp) {
     case TSyncOp::sncopInstall:
-    case TSyncOp::sncopUpdate:
-        if (ctx.MasterDipList)
-            for (const auto& dip : *ctx.MasterDipList)
-                if (dip)
-                    AddJob(MakeJob(*dip, false));
-        AddJob(MakeJob(ctx.MasterApp, true));
-        DetectRepairMode();
-        SetBootPath("");
-        WriteLog(stlgLoadApps, "");
-        break;
-    case TSyncOp::sncopCreateBoot: {
-        std::vector<TDatiApp*> all;
-        if (ctx.AppSetupList)
-            ctx.AppSetupList->GetAllDip(all);
-        for (const TDatiApp* dip : all)
-            if (dip)
-                AddJob(MakeJob(*dip, false));
-        AddJob(MakeJob(ctx.MasterApp, true));
+    case TSyncOp::sncopUpdate: {
+        TAppInfo beside;
+        const bool decided = DetectRepairMode(beside);
+        if (decided && FContext->IsAppRepair && !FContext->IsSameInstallation) {
+            // Another installation lies beside the setup: it is the one repaired, alone.
+            AddJob(MakeJob(beside.DatiApp, true));
+        } else {
+            for (const TDatiApp& dip : FContext->MasterDips)
+                AddJob(MakeJob(dip, false));
+            AddJob(MakeJob(FContext->MasterApp, true));
+            if (decided && FContext->IsAppRepair)
+                for (auto& job : FLsApp)
+                    job->SyncronizeInstallinfo();
+        }
         SetBootPath("");
         WriteLog(stlgLoadApps, "");
         break;
     }
+    case TSyncOp::sncopCreateBoot:
+        for (const TDatiApp& dip : FContext->AllDips)
+            AddJob(MakeJob(dip, false));
+        AddJob(MakeJob(FContext->MasterApp, true));
+        SetBootPath("");
+        WriteLog(stlgLoadApps, "");
+        break;
     case TSyncOp::sncopUninstall: {
         TAppInfo info;
-        if (LoadInstallInfo(GetSetupPath() + "Install.info", info)) {
-            info.DllDirSvn = GetResourceSetupDir();
+        if (LoadInstallInfo(GetSetupPath(*FContext) + "Install.info", info)) {
+            info.DllDirSvn = GetResourceSetupDir(*FContext);
             info.IsMaster = true;
-            auto job = std::make_unique<TApp>(this, FConfigProxy, info, FSyncOp, FMainThread);
-            AddJob(std::move(job));
+            AddJob(std::make_unique<TApp>(this, FConfigProxy, info, FSyncOp, FMainThread, FContext));
         }
         break;
     }
@@ -182,44 +191,40 @@ void TAppManager::LoadJobs()
     }
 }
 
-void TAppManager::DetectRepairMode()
+// Repair mode, decided before the jobs are made so that each job gets it with its context (the
+// update from a web package keeps the start-up's decision: false is answered then). ABeside
+// receives the "Install.info" found beside the setup.
+bool TAppManager::DetectRepairMode(TAppInfo& ABeside)
 {
-    auto& ctx = Startup();
-    if (ctx.IsWebCDAvailable && ctx.IsUpdateByWebCD)
-        return;
-    ctx.IsAppRepair = false;
-    ctx.IsSameInstallation = false;
-    TAppInfo beside;
-    const bool besideRead = LoadInstallInfo(GetSetupPath() + "Install.info", beside);
-    if (besideRead) {
-        ctx.IsAppRepair = true;
-        ctx.IsSameInstallation = TextUpperCase(beside.DatiApp.ProgramName) == TextUpperCase(ctx.MasterApp.ProgramName);
-    } else if (TApp* master = MasterApp()) {
+    if (FContext->IsWebCDAvailable && FContext->IsUpdateByWebCD)
+        return false;
+    TJobContext context = *FContext;
+    context.IsAppRepair = false;
+    context.IsSameInstallation = false;
+    if (LoadInstallInfo(GetSetupPath(context) + "Install.info", ABeside)) {
+        context.IsAppRepair = true;
+        context.IsSameInstallation =
+            TextUpperCase(ABeside.DatiApp.ProgramName) == TextUpperCase(context.MasterApp.ProgramName);
+    } else {
+        const TAppInfo master = MakeAppInfo(context.MasterApp, true);
         TAppInfo installed;
-        if (LoadInstallInfo(master->AppInfo().AppInstallInfoName(false), installed) &&
-            installed.DatiApp.Id_RilascioOrvoStore == master->IdRilascio()) {
-            ctx.IsAppRepair = true;
-            ctx.IsSameInstallation = true;
+        if (LoadInstallInfo(master.AppInstallInfoName(false), installed) &&
+            installed.DatiApp.Id_RilascioOrvoStore == master.DatiApp.Id_RilascioOrvoStore) {
+            context.IsAppRepair = true;
+            context.IsSameInstallation = true;
         }
     }
-    if (!ctx.IsAppRepair)
-        return;
-    if (ctx.IsSameInstallation) {
-        for (auto& job : FLsApp)
-            job->SyncronizeInstallinfo();
-    } else {
-        FLsApp.clear();
-        AddJob(MakeJob(beside.DatiApp, true));
-    }
+    FContext = std::make_shared<const TJobContext>(std::move(context));
+    return true;
 }
 
 void TAppManager::ResumeSuspended()
 {
-    auto& ctx = Startup();
+    const TJobContext& ctx = *FContext;
     if (FSyncOp == TSyncOp::sncopUninstall || ctx.IsSetupOffLine)
         return;
     TAppInfo marker;
-    if (!LoadInstallInfo(RunMarkerFile(), marker) || !fs::exists(PathFile()))
+    if (!LoadInstallInfo(RunMarkerFile(ctx), marker) || !fs::exists(PathFile(ctx)))
         return;
     std::size_t resumed = FLsApp.size();
     for (std::size_t i = 0; i < FLsApp.size(); ++i)
@@ -231,7 +236,7 @@ void TAppManager::ResumeSuspended()
         return;
     const bool createBoot = ctx.CommandLine.IsCreateBoot();
     std::string line;
-    if (ReadFirstLine(PathFile(), line) && !line.empty()) {
+    if (ReadFirstLine(PathFile(ctx), line) && !line.empty()) {
         if (createBoot)
             SetBootPath(line);
         else
@@ -266,7 +271,7 @@ TAppManager::~TAppManager()
         if (FCurrentApp && !FCurrentApp->MsgException().empty())
             WriteLogError(FCurrentApp->ProgramName(), FCurrentApp->MsgException(), FCurrentApp->CodError(),
                           SyncOperationOfMaster(), Durata(), FDurataDownLoad, FBytesDownLoad);
-        else if (Startup().IsRelaunchedForOffLine)
+        else if (Startup().IsRelaunchedForOffLine) // the main thread's own flag, set after the start
             WriteLog(stlgCreaSetupOffline, "");
         else if (IsStateSuspended())
             WriteLog(stlgCancelSuspended, "", "", 0, SyncOperationOfMaster(), Durata(), FDurataDownLoad,
@@ -282,7 +287,7 @@ TAppManager::~TAppManager()
         job->SetOnUpdate(nullptr);
     FLsApp.clear();
     if (!keepCache)
-        DeleteCacheSetupDir();
+        DeleteCacheSetupDir(*FContext);
     FKeepAwake.reset();
 }
 
@@ -322,7 +327,7 @@ TApp* TAppManager::FirstJobToRun()
     // A fresh install or update after a failed run of the same setup: the dependencies that are
     // installed and registered at their release are done already and are not run again (a
     // repair runs them all). The master always runs.
-    const bool skipsDone = IsRunInstallOrUpdate() && !Startup().IsModify();
+    const bool skipsDone = IsRunInstallOrUpdate() && !FContext->IsModify();
     std::size_t first = 0;
     while (skipsDone && first + 1 < FLsApp.size() && FLsApp[first]->IsStateDefault() && FLsApp[first]->RegIsUpdated())
         ++first;
@@ -382,10 +387,10 @@ bool TAppManager::CheckDiskSpace()
 void TAppManager::WritePathFile()
 {
     TApp* master = MasterApp();
-    const std::string path = Startup().CommandLine.IsCreateBoot() ? master->BootPath() : master->AppPath();
-    ForceFolder(GetCacheSetupDir());
+    const std::string path = FContext->CommandLine.IsCreateBoot() ? master->BootPath() : master->AppPath();
+    ForceFolder(GetCacheSetupDir(*FContext));
     try {
-        Platform::ReplaceFileAtomically(PathFile(), path + "\n", Platform::DefaultFileMode());
+        Platform::ReplaceFileAtomically(PathFile(*FContext), path + "\n", Platform::DefaultFileMode());
     } catch (const std::exception& e) {
         WriteLogError(master->ProgramName(), e.what(), 0);
     }
@@ -476,7 +481,7 @@ void TAppManager::AppUpdate()
     }
     if (FSyncOp == TSyncOp::sncopCreateBoot && IsBootCreated() && !running)
         FinishOfflinePackage();
-    if (Startup().IsSetupOffLine && IsUpdated() && !running)
+    if (FContext->IsSetupOffLine && IsUpdated() && !running)
         RunUtilities();
     CallOnUpdate();
     if (currentDone && !running && current != FLsApp.back().get()) {
@@ -504,27 +509,27 @@ int TAppManager::SyncOperationOfMaster() const
 void TAppManager::FinishOfflinePackage()
 {
     TApp* master = MasterApp();
-    if (Startup().CommandLine.IsCreateMaster()) {
+    if (FContext->CommandLine.IsCreateMaster()) {
         std::ofstream out(master->BootPath() + "Setup_" + std::to_string(master->IdRilascio()) + ".acc",
                           std::ios::binary | std::ios::trunc);
         out << master->NameVers(true, true, false) << "\r\n";
     } else {
         std::error_code ec;
-        fs::copy_file(Startup().ExecutableFile, master->BootPath() + "Setup.exe", fs::copy_options::overwrite_existing,
+        fs::copy_file(FContext->ExecutableFile, master->BootPath() + "Setup.exe", fs::copy_options::overwrite_existing,
                       ec);
     }
 }
 
 void TAppManager::RunUtilities()
 {
-    std::ifstream in(GetUtilityInfoFile());
+    std::ifstream in(GetUtilityInfoFile(*FContext));
     if (!in)
         return;
     for (std::string line; std::getline(in, line);) {
         line = Trim(line);
         if (line.empty())
             continue;
-        const std::string file = GetUtilityDir() + line;
+        const std::string file = GetUtilityDir(*FContext) + line;
         std::error_code ec;
         if (!fs::is_regular_file(file, ec))
             continue;
@@ -542,9 +547,9 @@ void TAppManager::SetInstallPath(const std::string& APath)
 
 void TAppManager::SetBootPath(const std::string& APath)
 {
-    if (!Startup().CommandLine.IsCreateBoot() && !Startup().IsSetupOffLine)
+    if (!FContext->CommandLine.IsCreateBoot() && !FContext->IsSetupOffLine)
         return;
-    const std::string path = IncludeTrailingPathDelimiter(Trim(APath).empty() ? GetBootPath() : APath);
+    const std::string path = IncludeTrailingPathDelimiter(Trim(APath).empty() ? GetBootPath(*FContext) : APath);
     for (auto& job : FLsApp)
         job->SetBootPath(path);
 }
@@ -610,10 +615,10 @@ void TAppManager::ClearCache()
     if (ShowMessageBox(TextAskClearCache, CaptionInformazione, Platform::MB_YESNO | Platform::MB_ICONINFORMATION) !=
         Platform::IDYES)
         return;
-    const std::string folder = GetCacheSetupDir();
+    const std::string folder = GetCacheSetupDir(*FContext);
     {
         TWaitCursor cursor;
-        DeleteCacheSetupDir();
+        DeleteCacheSetupDir(*FContext);
         WriteLog(stlgClearCache, "");
     }
     std::string text = TextCacheCleared;

@@ -5,6 +5,9 @@
 // setup's start, end and cancellation in the setup log and the setup notifications, and the
 // commands of the options menu.
 //
+// The manager takes the start-up values of its run (TJobContext) when it is made, decides repair
+// mode into that copy before it makes its jobs, and hands the copy to every job.
+//
 // Threading contract: every operation runs on the main thread. The update handler is called by
 // the current job's worker through a synchronised call (the worker waits while it runs) and may
 // start the next job. The destructor waits for a running job to end.
@@ -38,6 +41,8 @@ public:
 
 // The path file: the install folder (or the offline package folder) of the run, one line.
 inline constexpr const char* PathFileName = "~B9730C3E-3A92-4ACB-9A7B-0BA523EFFFB5";
+std::string PathFile(const TJobContext& AContext);
+// The same for the start-up values of the moment (main thread).
 std::string PathFile();
 
 // Texts of the manager.
@@ -59,9 +64,10 @@ std::string DiskNeedText(std::int64_t ANeedBytes);
 class TAppManager : public IAppJobManager {
 public:
     // Loads the jobs of the operation and resumes a suspended setup. AUi may be null (no proxy
-    // dialog, no termination). AMainThread null: the dispatcher in use.
+    // dialog, no termination). AMainThread null: the dispatcher in use. AContext: the run's
+    // start-up values; null takes them from the start-up object now.
     TAppManager(TSyncOp ASyncOp, TACstUpdateEvent AOnUpdate, IAppManagerUi* AUi = nullptr,
-                std::shared_ptr<IMainThread> AMainThread = nullptr);
+                std::shared_ptr<IMainThread> AMainThread = nullptr, std::shared_ptr<const TJobContext> AContext = nullptr);
     // Logs the end or the cancellation, notifies, deletes the cache of a setup that is not
     // suspended, and frees the jobs (each waits for its running operation).
     ~TAppManager() override;
@@ -78,6 +84,10 @@ public:
     TApp* MasterApp() const { return FLsApp.empty() ? nullptr : FLsApp.back().get(); }
     TApp* CurrentApp() const { return FCurrentApp; }
     TSyncOp SyncOp() const { return FSyncOp; }
+    // The values of this run, with the repair mode the manager decided.
+    const TJobContext& Context() const { return *FContext; }
+    bool IsModify() const { return FContext->IsModify(); }
+    bool IsSameInstallation() const { return FContext->IsSameInstallation; }
 
     void SetInstallPath(const std::string& APath);
     void SetBootPath(const std::string& APath);
@@ -135,10 +145,11 @@ protected:
     virtual std::uint32_t TickNow() const;
 
 private:
+    TAppInfo MakeAppInfo(const TDatiApp& ADatiApp, bool AIsMaster) const;
     std::unique_ptr<TApp> MakeJob(const TDatiApp& ADatiApp, bool AIsMaster);
     void AddJob(std::unique_ptr<TApp> AJob);
     void LoadJobs();
-    void DetectRepairMode();
+    bool DetectRepairMode(TAppInfo& ABeside);
     void ResumeSuspended();
     TApp* FirstJobToRun();
     bool PreRunChecks();
@@ -155,6 +166,8 @@ private:
     bool AnyJob(bool (TApp::*APredicate)() const) const;
     int SyncOperationOfMaster() const;
 
+    // Replaced only while the jobs are made (repair mode), never while one runs.
+    std::shared_ptr<const TJobContext> FContext;
     std::vector<std::unique_ptr<TApp>> FLsApp;
     TConfigProxy FConfigProxy;
     const TSyncOp FSyncOp;

@@ -6,6 +6,7 @@
 #include "Platform/SystemInfo.h"
 #include "Platform/SystemPaths.h"
 #include "Platform/UniqueFd.h"
+#include "Session/JobContext.h"
 #include "Session/StartupContext.h"
 #include "Session/WorkingFolders.h"
 #include "Utils/DateTime.h"
@@ -120,42 +121,27 @@ bool AppendLine(const std::string& file, const std::string& line)
 
 std::string NoBraces(const std::string& guid) { return StripBraces(guid); }
 
-} // namespace
-
-std::string GetStepLogName(int code)
+// The run the calling thread logs for: on a job's worker the context of that job, on the main
+// thread the start-up values of the moment (kept in AStore).
+const TJobContext& LogContext(TJobContext& AStore)
 {
-    const TStepInfo* s = FindStep(code);
-    return s ? s->Name : "";
+    if (const TJobContext* context = ThreadJobContext())
+        return *context;
+    AStore = JobContextOf(Startup());
+    return AStore;
 }
 
-bool IsStepLogReported(int code)
+TLogSetup MakeEntry(const TJobContext& ctx, int step, const std::string& info, const std::string& exceptionText,
+                    int codError, int syncOperation, std::uint32_t durata, std::uint32_t durataDwn,
+                    std::int64_t bytesDwn)
 {
-    const TStepInfo* s = FindStep(code);
-    return s && s->Reported;
-}
-
-std::string GetSyncOperationName(int code)
-{
-    static const std::pair<int, const char*> names[] = {
-        {0, "sncopNone"}, {10, "sncopInstall"}, {20, "sncopRepair"},
-        {30, "sncopUpdate"}, {40, "sncopUninstall"}, {50, "sncopCreateBoot"}};
-    for (const auto& [value, name] : names)
-        if (value == code)
-            return name;
-    return {};
-}
-
-TLogSetup MakeLogEntry(int step, const std::string& info, const std::string& exceptionText, int codError,
-                       int syncOperation, std::uint32_t durata, std::uint32_t durataDwn, std::int64_t bytesDwn)
-{
-    const auto& ctx = Startup();
     TLogSetup e;
     e.IdProvider = ctx.MasterApp.IdProvider;
     e.IDLocalMachine = NoBraces(ctx.IdLocalMachine);
     e.IDCurrentUser = NoBraces(ctx.IdCurrentUser);
     e.IdRilascio = ctx.MasterApp.Id_RilascioOrvoStore;
     try {
-        e.FileName = ProgramFileName();
+        e.FileName = ProgramFileName(ctx);
     } catch (...) {
     }
     e.Stato = step;
@@ -170,7 +156,7 @@ TLogSetup MakeLogEntry(int step, const std::string& info, const std::string& exc
     e.Eccezioni = MaskUrlCredentials(exceptionText);
     e.CodError = codError;
     e.VersioneSetup = ctx.VersioneSetup;
-    e.TypeSetup = ctx.GetTypeSetup();
+    e.TypeSetup = ctx.TypeSetup;
     e.SyncOperation = syncOperation;
     e.Durata = durata;
     e.DurataDwn = durataDwn;
@@ -178,7 +164,7 @@ TLogSetup MakeLogEntry(int step, const std::string& info, const std::string& exc
     return e;
 }
 
-std::string FormatLogLine(const TLogSetup& e, std::time_t when)
+std::string FormatLine(const TJobContext& ctx, const TLogSetup& e, std::time_t when)
 {
     std::tm local{};
     localtime_r(&when, &local);
@@ -188,7 +174,7 @@ std::string FormatLogLine(const TLogSetup& e, std::time_t when)
                                      static_cast<unsigned>(local.tm_mday));
     const std::string fields[] = {
         FormatDate(day) + " " + clock,
-        Startup().MasterApp.IDLicenza,
+        ctx.MasterApp.IDLicenza,
         e.IdProvider,
         e.IDLocalMachine,
         e.IDCurrentUser,
@@ -222,20 +208,61 @@ std::string FormatLogLine(const TLogSetup& e, std::time_t when)
     return line;
 }
 
+} // namespace
+
+std::string GetStepLogName(int code)
+{
+    const TStepInfo* s = FindStep(code);
+    return s ? s->Name : "";
+}
+
+bool IsStepLogReported(int code)
+{
+    const TStepInfo* s = FindStep(code);
+    return s && s->Reported;
+}
+
+std::string GetSyncOperationName(int code)
+{
+    static const std::pair<int, const char*> names[] = {
+        {0, "sncopNone"}, {10, "sncopInstall"}, {20, "sncopRepair"},
+        {30, "sncopUpdate"}, {40, "sncopUninstall"}, {50, "sncopCreateBoot"}};
+    for (const auto& [value, name] : names)
+        if (value == code)
+            return name;
+    return {};
+}
+
+TLogSetup MakeLogEntry(int step, const std::string& info, const std::string& exceptionText, int codError,
+                       int syncOperation, std::uint32_t durata, std::uint32_t durataDwn, std::int64_t bytesDwn)
+{
+    TJobContext store;
+    return MakeEntry(LogContext(store), step, info, exceptionText, codError, syncOperation, durata, durataDwn,
+                     bytesDwn);
+}
+
+std::string FormatLogLine(const TLogSetup& e, std::time_t when)
+{
+    TJobContext store;
+    return FormatLine(LogContext(store), e, when);
+}
+
 void WriteLog(int step, const std::string& info, const std::string& exceptionText, int codError,
               int syncOperation, std::uint32_t durata, std::uint32_t durataDwn, std::int64_t bytesDwn)
 {
     try {
+        TJobContext store;
+        const TJobContext& ctx = LogContext(store);
         const TLogSetup entry =
-            MakeLogEntry(step, info, exceptionText, codError, syncOperation, durata, durataDwn, bytesDwn);
-        const std::string line = FormatLogLine(entry, std::time(nullptr));
+            MakeEntry(ctx, step, info, exceptionText, codError, syncOperation, durata, durataDwn, bytesDwn);
+        const std::string line = FormatLine(ctx, entry, std::time(nullptr));
         {
             std::lock_guard<std::mutex> lock(LogMutex());
-            if (!AppendLine(GetLogFile(), line))
-                AppendLine(GetFallbackLogFile(), line);
+            if (!AppendLine(GetLogFile(ctx), line))
+                AppendLine(GetFallbackLogFile(ctx), line);
         }
         if (IsStepLogReported(step))
-            QueueServiceReport(entry, Startup().MasterApp.IDLicenza);
+            QueueServiceReport(entry, ctx.MasterApp.IDLicenza);
     } catch (...) {
         // Logging never raises.
     }
@@ -251,10 +278,10 @@ void WriteLogError(const std::string& prefix, const std::string& message, int co
 std::string StartLogInfo(const std::string& version)
 {
     try {
-        const auto size = std::filesystem::file_size(Startup().ExecutableFile.empty()
-                                                         ? Platform::ExecutablePath()
-                                                         : Startup().ExecutableFile);
-        std::string info = "[" + GetTypeSetupName(Startup().GetTypeSetup()) + "] - [Setup v." + version +
+        TJobContext store;
+        const TJobContext& ctx = LogContext(store);
+        const auto size = std::filesystem::file_size(ctx.ExecutableFile);
+        std::string info = "[" + GetTypeSetupName(ctx.TypeSetup) + "] - [Setup v." + version +
                            " size: " + FormatSize(true, static_cast<std::int64_t>(size)) + "] - ";
         info += OsVersionText();
         if (ServicePackNumber() > 0)

@@ -1,9 +1,10 @@
 #pragma once
 // The setup log: one line per notable step in <log folder>/<master program name>.aclog, and,
 // for the reported steps, a report to the setup service when a connection is available.
-// Logging never raises. Any thread may log: appending to the file is serialised by one lock in
-// this process and by an advisory file lock between processes (both processes of a setup write
-// the same file). Reporting runs on the caller's thread and may block it for the service's
+// Logging never raises. Each line names the run it belongs to: on a job's worker the run of the
+// job's context (TJobContextScope), on the main thread the start-up values of the moment; other
+// threads do not log. Appending to the file is serialised by one lock in this process and by an
+// advisory file lock between processes (both processes of a setup write the same file). Reporting runs on the caller's thread and may block it for the service's
 // time-outs.
 #include "Descriptor/LogRecords.h"
 

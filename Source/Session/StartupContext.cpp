@@ -1,12 +1,29 @@
 #include "Session/StartupContext.h"
 
+#include <atomic>
+#include <cassert>
+#include <thread>
+
 namespace OrvoStore {
+namespace {
+
+// Static initialisation runs on the thread that starts the program.
+const std::thread::id g_mainThread = std::this_thread::get_id();
+std::atomic<int> g_callsOffMainThread{0};
+
+} // namespace
 
 TStartupContext& Startup()
 {
+    if (std::this_thread::get_id() != g_mainThread) {
+        ++g_callsOffMainThread;
+        assert(!"the start-up object is read on the main thread only");
+    }
     static TStartupContext context;
     return context;
 }
+
+int StartupCallsOffMainThread() { return g_callsOffMainThread.load(); }
 
 int TStartupContext::GetTypeSetup() const
 {

@@ -1,8 +1,9 @@
 #pragma once
 // The process-wide start-up values every subsystem reads: the descriptor lists, the master
 // descriptor, the start-up flags, the machine and user identifiers and the program version.
-// Filled on the main thread during start-up (and by the chooser, which may change the master);
-// read from any thread afterwards.
+// Filled on the main thread during start-up (and by the chooser, which may change the master)
+// and read there only: a run takes its copy of these values (TJobContext) before any worker
+// starts, and its workers read that copy.
 #include "Descriptor/AppSetupList.h"
 #include "Descriptor/DatiApp.h"
 #include "Session/CommandLine.h"
@@ -48,7 +49,11 @@ struct TStartupContext {
     void SelectMasterSetup(int index);
 };
 
-// The process-wide context.
+// The process-wide context. Main thread only: a call from another thread is counted (and stops a
+// debug build), see StartupCallsOffMainThread.
 TStartupContext& Startup();
+// How many times Startup() was called from a thread other than the main one (the thread that
+// initialised the program); the tests fail when it grows.
+int StartupCallsOffMainThread();
 
 } // namespace OrvoStore

@@ -49,21 +49,24 @@ std::string PrivateFolder(const std::string& folder, bool create)
 
 std::string Created(const std::string& folder) { return PrivateFolder(folder, true); }
 
-std::string TypeAndRelease(std::int64_t release)
-{
-    return std::to_string(Startup().GetTypeSetup()) + "_" + std::to_string(release);
-}
-
 std::string ProgramFile()
 {
     const auto& ctx = Startup();
     return ctx.ExecutableFile.empty() ? Platform::ExecutablePath() : ctx.ExecutableFile;
 }
 
-std::string CacheSetupDirName()
+std::string TypeAndRelease(const TJobContext& AContext, std::int64_t release)
 {
-    return GetOrvoTempRoot() + "Cache/" + TypeAndRelease(Startup().MasterApp.Id_RilascioOrvoStore) + "/";
+    return std::to_string(AContext.TypeSetup) + "_" + std::to_string(release);
 }
+
+std::string CacheSetupDirName(const TJobContext& AContext)
+{
+    return GetOrvoTempRoot() + "Cache/" + TypeAndRelease(AContext, AContext.MasterApp.Id_RilascioOrvoStore) + "/";
+}
+
+// The start-up object's values now, for the forms without a context (main thread).
+TJobContext StartupValues() { return JobContextOf(Startup()); }
 
 } // namespace
 
@@ -72,40 +75,48 @@ std::string GetCacheRoot() { return Created(GetOrvoTempRoot() + "Cache/"); }
 std::string GetLogDir() { return Created(GetOrvoTempRoot() + "Log/"); }
 std::string GetResourceDir() { return Created(GetOrvoTempRoot() + "Resource/"); }
 
-std::string GetResourceSetupDir()
+std::string GetResourceSetupDir(const TJobContext& AContext)
 {
-    return Created(GetResourceDir() + TypeAndRelease(Startup().MasterAppAtStart.Id_RilascioOrvoStore) + "/");
+    return Created(GetResourceDir() + TypeAndRelease(AContext, AContext.MasterAppAtStart.Id_RilascioOrvoStore) + "/");
 }
+std::string GetResourceSetupDir() { return GetResourceSetupDir(StartupValues()); }
 
-std::string GetSvnConfigDir() { return GetResourceSetupDir() + ".config/"; }
+std::string GetSvnConfigDir(const TJobContext& AContext) { return GetResourceSetupDir(AContext) + ".config/"; }
+std::string GetSvnConfigDir() { return GetSvnConfigDir(StartupValues()); }
 
-std::string GetCacheSetupDir() { return PrivateFolder(CacheSetupDirName(), false); }
+std::string GetCacheSetupDir(const TJobContext& AContext) { return PrivateFolder(CacheSetupDirName(AContext), false); }
+std::string GetCacheSetupDir() { return GetCacheSetupDir(StartupValues()); }
 
-std::string GetSetupPath()
+std::string GetSetupPath(const TJobContext& AContext)
 {
-    const auto& ctx = Startup();
-    if (ctx.CommandLine.IsTempCopy() && !ctx.CommandLine.Parameters().empty())
-        return IncludeTrailingPathDelimiter(ctx.CommandLine.Parameters().front());
-    return IncludeTrailingPathDelimiter(fs::path(ProgramFile()).parent_path().string());
+    const TCommandLine& cl = AContext.CommandLine;
+    if (cl.IsTempCopy() && !cl.Parameters().empty())
+        return IncludeTrailingPathDelimiter(cl.Parameters().front());
+    return IncludeTrailingPathDelimiter(fs::path(AContext.ExecutableFile).parent_path().string());
 }
+std::string GetSetupPath() { return GetSetupPath(StartupValues()); }
 
-std::string GetBootPath()
+std::string GetBootPath(const TJobContext& AContext)
 {
-    const auto& ctx = Startup();
-    if (ctx.CommandLine.IsCreateBoot() && !ctx.CommandLine.IsCreateMaster())
-        return Platform::SysDrive() + "Orvo/SETUP/" + CheckedFileName(ctx.MasterApp.ProgramName, "AppProgramName") + "/";
-    return GetSetupPath();
+    const TCommandLine& cl = AContext.CommandLine;
+    if (cl.IsCreateBoot() && !cl.IsCreateMaster())
+        return Platform::SysDrive() + "Orvo/SETUP/" + CheckedFileName(AContext.MasterApp.ProgramName, "AppProgramName") +
+               "/";
+    return GetSetupPath(AContext);
 }
+std::string GetBootPath() { return GetBootPath(StartupValues()); }
 
 std::string GetSetupDataFilesDir() { return GetBootPath() + "DataFiles/"; }
-std::string GetUtilityDir() { return GetBootPath() + "Utility/"; }
-std::string GetUtilityInfoFile() { return GetUtilityDir() + "Utility.info"; }
+std::string GetUtilityDir(const TJobContext& AContext) { return GetBootPath(AContext) + "Utility/"; }
+std::string GetUtilityInfoFile(const TJobContext& AContext) { return GetUtilityDir(AContext) + "Utility.info"; }
 std::string GetConfigStoreFile() { return Platform::SysDrive() + "Orvo/_ConfigStore/Config.ini"; }
 
-std::string GetLogFile()
+std::string GetLogFile(const TJobContext& AContext)
 {
-    return GetLogDir() + CheckedFileName(Startup().MasterApp.ProgramName + ".aclog", "AppProgramName");
+    return GetLogDir() + CheckedFileName(AContext.MasterApp.ProgramName + ".aclog", "AppProgramName");
 }
+std::string GetLogFile() { return GetLogFile(StartupValues()); }
+std::string GetFallbackLogFile(const TJobContext& AContext) { return GetLogFile(AContext) + "2"; }
 std::string GetFallbackLogFile() { return GetLogFile() + "2"; }
 
 std::string GetStartMarkerFile()
@@ -121,14 +132,16 @@ std::string GetPackageDescriptionFile()
     return GetCacheSetupDir() + CheckedFileName(master.Nome + "_" + std::to_string(master.Id_RilascioOrvoStore) + ".info", "Nome");
 }
 
+std::string ProgramFileName(const TJobContext& AContext) { return fs::path(AContext.ExecutableFile).filename().string(); }
 std::string ProgramFileName() { return fs::path(ProgramFile()).filename().string(); }
 std::string ProgramBaseName() { return fs::path(ProgramFile()).stem().string(); }
 
 void EnsureWorkingFolders()
 {
+    const TJobContext context = StartupValues();
     GetLogDir();
-    Created(CacheSetupDirName());
-    GetResourceSetupDir();
+    Created(CacheSetupDirName(context));
+    GetResourceSetupDir(context);
 }
 
 void RemoveFoundSvnConfig()
@@ -143,11 +156,12 @@ void RemoveFoundSvnConfig()
         throw EOSError("cannot remove the old Subversion configuration " + config);
 }
 
-bool DeleteCacheSetupDir()
+bool DeleteCacheSetupDir(const TJobContext& AContext)
 {
-    const std::string folder = CacheSetupDirName();
+    const std::string folder = CacheSetupDirName(AContext);
     return !fs::exists(folder) || DeleteFolderTree(folder);
 }
+bool DeleteCacheSetupDir() { return DeleteCacheSetupDir(StartupValues()); }
 
 bool DeleteResourceDir()
 {

@@ -2,7 +2,6 @@
 
 #include "Session/SetupLog.h"
 #include "Session/SetupType.h"
-#include "Session/StartupContext.h"
 #include "Session/WorkingFolders.h"
 #include "Platform/TestStopPoint.h"
 #include "Syncronize/FilesInfo.h"
@@ -77,8 +76,10 @@ std::string SyncStateName(TSyncState AState)
     return index < std::size(names) ? names[index] : "";
 }
 
-TSyncEngine::TSyncEngine(const TAppInfo& AAppInfo, const TConfigProxy& AConfigProxy)
-    : FAppInfo(AAppInfo),
+TSyncEngine::TSyncEngine(const TAppInfo& AAppInfo, const TConfigProxy& AConfigProxy,
+                         std::shared_ptr<const TJobContext> AContext)
+    : FContext(AContext ? std::move(AContext) : TakeJobContext()),
+      FAppInfo(AAppInfo),
       FConfigProxy(AConfigProxy),
       FLists([this](TFileList& AList) { FillFileList(AList); },
              [this](std::vector<std::string>& AList) { FillFileUpdate(AList); })
@@ -109,7 +110,7 @@ void TSyncEngine::SyncronizeAppInfo(const TAppInfo& AAppInfo)
     FAppInfo.DllVerSvn = SvnLibraryVersion();
 }
 
-std::string TSyncEngine::CacheSetupDir() const { return GetCacheSetupDir(); }
+std::string TSyncEngine::CacheSetupDir() const { return GetCacheSetupDir(*FContext); }
 std::string TSyncEngine::SetupDir() const { return FAppInfo.SetupDir(CacheSetupDir()); }
 std::string TSyncEngine::SetupDirUpdater() const { return FAppInfo.SetupDirUpdater(CacheSetupDir()); }
 
@@ -171,7 +172,7 @@ void TSyncEngine::SetProgressPerc(std::int64_t AValue)
 
 std::unique_ptr<TSvnEngine> TSyncEngine::NewSvnEngine()
 {
-    const std::string dllDir = FAppInfo.DllDirSvn.empty() ? GetResourceSetupDir() : FAppInfo.DllDirSvn;
+    const std::string dllDir = FAppInfo.DllDirSvn.empty() ? GetResourceSetupDir(*FContext) : FAppInfo.DllDirSvn;
     const TDatiApp& dati = FAppInfo.DatiApp;
     auto engine = std::make_unique<TSvnEngine>(dllDir, dati.SvnUser, dati.SvnPwd, dati.SvnURL, SetupDir(), FConfigProxy);
     engine->OnCancel = FDoCancel;
@@ -261,10 +262,10 @@ bool TSyncEngine::CheckConnection(std::string& AInfoError, int& ACodError)
 {
     AInfoError.clear();
     ACodError = 0;
-    if (IsTypeSetupWebCD(Startup().GetTypeSetup()) && WebCDConnectionCheck)
+    if (IsTypeSetupWebCD(FContext->TypeSetup) && WebCDConnectionCheck)
         return WebCDConnectionCheck(AInfoError, ACodError);
     try {
-        const std::string dllDir = FAppInfo.DllDirSvn.empty() ? GetResourceSetupDir() : FAppInfo.DllDirSvn;
+        const std::string dllDir = FAppInfo.DllDirSvn.empty() ? GetResourceSetupDir(*FContext) : FAppInfo.DllDirSvn;
         const TDatiApp& dati = FAppInfo.DatiApp;
         TSvnEngine engine(dllDir, dati.SvnUser, dati.SvnPwd, dati.SvnURL, SetupDir(), FConfigProxy);
         return engine.CheckConnection(AInfoError, ACodError);
@@ -314,7 +315,7 @@ std::int64_t TSyncEngine::FileSizeByName(const std::string& AFileName) { return 
 
 TSyncSizeSource TSyncEngine::SizeSource() const
 {
-    const TStartupContext& startup = Startup();
+    const TJobContext& startup = *FContext;
     TSyncSizeSource source;
     source.CreateMaster = startup.CommandLine.IsCreateMaster();
     source.WebCDAvailable = startup.IsWebCDAvailable;

@@ -9,11 +9,13 @@
 // decides by itself to stop: it asks its owner through OnCancel (see DoCancel) and reports every
 // failure there. The operations never throw.
 //
-// Threading: the owner (an application job) creates the engine, sets its events, and calls one
+// Threading: the owner (an application job) creates the engine with the context of its run, sets
+// its events, and calls one
 // operation at a time on its worker thread; every event is raised on that thread. Cancel, Empty,
 // SaveStateXml, LoadStateXml and CanSaveState are called before or after an operation, never
 // during one. DownLoadSvn, PercByBytes and DurataDwn may be read from another thread at any time.
 #include "Descriptor/AppInfo.h"
+#include "Session/JobContext.h"
 #include "Syncronize/FileList.h"
 #include "Syncronize/InstallHooks.h"
 #include "Syncronize/SyncFileLists.h"
@@ -51,7 +53,10 @@ std::string SyncStateName(TSyncState AState);
 
 class TSyncEngine {
 public:
-    TSyncEngine(const TAppInfo& AAppInfo, const TConfigProxy& AConfigProxy);
+    // AContext: the run's start-up values; null takes them from the start-up object now (only on
+    // the main thread).
+    TSyncEngine(const TAppInfo& AAppInfo, const TConfigProxy& AConfigProxy,
+                std::shared_ptr<const TJobContext> AContext = nullptr);
     virtual ~TSyncEngine();
     TSyncEngine(const TSyncEngine&) = delete;
     TSyncEngine& operator=(const TSyncEngine&) = delete;
@@ -204,6 +209,7 @@ protected:
     void UninstallCore(bool AInInstalling);
 
     std::unique_ptr<TSvnEngine> FSvnEngine;
+    const std::shared_ptr<const TJobContext> FContext;
     TAppInfo FAppInfo;
     TConfigProxy FConfigProxy;
     TOpCancel FOpCancel = TOpCancel::opcNone;

@@ -4,7 +4,6 @@
 #include "Syncronize/SyncEngine.h"
 
 #include "Session/SetupLog.h"
-#include "Session/StartupContext.h"
 #include "Syncronize/DataFileEntries.h"
 #include "Syncronize/WebCDDispatch.h"
 #include "Transfer/ProgressFileStream.h"
@@ -63,7 +62,7 @@ constexpr const char* JobStateFileName = "~State.Info";
 
 std::string TSyncEngine::BootFileData() const
 {
-    return FAppInfo.BootFileData(Startup().CommandLine.IsCreateBoot(), Startup().IsWebCDAvailable, CacheSetupDir());
+    return FAppInfo.BootFileData(FContext->CommandLine.IsCreateBoot(), FContext->IsWebCDAvailable, CacheSetupDir());
 }
 
 // ---- CreateBoot ----
@@ -73,7 +72,7 @@ void TSyncEngine::CreateBoot()
     FBootCreating = true;
     FSyncOp = TSyncOp::sncopInstall;
     try {
-        const TStartupContext& startup = Startup();
+        const TJobContext& startup = *FContext;
         const bool createMaster = startup.CommandLine.IsCreateMaster();
         const std::string dataFile = BootFileData();
         const std::string dataDir = FAppInfo.BootDirDataFiles(startup.CommandLine.IsCreateBoot(),
@@ -81,7 +80,7 @@ void TSyncEngine::CreateBoot()
         const std::string masterCopy = startup.DirCacheDataFilesMaster.empty()
                                            ? std::string()
                                            : startup.DirCacheDataFilesMaster + FAppInfo.NameDataFile();
-        if (!createMaster && IsWebCDAvailable()) {
+        if (!createMaster && startup.IsWebCDAvailable) {
             DownLoadFileBoot();
         } else if (createMaster && !masterCopy.empty() && Exists(masterCopy)) {
             if (!ForceFolder(dataDir))
@@ -168,7 +167,7 @@ bool TSyncEngine::CheckBootFile()
         if (names.count(TextUpperCase(name)))
             continue;
         const std::string text = "Verifica del file " + dataFile + ":\r\n\"" + name + "\" - MANCANTE";
-        if (Startup().CommandLine.IsCreateMaster())
+        if (FContext->CommandLine.IsCreateMaster())
             ShowMessageBox(text, CaptionErrore, Platform::MB_OK | Platform::MB_ICONERROR);
         throw ESyncEngineException(text, 0);
     }

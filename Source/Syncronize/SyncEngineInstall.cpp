@@ -10,7 +10,6 @@
 #include "Platform/SystemPaths.h"
 #include "Platform/UniqueFd.h"
 #include "Session/SetupLog.h"
-#include "Session/StartupContext.h"
 #include "Platform/TestStopPoint.h"
 #include "Syncronize/AppRegistry.h"
 #include "Syncronize/FilesInfo.h"
@@ -142,7 +141,7 @@ bool TSyncEngine::IsSameAppInstalled() const { return FAppInfo.AppIsEqualProduct
 
 bool TSyncEngine::CheckInstalledVersion()
 {
-    if (Startup().IsModify()) {
+    if (FContext->IsModify()) {
         FSyncOp = TSyncOp::sncopRepair;
         return false;
     }
@@ -178,7 +177,7 @@ void TSyncEngine::Install()
     FSyncOp = TSyncOp::sncopInstall;
     try {
         if (!FBootCreating && InstallDirHasFiles() && AllInfoFilesInstalled()) {
-            const TStartupContext& startup = Startup();
+            const TJobContext& startup = *FContext;
             if (!FIsInstallBoot || (startup.IsWebCDAvailable && !startup.IsUpdateByWebCD)) {
                 if (IsSameAppInstalled()) {
                     FIsInstallBoot = false;
@@ -197,7 +196,7 @@ void TSyncEngine::Install()
     try {
         bool ready = true;
         if (FIsInstallBoot) {
-            if (Startup().IsWebCDAvailable) {
+            if (FContext->IsWebCDAvailable) {
                 ready = DownLoadFileBoot();
                 if (ready)
                     RaiseBefore(OnInitProgressBar, 0, "Estrazione file in corso...");
@@ -253,8 +252,7 @@ void TSyncEngine::CompleteInstall()
         ForceFolder(updater);
     }
     if (!FBootCreating) {
-        const std::string source =
-            Startup().ExecutableFile.empty() ? Platform::ExecutablePath() : Startup().ExecutableFile;
+        const std::string& source = FContext->ExecutableFile;
         const std::string copy = updater + InstallerCopyName(FAppInfo);
         std::error_code ec;
         fs::remove(copy, ec);

@@ -30,7 +30,8 @@ struct TWebCDFlags {
 
 // The flags of the fetched description (all false before a recognised one was fetched).
 const TWebCDFlags& WebCDFlags();
-// Not an offline setup and a web-CD flag set; the same for the web files.
+// Not an offline setup and a web-CD flag set; the same for the web files. Main thread (they read
+// the start-up object; a run has the answer in its TJobContext).
 bool IsWebCDAvailable();
 bool IsWebFilesAvailable();
 // The description kept by the fetch; null before it ran.

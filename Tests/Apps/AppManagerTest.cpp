@@ -120,6 +120,43 @@ TEST_F(AppManagerTest, AResumedJobWhosePredecessorIsNotDoneIsStoppedAndTheSetupS
     EXPECT_FALSE(Exists(master.SetupDir(GetCacheSetupDir()) + StateFileName));
 }
 
+TEST_F(AppManagerTest, RepairModeIsDecidedIntoTheRunsValuesThatEveryJobIsHanded)
+{
+    struct TCase {
+        const char* Name;
+        const char* Beside; // the application whose "Install.info" lies beside the setup, or none
+        bool Repair, Same;
+        std::vector<std::string> Jobs;
+    };
+    const std::vector<TCase> cases = {
+        {"nothing installed", nullptr, false, false, {"Runtime", "Calc"}},
+        {"this application beside the setup", "Calc", true, true, {"Runtime", "Calc"}},
+        {"another application beside the setup", "Writer", true, false, {"Writer"}},
+    };
+    Startup().ExecutableFile = TestDir() + "/setup/orvostore-setup";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string beside = TestDir() + "/setup/Install.info";
+        fs::remove(beside);
+        if (c.Beside) {
+            fs::create_directories(TestDir() + "/setup");
+            ASSERT_TRUE(JobApp("http://127.0.0.1:1/svn/x", 301, 1, c.Beside).SaveToFile(beside));
+        }
+        TAppManager manager(TSyncOp::sncopInstall, nullptr);
+        EXPECT_EQ(manager.IsModify(), c.Repair);
+        EXPECT_EQ(manager.IsSameInstallation(), c.Same);
+        std::vector<std::string> jobs;
+        for (int i = 0; i < manager.Count(); ++i) {
+            jobs.push_back(manager.GetApp(i)->ProgramName());
+            EXPECT_EQ(&manager.GetApp(i)->Context(), &manager.Context()) << "one copy for the whole run";
+        }
+        EXPECT_EQ(jobs, c.Jobs);
+        // The decision is the run's own: the start-up object is left as the start-up made it.
+        EXPECT_FALSE(Startup().IsAppRepair);
+        EXPECT_FALSE(Startup().IsSameInstallation);
+    }
+}
+
 TEST_F(AppManagerTest, AnUninstallWithoutInstallInfoHasNoJob)
 {
     TAppManager manager(TSyncOp::sncopUninstall, nullptr);

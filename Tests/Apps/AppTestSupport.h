@@ -11,6 +11,7 @@
 #include "Utils/SystemQueries.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,8 @@ inline OrvoStore::TAppInfo JobApp(const std::string& url, std::int64_t release =
     return TestAppInfo(name, url, release, revision, true, false);
 }
 
-// Message boxes shown through the front end, answered with the default button.
+// Message boxes shown through the front end, answered with the default button, or with what
+// Answer says when a test sets it (before the boxes come).
 class TRecordingFrontEnd : public OrvoStore::Platform::IFrontEnd {
 public:
     struct TMessage {
@@ -36,8 +38,9 @@ public:
     {
         std::lock_guard lock(FMutex);
         Messages.push_back({text, caption, flags});
-        return OrvoStore::Platform::DefaultButton(flags);
+        return Answer ? Answer(Messages.back()) : OrvoStore::Platform::DefaultButton(flags);
     }
+    std::function<int(const TMessage&)> Answer;
     bool BrowseFolder(const std::string&, std::string&) override { return false; }
     void SetWaitCursor(bool) override {}
     std::vector<TMessage> Taken()

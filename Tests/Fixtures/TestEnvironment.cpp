@@ -1,5 +1,9 @@
 #include "Fixtures/TestEnvironment.h"
 
+#include "Session/StartupContext.h"
+#include "Syncronize/WebCDDispatch.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,8 @@ namespace {
 std::string g_testDir;
 std::string g_savedTmp;
 bool g_hadTmp = false;
+int g_offMainAtStart = 0;
+int g_testsReadingOffMain = 0;
 
 std::string BaseTempFolder()
 {
@@ -38,10 +44,20 @@ void HermeticTestListener::OnTestStart(const ::testing::TestInfo&)
     // No test reaches the maker's download server: a closed local port answers at once. Tests of
     // web packages point it at their own server.
     setenv("ORVOSTORE_DOWNLOAD_BASE", "http://127.0.0.1:9", 1);
+    // What an earlier test set up as the start-up's outcome is gone.
+    OrvoStore::SetPackageDescription(nullptr, {});
+    OrvoStore::Startup() = OrvoStore::TStartupContext{};
+    g_offMainAtStart = OrvoStore::StartupCallsOffMainThread();
 }
 
-void HermeticTestListener::OnTestEnd(const ::testing::TestInfo&)
+void HermeticTestListener::OnTestEnd(const ::testing::TestInfo& info)
 {
+    const int offMain = OrvoStore::StartupCallsOffMainThread() - g_offMainAtStart;
+    if (offMain > 0) {
+        ++g_testsReadingOffMain;
+        std::fprintf(stderr, "%s.%s: the start-up object was read %d time(s) off the main thread\n",
+                     info.test_suite_name(), info.name(), offMain);
+    }
     unsetenv("ORVOSTORE_ROOT");
     unsetenv("ORVOSTORE_DOWNLOAD_BASE");
     if (g_hadTmp)
@@ -57,6 +73,8 @@ void HermeticTestListener::OnTestEnd(const ::testing::TestInfo&)
     }
     g_testDir.clear();
 }
+
+int TestsReadingStartupOffMainThread() { return g_testsReadingOffMain; }
 
 const std::string& TestDir() { return g_testDir; }
 std::string TestRoot() { return g_testDir + "/root"; }

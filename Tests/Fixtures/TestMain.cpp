@@ -21,5 +21,9 @@ int main(int argc, char** argv)
     // Reports queued by the tests' log entries are sent (or dropped) before the process ends,
     // so no sending thread is still at work while the program's statics go away.
     OrvoStore::DrainServiceReports();
+    // Worker threads take the start-up values from their job's context, never from the start-up
+    // object the main thread may be changing.
+    if (OrvoTest::TestsReadingStartupOffMainThread() > 0)
+        return 1;
     return result;
 }

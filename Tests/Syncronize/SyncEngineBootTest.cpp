@@ -2,6 +2,8 @@
 // mod_dav_svn and nginx on 127.0.0.1: the data file a package holds, installing from it without
 // the repository, the master cache, the download and digest check of web data, and data files
 // whose entries try to leave the application's working copy.
+#include "SyncEngineSupport.h"
+
 #include "Fixtures/HttpServers.h"
 #include "Fixtures/ScopedEnvironment.h"
 #include "Fixtures/SvnServer.h"
@@ -30,55 +32,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// path -> kind, executable bit and content (a link's target).
-std::map<std::string, std::string> Snapshot(const std::string& root)
-{
-    std::map<std::string, std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = it->path().lexically_relative(root).generic_string();
-        if (rel.rfind(".InstallInfo", 0) == 0 || rel.rfind(".svn", 0) == 0) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        struct stat st {};
-        lstat(it->path().c_str(), &st);
-        if (S_ISLNK(st.st_mode))
-            out[rel] = "link:" + fs::read_symlink(it->path()).string();
-        else if (S_ISDIR(st.st_mode))
-            out[rel + "/"] = "dir";
-        else
-            out[rel] = std::string((st.st_mode & 0111) ? "exe:" : "file:") + ReadFile(it->path().string());
-    }
-    return out;
-}
-
-struct TOwner {
-    bool Stopped = false;
-    std::vector<std::pair<std::string, int>> Errors;
-    void Attach(TSyncEngine& engine)
-    {
-        engine.OnCancel = [this](bool& cancel, TOpCancel& op, const std::exception* e) {
-            if (e) {
-                const auto* ac = dynamic_cast<const EAcException*>(e);
-                Errors.push_back({e->what(), ac ? ac->ErrorCode() : 0});
-            }
-            if (cancel) {
-                Stopped = true;
-                return;
-            }
-            if (Stopped) {
-                cancel = true;
-                op = TOpCancel::opcError;
-            }
-        };
-    }
-};
-
-class SyncEngineBootTest : public ::testing::Test {
+class SyncEngineBootTest : public SyncEngineFixture {
 protected:
     void SetUp() override
     {
-        SetForceConnection(true);
+        SyncEngineFixture::SetUp();
         Repo = &Server.Repository("calc");
         Revision = Repo->Commit({"mkdir", "bin", "mkdir", "lib",
                                  "put", Repo->Content("#!/bin/sh\necho calc\n"), "bin/app",
@@ -92,25 +50,11 @@ protected:
         App = TestAppInfo("Calc", Server.Url("calc"), 101, Revision, true, false);
         App.DatiApp.Nome = "Calc_IT";
         App.BootPath = Package;
-        Startup().MasterApp = App.DatiApp;
-        Startup().MasterAppAtStart = App.DatiApp;
-        Startup().ExecutableFile = ORVOSTORE_SETUP_EXE;
-        Startup().IsAppRepair = false;
-        Startup().IsSetupOffLine = false;
-        Startup().DirCacheDataFilesMaster.clear();
-    }
-    void TearDown() override
-    {
-        SetForceConnection(false);
-        SetPackageDescription(nullptr, {});
-        Startup().CommandLine = TCommandLine();
-        Startup().IsSetupOffLine = false;
-        Startup().DirCacheDataFilesMaster.clear();
+        UseMaster(App.DatiApp);
     }
 
     void Switches(std::vector<std::string> switches) { Startup().CommandLine = TCommandLine(std::move(switches)); }
     std::string DataFile() const { return Package + "DataFiles/" + App.NameDataFile(); }
-    std::string InstallDir() const { return TestRoot() + "/opt/Orvo/Calc/"; }
     std::map<std::string, std::string> Exported()
     {
         const std::string dest = TestTmp() + "/export";

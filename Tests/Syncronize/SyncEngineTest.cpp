@@ -1,5 +1,7 @@
 // The sync engine end to end over Apache httpd with mod_dav_svn on 127.0.0.1: install, update,
 // repair, uninstall, pause, stop and errors, checked against `svn export` and the registry store.
+#include "SyncEngineSupport.h"
+
 #include "Fixtures/TestApps.h"
 #include "Fixtures/SvnServer.h"
 #include "Fixtures/TestEnvironment.h"
@@ -34,29 +36,6 @@ std::string Random(std::size_t size, unsigned seed)
     for (auto& c : s)
         c = static_cast<char>(gen() & 0xff);
     return s;
-}
-
-// path -> kind, executable bit and content (a link's target text).
-std::map<std::string, std::string> Snapshot(const std::string& root, bool skipInstallInfo)
-{
-    std::map<std::string, std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = it->path().lexically_relative(root).generic_string();
-        if ((skipInstallInfo && rel.rfind(".InstallInfo", 0) == 0) || rel.rfind(".svn", 0) == 0) {
-            if (it->is_directory() && !it->is_symlink())
-                it.disable_recursion_pending();
-            continue;
-        }
-        struct stat st {};
-        lstat(it->path().c_str(), &st);
-        if (S_ISLNK(st.st_mode))
-            out[rel] = "link:" + fs::read_symlink(it->path()).string();
-        else if (S_ISDIR(st.st_mode))
-            out[rel + "/"] = "dir";
-        else
-            out[rel] = std::string((st.st_mode & 0111) ? "exe:" : "file:") + ReadFile(it->path().string());
-    }
-    return out;
 }
 
 std::map<std::string, std::string> Exported(const std::string& url, int revision, bool skipInstallInfo)
@@ -124,55 +103,14 @@ TAppInfo CalcApp(const std::string& url, std::int64_t release, int revision, boo
     return TestAppInfo("Calc", url, release, revision, master, true);
 }
 
-// An owner that follows the cancel protocol: a failure or a stop it asks for sticks until reset.
-struct TOwner {
-    bool Stopped = false;
-    TOpCancel Reason = TOpCancel::opcNone;
-    std::vector<std::pair<std::string, int>> Errors;
-    std::vector<TOpCancel> Reasons;
-    int Progress = 0;
-    int StopAfterProgress = -1;
-    TOpCancel StopWith = TOpCancel::opcPause;
-
-    void Attach(TSyncEngine& engine)
-    {
-        engine.OnCancel = [this](bool& cancel, TOpCancel& op, const std::exception* e) {
-            if (e) {
-                const auto* ac = dynamic_cast<const EAcException*>(e);
-                Errors.push_back({e->what(), ac ? ac->ErrorCode() : 0});
-            }
-            if (cancel) {
-                Stopped = true;
-                Reason = op;
-                Reasons.push_back(op);
-                return;
-            }
-            if (!Stopped && StopAfterProgress >= 0 && Progress >= StopAfterProgress) {
-                Stopped = true;
-                Reason = StopWith;
-            }
-            if (Stopped) {
-                cancel = true;
-                op = Reason;
-            }
-        };
-        engine.OnProgress = [this](const TProgressInfo&) { ++Progress; };
-    }
-};
-
-class SyncEngineTest : public ::testing::Test {
+class SyncEngineTest : public SyncEngineFixture {
 protected:
     void SetUp() override
     {
-        SetForceConnection(true);
-        Startup().MasterApp = CalcApp(Repo.Url(), 101, 1).DatiApp;
-        Startup().MasterAppAtStart = Startup().MasterApp;
-        Startup().ExecutableFile = ORVOSTORE_SETUP_EXE;
-        Startup().IsAppRepair = false;
+        SyncEngineFixture::SetUp();
+        UseMaster(CalcApp(Repo.Url(), 101, 1).DatiApp);
     }
-    void TearDown() override { SetForceConnection(false); }
 
-    std::string InstallDir() const { return TestRoot() + "/opt/Orvo/Calc/"; }
     std::string Hooks() const
     {
         const std::string log = TestTmp() + "/hooks.log";

@@ -37,32 +37,14 @@ namespace {
 
 std::string S(const QString& text) { return text.toStdString(); }
 
-class DialogSetProxyTest : public AppJobFixture {
+class DialogSetProxyTest : public QtWindowFixture {
 protected:
     void SetUp() override
     {
-        TestApplication();
-        AppJobFixture::SetUp();
-        Dispatcher = std::make_shared<TQtMainThread>();
-        SetMainThread(Dispatcher);
-        auto& s = Startup();
-        s.ExecutableFile = TestDir() + "/setup/orvostore-setup";
-        fs::create_directories(TestDir() + "/setup");
-        fs::copy_file(ORVOSTORE_SETUP_EXE, s.ExecutableFile, fs::copy_options::overwrite_existing);
-        s.MasterDipList = &NoDependencies;
-        s.IsSameInstallation = false;
-        std::vector<char*> argv{const_cast<char*>("setup")};
-        s.CommandLine = TCommandLine::FromArgv(1, argv.data());
+        QtWindowFixture::SetUp();
         UseMaster("http://127.0.0.1:1/svn/calc", 1);
     }
-    void TearDown() override
-    {
-        Window.reset();
-        Startup().MasterDipList = nullptr;
-        SetMainThread(nullptr);
-        Dispatcher.reset();
-        AppJobFixture::TearDown();
-    }
+    void CloseWindows() override { Window.reset(); }
     void UseMaster(const std::string& url, int revision)
     {
         const TAppInfo info = JobApp(url, 301, revision, "Calc");
@@ -93,8 +75,6 @@ protected:
         return fs::exists(file) ? ReadFile(file) : std::string();
     }
 
-    std::shared_ptr<TQtMainThread> Dispatcher;
-    TDatiAppList NoDependencies;
     std::unique_ptr<TWinMainStore> Window;
 };
 

@@ -1,8 +1,13 @@
 #include "QtTestSupport.h"
 
+#include "Session/StartupContext.h"
+
 #include <cstdlib>
+#include <filesystem>
 
 static void InitPictures() { Q_INIT_RESOURCE(Pictures); }
+
+namespace fs = std::filesystem;
 
 namespace OrvoTest {
 
@@ -20,6 +25,31 @@ QApplication& TestApplication()
         return app;
     }();
     return *application;
+}
+
+std::string QtWindowFixture::SetupFolder() { return TestDir() + "/setup/"; }
+
+void QtWindowFixture::SetUp()
+{
+    TestApplication();
+    AppJobFixture::SetUp();
+    Dispatcher = std::make_shared<OrvoStore::TQtMainThread>();
+    OrvoStore::SetMainThread(Dispatcher);
+    auto& s = OrvoStore::Startup();
+    s.ExecutableFile = SetupFolder() + "orvostore-setup";
+    fs::create_directories(SetupFolder());
+    fs::copy_file(ORVOSTORE_SETUP_EXE, s.ExecutableFile, fs::copy_options::overwrite_existing);
+    s.MasterDipList = &NoDependencies;
+    s.CommandLine = OrvoStore::TCommandLine();
+}
+
+void QtWindowFixture::TearDown()
+{
+    CloseWindows();
+    OrvoStore::Startup().MasterDipList = nullptr;
+    OrvoStore::SetMainThread(nullptr);
+    Dispatcher.reset();
+    AppJobFixture::TearDown();
 }
 
 } // namespace OrvoTest

@@ -6,8 +6,12 @@
 
 #include "Apps/AppManager.h"
 #include "Descriptor/AppInfo.h"
+#include "Fixtures/ScopedEnvironment.h"
 #include "Fixtures/SvnServer.h"
+#include "Session/SetupLog.h"
 #include "Session/WorkingFolders.h"
+#include "Base/TextUtils.h"
+#include "Ui/Qt/QtFrontEnd.h"
 #include "Ui/Qt/QtMainThread.h"
 #include "Ui/Qt/WinMainStore.h"
 #include "Platform/Registry.h"
@@ -16,9 +20,15 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -70,32 +80,40 @@ std::string Names(const std::set<std::string>& names)
 const std::set<std::string> ReadyInstall = {"LblDLanguage", "LblCondition", "LblAutorization", "LblInstallDir",
                                             "PnlInstallPath", "BtnSelDir", "lblCreaSetupOffLine", "btnInstall"};
 
-class WinMainStoreTest : public AppJobFixture {
+// A program on PATH standing in for the desktop's "xdg-open": it records its working folder and
+// its arguments, one line each, in <TMPDIR>/xdg-open.log. Scoped: PATH is put back at the end.
+class TRecordingXdgOpen {
+public:
+    TRecordingXdgOpen()
+    {
+        const std::string bin = TestDir() + "/bin";
+        WriteFile(bin + "/xdg-open", "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } >> \"$TMPDIR/xdg-open.log\"\n");
+        fs::permissions(bin + "/xdg-open", fs::perms(0755));
+        const char* path = std::getenv("PATH");
+        FPath = std::make_unique<TScopedEnv>("PATH", bin + ":" + (path ? path : "/usr/bin:/bin"));
+    }
+    static std::string Log() { return WaitForFile(TestTmp() + "/xdg-open.log"); }
+    // The file's text once it exists (waiting up to ten seconds for the child), else "".
+    static std::string WaitForFile(const std::string& file)
+    {
+        for (int i = 0; i < 200 && !fs::exists(file); ++i)
+            std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(50ms); // the child may still be writing its last line
+        return fs::exists(file) ? ReadFile(file) : "";
+    }
+
+private:
+    std::unique_ptr<TScopedEnv> FPath;
+};
+
+class WinMainStoreTest : public QtWindowFixture {
 protected:
     void SetUp() override
     {
-        TestApplication();
-        AppJobFixture::SetUp();
-        Dispatcher = std::make_shared<TQtMainThread>();
-        SetMainThread(Dispatcher);
-        auto& s = Startup();
-        // The setup program in a folder of the test's own (an install copies it as the installer).
-        s.ExecutableFile = TestDir() + "/setup/orvostore-setup";
-        fs::create_directories(TestDir() + "/setup");
-        fs::copy_file(ORVOSTORE_SETUP_EXE, s.ExecutableFile, fs::copy_options::overwrite_existing);
-        s.MasterDipList = &NoDependencies;
-        s.IsSameInstallation = false;
+        QtWindowFixture::SetUp();
         UseMaster(JobApp("file:///nowhere/calc", 301, 1, "Calc"));
-        UseSwitches({});
     }
-    void TearDown() override
-    {
-        Window.reset();
-        Startup().MasterDipList = nullptr;
-        SetMainThread(nullptr);
-        Dispatcher.reset();
-        AppJobFixture::TearDown();
-    }
+    void CloseWindows() override { Window.reset(); }
     void UseMaster(TAppInfo info, const std::string& language = "IT")
     {
         info.DatiApp.LngExt = language;
@@ -141,8 +159,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::shared_ptr<TQtMainThread> Dispatcher;
-    TDatiAppList NoDependencies;
     TAppInfo Master;
     std::unique_ptr<TWinMainStore> Window;
     bool Closed = false;
@@ -436,6 +452,149 @@ TEST_F(WinMainStoreTest, ClearCacheRemovesTheCacheAtOnceSaysWhatAndEndsWithoutRe
     EXPECT_EQ(runOnce, "");
     ASSERT_TRUE(Dispatcher->WaitFor([this] { return Closed; }, 10s));
     EXPECT_NE(Log().find("stlgClearCache"), std::string::npos);
+}
+
+// The end of an install, as each descriptor and answer has it: the restart question of a master
+// that asks for one (the restart is recorded under ORVOSTORE_ROOT), else the installed program
+// started from its own folder when it has a shortcut.
+TEST_F(WinMainStoreTest, FineAsksForTheRestartOrOpensTheInstalledProgram)
+{
+    struct TCase {
+        const char* Name;
+        bool ShutdownSO, Shortcut;
+        int Answer;
+        bool Restart, Opened;
+    };
+    const std::vector<TCase> cases = {
+        {"Restart", true, true, Platform::IDYES, true, false},
+        {"Later", true, true, Platform::IDNO, false, false},
+        {"Opened", false, true, 0, false, true},
+        {"Plain", false, false, 0, false, false},
+    };
+    // The installed program of each case is a script that notes where and how it was started.
+    TSvnRepository repo(TestDir() + "/repo");
+    std::vector<std::string> commit;
+    for (const auto& c : cases) {
+        const std::string exe = std::string(c.Name) + ".exe";
+        commit.insert(commit.end(), {"put", repo.Content("#!/bin/sh\n{ pwd; echo \"$#\"; } > \"$TMPDIR/opened-" +
+                                                        std::string(c.Name) + "\"\n"),
+                                     exe, "propset", "svn:executable", "*", exe});
+    }
+    const int revision = repo.Commit(commit);
+    const std::string restarts = TestRoot() + "/var/lib/orvostore/power-requests.log";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAppInfo app = JobApp(repo.FileUrl(), 301, revision, c.Name);
+        app.DatiApp.ShutdownSO = c.ShutdownSO;
+        app.DatiApp.CreateStartShortcut = c.Shortcut;
+        UseMaster(app);
+        FrontEnd->Answer = [answer = c.Answer](const TRecordingFrontEnd::TMessage& m) {
+            return answer ? answer : Platform::DefaultButton(m.Flags);
+        };
+        const std::size_t shownBefore = FrontEnd->Taken().size();
+        Open();
+        RunToEnd();
+        ASSERT_TRUE(Window->Manager()->IsUpdated()) << Window->Manager()->MsgException();
+        ASSERT_EQ(Window->Controls().btnInstall->text().toStdString(), "Fine");
+        Closed = false;
+        Window->Controls().btnInstall->click();
+        ASSERT_TRUE(Dispatcher->WaitFor([this] { return Closed; }, 10s));
+        EXPECT_EQ(ExitCode, 0);
+
+        const auto shown = FrontEnd->Taken();
+        std::vector<std::string> asked;
+        for (std::size_t i = shownBefore; i < shown.size(); ++i)
+            asked.push_back(shown[i].Text);
+        EXPECT_EQ(asked, c.ShutdownSO ? std::vector<std::string>{WinMainTexts::AskRestart} : std::vector<std::string>{});
+        if (c.ShutdownSO) {
+            EXPECT_EQ(shown.back().Caption, "INFORMAZIONE");
+            EXPECT_EQ(shown.back().Flags, Platform::MB_YESNO | Platform::MB_ICONINFORMATION);
+        }
+        const std::string requests = fs::exists(restarts) ? ReadFile(restarts) : "";
+        EXPECT_EQ(requests.find(" restart\n") != std::string::npos, c.Restart) << requests;
+
+        const std::string marker = TestTmp() + "/opened-" + c.Name;
+        const std::string opened = c.Opened ? TRecordingXdgOpen::WaitForFile(marker)
+                                            : (std::this_thread::sleep_for(300ms), fs::exists(marker) ? ReadFile(marker) : "");
+        // Started in its install folder, with no argument.
+        EXPECT_EQ(opened, c.Opened ? ExcludeTrailingPathDelimiter(app.InstallDir()) + "\n0\n" : "");
+        Window.reset();
+        fs::remove(restarts);
+    }
+}
+
+TEST_F(WinMainStoreTest, FineAfterAnOfflinePackageOpensItsFolderInTheFileManager)
+{
+    TRecordingXdgOpen xdgOpen;
+    TSvnRepository repo(TestDir() + "/repo");
+    const int revision = repo.Commit({"put", repo.Content("read me\n"), "readme.txt"});
+    UseMaster(JobApp(repo.FileUrl(), 301, revision, "Calc"));
+    UseSwitches({"-CREATEBOOT"});
+    TWinMainStore& w = Open();
+    const std::string package = w.Manager()->MasterApp()->BootPath();
+    EXPECT_EQ(package, TestRoot() + "/opt/Orvo/SETUP/Calc/");
+    RunToEnd();
+    ASSERT_TRUE(w.Manager()->IsBootCreated()) << w.Manager()->MsgException();
+    ASSERT_EQ(w.Controls().btnInstall->text().toStdString(), "Fine");
+    w.Controls().btnInstall->click();
+    ASSERT_TRUE(Dispatcher->WaitFor([this] { return Closed; }, 10s));
+    EXPECT_EQ(ExitCode, 0);
+    // xdg-open ran in the package folder with that folder as its argument.
+    EXPECT_EQ(TRecordingXdgOpen::Log(), ExcludeTrailingPathDelimiter(package) + "\n" + package + "\n");
+    EXPECT_TRUE(fs::exists(package + "DataFiles"));
+}
+
+// "Esporta i file di log ..." through the desktop's folder dialog, answered as a person would:
+// first a folder inside the log folder (refused with a warning, and the dialog comes back), then
+// a good one, which receives the log folder's copy and is shown in the file manager.
+TEST_F(WinMainStoreTest, LogExportTakesTheFolderFromTheDialogAndShowsItInTheFileManager)
+{
+    TRecordingXdgOpen xdgOpen;
+    Platform::SetFrontEnd(std::make_shared<TQtFrontEnd>());
+    TWinMainStore& w = Open();
+    WriteLog(stlgInitLg, "before the export");
+    const std::string logs = GetLogDir();
+    const std::string inside = logs + "inside";
+    const std::string good = TestDir() + "/export";
+    fs::create_directories(inside);
+    fs::create_directories(good);
+
+    std::vector<std::string> seen; // "dialog: <title>" and "box: <text>", in order
+    std::vector<std::string> answers = {inside, good};
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            seen.push_back("dialog: " + dialog->windowTitle().toStdString());
+            if (answers.empty()) {
+                dialog->reject();
+                return;
+            }
+            // Typed into the dialog's name field, as a person would.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(answers.front()));
+            answers.erase(answers.begin());
+            static_cast<QDialog*>(dialog)->accept(); // the file dialog's own check of the answer runs
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen.push_back("box: " + box->text().toStdString());
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answering.start(50);
+    w.Controls().Visualizzafilelog1->trigger();
+    answering.stop();
+
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "dialog: Seleziona la cartella in cui esportare i file di log.",
+                        "box: Impossibile esportare in \"" + inside + "/\". Selezionare un'altra cartella.",
+                        "dialog: Seleziona la cartella in cui esportare i file di log."}));
+    const std::string copy = good + "/SetupLog Calc/";
+    ASSERT_TRUE(fs::exists(copy + "Calc.aclog"));
+    EXPECT_NE(ReadFile(copy + "Calc.aclog").find("before the export"), std::string::npos);
+    EXPECT_FALSE(fs::exists(inside + "/SetupLog Calc")) << "nothing is copied into the log folder itself";
+    // xdg-open ran in the chosen folder with that folder as its argument.
+    EXPECT_EQ(TRecordingXdgOpen::Log(), good + "\n" + good + "/\n");
 }
 
 } // namespace

@@ -11,12 +11,10 @@
 #include <QCoreApplication>
 #include <QScreen>
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace OrvoStore;
 using namespace OrvoTest;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,31 +30,7 @@ TEST(TrayIcon, TheIconFollowsTheManagersState)
         EXPECT_EQ(TrayIconStateFor(c.InRunning, c.IsSuspended), c.State) << c.InRunning << c.IsSuspended;
 }
 
-class WinMainTrayIcoTest : public AppJobFixture {
-protected:
-    void SetUp() override
-    {
-        TestApplication();
-        AppJobFixture::SetUp();
-        Dispatcher = std::make_shared<TQtMainThread>();
-        SetMainThread(Dispatcher);
-        auto& s = Startup();
-        s.ExecutableFile = TestDir() + "/setup/orvostore-setup";
-        fs::create_directories(TestDir() + "/setup");
-        fs::copy_file(ORVOSTORE_SETUP_EXE, s.ExecutableFile, fs::copy_options::overwrite_existing);
-        s.MasterDipList = &NoDependencies;
-        s.IsSameInstallation = false;
-    }
-    void TearDown() override
-    {
-        Startup().MasterDipList = nullptr;
-        SetMainThread(nullptr);
-        Dispatcher.reset();
-        AppJobFixture::TearDown();
-    }
-    std::shared_ptr<TQtMainThread> Dispatcher;
-    TDatiAppList NoDependencies;
-};
+using WinMainTrayIcoTest = QtWindowFixture;
 
 TEST_F(WinMainTrayIcoTest, UpdaterModeIsACompactClosableWindowInTheCornerWithoutATray)
 {

@@ -80,7 +80,7 @@ void TConsoleMainForm::ShowAppInfo()
     case TSyncOp::sncopUninstall: subtitle = "Disinstallazione dell'applicazione"; break;
     case TSyncOp::sncopCreateBoot: subtitle = "Scarica l'applicazione per installarla su un altro PC"; break;
     default:
-        subtitle = Startup().IsModify() ? "Ripristina l'applicazione nel PC" : "Scarica l'applicazione e installala su questo PC";
+        subtitle = FManager->IsModify() ? "Ripristina l'applicazione nel PC" : "Scarica l'applicazione e installala su questo PC";
         break;
     }
     std::fprintf(FOut, "%s\n", subtitle);

@@ -43,7 +43,8 @@ bool IsCreateBoot() { return Startup().CommandLine.IsCreateBoot(); }
 bool IsCreateMaster() { return Startup().CommandLine.IsCreateMaster(); }
 bool IsSilent() { return Startup().CommandLine.IsSilentMode(); }
 bool IsOfflineInstall() { return Startup().IsSetupOffLine; }
-bool IsRepairMode() { return Startup().IsModify(); }
+// The manager decides repair mode again when it is made.
+bool IsRepairMode(const TAppManager* m) { return m ? m->IsModify() : Startup().IsModify(); }
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -386,7 +387,7 @@ void TWinMainStore::UpdateCaptions()
         if (m.IsStateDefault()) {
             subtitle = IsOfflineInstall() ? QStringLiteral("Installa l'applicazione nel PC")
                                           : QStringLiteral("Scarica l'applicazione e installala su questo PC");
-            if (IsRepairMode()) {
+            if (IsRepairMode(&m)) {
                 subtitle = QStringLiteral("Ripristina l'applicazione nel PC");
                 F.LblInstallDir->SetText(Q(WinMainTexts::IsInstalledIn));
                 button = QStringLiteral("Ripristina");
@@ -502,10 +503,10 @@ void TWinMainStore::UpdateVisibility()
         F.actStart->setVisible(m && !running);
     }
     F.BtnSelDir->setVisible(m && !IsCreateMaster() && !IsUninstall() && !running && !m->IsSuspended());
-    if (IsRepairMode()) {
+    if (IsRepairMode(m)) {
         F.LblCondition->setVisible(false);
         F.BtnSelDir->setVisible(false);
-        F.lblCreaSetupOffLine->setVisible(!F.lblCreaSetupOffLine->isHidden() && Startup().IsSameInstallation);
+        F.lblCreaSetupOffLine->setVisible(!F.lblCreaSetupOffLine->isHidden() && m && m->IsSameInstallation());
     }
     if (IsSilent())
         F.actStart->setVisible(false);

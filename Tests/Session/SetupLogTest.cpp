@@ -1,3 +1,4 @@
+#include "Session/JobContext.h"
 #include "Session/SetupLog.h"
 #include "Session/StartupContext.h"
 #include "Session/WorkingFolders.h"
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace OrvoStore;
@@ -111,9 +113,12 @@ TEST_F(SetupLog, LockedLogFileSendsTheEntryToTheFallback)
 
 TEST_F(SetupLog, ManyThreadsLoseNoEntry)
 {
+    // Each worker logs for the run it was handed, as a job's worker does.
+    const auto context = TakeJobContext();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t] {
+        threads.emplace_back([t, context] {
+            const TJobContextScope scope(context);
             for (int i = 0; i < 25; ++i)
                 WriteLog(900, "thread " + std::to_string(t) + " entry " + std::to_string(i));
         });
