@@ -8,6 +8,7 @@
 #include "Platform/UniqueFd.h"
 #include "Syncronize/FilesInfo.h"
 #include "Syncronize/PristineLinks.h"
+#include "Syncronize/WorkingCopyEntries.h"
 #include "Syncronize/WebCDDispatch.h"
 #include "Transfer/SvnDiff.h"
 #include "Transfer/SvnEngine.h"
@@ -292,6 +293,22 @@ void TSyncEngine::FillFileList(TFileList& AList)
         if (FIsInstallBoot || AList.Count() > 0)
             return;
     }
+    // An update needs no listing from the server: before its transfer the installed list
+    // describes the working copy, afterwards the working copy's own database does.
+    if (FSyncOp == TSyncOp::sncopUpdate || FSyncOp == TSyncOp::sncopRepair) {
+        if (FSyncState >= TSyncState::syncDownload) {
+            if (ListWorkingCopyEntries(SetupDir(), AList))
+                return;
+        } else {
+            try {
+                LoadFileList(AList, false);
+            } catch (const std::exception&) {
+                AList.Clear();
+            }
+            if (!AList.IsEmpty())
+                return;
+        }
+    }
     auto engine = NewSvnEngine();
     engine->OnProgress = [&AList](const TProgressInfo& AInfo) {
         try {
@@ -478,6 +495,8 @@ void TSyncEngine::RunTransfer(std::int64_t ATotal, bool AIsUpdate)
     if (ok) {
         CheckSvnSync();
         FSyncState = TSyncState::syncDownload;
+        if (AIsUpdate)
+            FLists.ForgetFileList(); // the list of the new revision is read from the working copy
         FDownLoadSvn = false;
         FPercByBytes = false;
         SetProgressPerc(ATotal);
@@ -517,6 +536,7 @@ void TSyncEngine::SvnUpdate()
         SvnRepair()) {
         if (FSyncOp == TSyncOp::sncopRepair) {
             FSyncState = TSyncState::syncDownload;
+            FLists.ForgetFileList(); // from now on read from the repaired working copy
             Log(stlgSvnDownLoad);
             return;
         }

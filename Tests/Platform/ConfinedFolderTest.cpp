@@ -71,7 +71,7 @@ TEST(ConfinedFolderTest, LinkFileGivesASecondNameAndNeverWritesThroughALink)
     EXPECT_EQ(ReadFile(outside + "f.txt"), "outside");
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root))
-        names.push_back(fs::relative(entry.path(), root).generic_string());
+        names.push_back(entry.path().lexically_relative(root).generic_string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"deep", "deep/new.bin", "dirlink", "filelink", "old.txt"}));
 }
