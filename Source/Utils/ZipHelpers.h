@@ -1,7 +1,7 @@
 #pragma once
 // Packing and unpacking of plain ZIP archives (deflate, or stored for data that does not shrink;
-// no password) with the settings and the error reporting the engines rely on. Entries are stored with "/" separators; folder names
-// handed in and out end with "/".
+// no password) with the settings and the error reporting the engines rely on. Entries are
+// stored with "/" separators; folder names handed in and out end with "/".
 //
 // Safety: an archive is outside input. Unpacking refuses, before anything is written, an
 // archive with an entry that is absolute, carries a drive or has a ".." component, or a
