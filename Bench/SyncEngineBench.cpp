@@ -1,15 +1,19 @@
 // Install and update speed and memory of TSyncEngine next to the svn command, over Apache httpd
 // with mod_dav_svn on 127.0.0.1.
 //
-//   bench_sync_engine run [--files N] [--mb M] [--change-pct P]
+//   bench_sync_engine run [--files N] [--mb M] [--changes P1,P2,...] [--small-mb S]
 //       builds a repository of N files (default 5000) totalling about M MB (default 300) of
-//       mixed sizes at r1, and r2 changing P percent of the files (default 1), serves it, then
+//       mixed sizes at r1, and one more revision per change level, each rewriting P percent of
+//       the files (default 0.1, 1 and 10), serves it, then
 //       - install: TSyncEngine.Install of r1 into an empty install folder, next to
 //         `svn checkout` of r1 followed by `cp -a` of the working copy;
-//       - update: TSyncEngine.Install of r2 over that installation (an update), next to
-//         `svn update` of the svn working copy to r2;
-//       each in its own child process; prints wall time, peak resident memory (wait4's
-//       ru_maxrss) and the time ratio engine / svn, and where the engine's time went.
+//       - one update per change level: TSyncEngine.Install of the next revision over the
+//         installation (an update), next to `svn update` of the svn working copy to it;
+//       then the same install and a 1% update on an application of N files and S MB (default
+//       M / 10), so the output shows whether the cost follows the change or the size.
+//       Each run is a child process; prints wall time, peak resident memory (wait4's
+//       ru_maxrss), bytes through Apache (its access log), the ratio engine / svn, and where the
+//       engine's time went.
 //   bench_sync_engine engine-install <url> <user> <password> <release> <revision> <timings-file>
 //       the engine side: one TSyncEngine.Install under the ORVOSTORE_ROOT and TMPDIR it is given.
 #include "ChildRun.h"
@@ -61,8 +65,9 @@ void WriteBytes(const std::string& file, const std::string& bytes)
 }
 
 // r1: N files of mixed sizes adding up to about totalBytes (many small, some medium, a few
-// large; half random, half text) in folders of 50; r2: every (100 / pct)-th file rewritten.
-void FillRepository(TSvnRepository& repo, int files, std::int64_t totalBytes, int changePct)
+// large; half random, half text) in folders of 50; then one revision per change level, each
+// rewriting every (100 / pct)-th file (at least one), shifted so that levels touch other files.
+void FillRepository(TSvnRepository& repo, int files, std::int64_t totalBytes, const std::vector<double>& changes)
 {
     std::mt19937_64 gen(12345);
     std::vector<double> weights;
@@ -88,14 +93,16 @@ void FillRepository(TSvnRepository& repo, int files, std::int64_t totalBytes, in
         actions.insert(actions.end(), {"put", file, nameOf(i)});
     }
     repo.Commit(actions, "bench content");
-    actions.clear();
-    const int step = std::max(1, 100 / std::max(1, changePct));
-    for (int i = step / 2; i < files; i += step) {
-        const std::string file = contentDir + "/c" + std::to_string(i);
-        WriteBytes(file, Content(gen, sizeOf(i), i + 1000000, i % 2 == 0));
-        actions.insert(actions.end(), {"put", file, nameOf(i)});
+    for (std::size_t level = 0; level < changes.size(); ++level) {
+        actions.clear();
+        const int step = std::max(1, static_cast<int>(100.0 / std::max(0.001, changes[level]) + 0.5));
+        for (int i = static_cast<int>((level * 7 + step / 2) % static_cast<std::size_t>(step)); i < files; i += step) {
+            const std::string file = contentDir + "/c" + std::to_string(level) + "_" + std::to_string(i);
+            WriteBytes(file, Content(gen, sizeOf(i), i + 1000000 * static_cast<int>(level + 1), i % 2 == 0));
+            actions.insert(actions.end(), {"put", file, nameOf(i)});
+        }
+        repo.Commit(actions, "bench change " + std::to_string(level));
     }
-    repo.Commit(actions, "bench change");
     fs::remove_all(contentDir);
 }
 
@@ -176,18 +183,102 @@ void PrintTimeline(const std::string& file)
     }
 }
 
-void PrintRow(const char* what, const TRun& svn, const TRun& engine)
+void PrintRow(const std::string& what, const TRun& svn, const TRun& engine, std::int64_t svnBytes,
+              std::int64_t engineBytes)
 {
-    std::printf("%-8s | svn %8.2f s %9ld KB | engine %8.2f s %9ld KB | ratio %6.3f\n", what, svn.Seconds, svn.PeakKb,
-                engine.Seconds, engine.PeakKb, engine.Seconds / svn.Seconds);
+    std::printf("%-14s | svn %7.2f s %8ld KB %11lld B | engine %7.2f s %8ld KB %11lld B | time %6.3f bytes %6.3f\n",
+                what.c_str(), svn.Seconds, svn.PeakKb, static_cast<long long>(svnBytes), engine.Seconds, engine.PeakKb,
+                static_cast<long long>(engineBytes), engine.Seconds / std::max(1e-6, svn.Seconds),
+                static_cast<double>(engineBytes) / static_cast<double>(std::max<std::int64_t>(1, svnBytes)));
     std::fflush(stdout);
+}
+
+std::vector<double> ParseChanges(const std::string& text)
+{
+    std::vector<double> out;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t to = text.find(',', from);
+        if (to == std::string::npos)
+            to = text.size();
+        out.push_back(std::stod(text.substr(from, to - from)));
+        from = to + 1;
+    }
+    return out;
+}
+
+// Install and the updates of one application, served by `server` as repository `name`; the
+// engine works under its own root below `work`. Returns the update times (seconds) per level.
+std::vector<double> RunApplication(TSvnHttpServer& server, const std::string& name, const std::string& work,
+                                   const std::string& self, int files, std::int64_t megabytes,
+                                   const std::vector<double>& changes, int& rc)
+{
+    const auto& o = server.Options();
+    const std::string url = server.Url(name);
+    const std::string base = work + "/" + name;
+    const std::string wcSvn = base + "/wc-svn", installSvn = base + "/install-svn";
+    const std::string root = base + "/engine-root";
+    fs::create_directories(root + "/tmp");
+    setenv("ORVOSTORE_ROOT", root.c_str(), 1);
+    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+    const std::vector<std::string> svnBase{"svn", "--non-interactive", "--no-auth-cache", "--config-dir",
+                                           work + "/svn-config", "--username", o.User, "--password", o.Password};
+    auto svnArgs = [&](std::vector<std::string> args) {
+        std::vector<std::string> all = svnBase;
+        all.insert(all.begin() + 1, args.begin(), args.end());
+        return all;
+    };
+    std::printf("\n== %s: %d files, %lld MB ==\n", name.c_str(), files, static_cast<long long>(megabytes));
+
+    std::int64_t mark = server.AccessLogBytes();
+    TRun checkout = RunChild(svnArgs({"checkout", "-q", "-r", "1", url + "@1", wcSvn}));
+    const std::int64_t checkoutBytes = server.AccessLogBytes() - mark;
+    TRun copy = RunChild({"cp", "-a", wcSvn, installSvn});
+    TRun svnInstall{checkout.Seconds + copy.Seconds, std::max(checkout.PeakKb, copy.PeakKb),
+                    checkout.ExitCode != 0 ? checkout.ExitCode : copy.ExitCode};
+    mark = server.AccessLogBytes();
+    TRun engineInstall =
+        RunChild({self, "engine-install", url, o.User, o.Password, "101", "1", base + "/timeline-install"});
+    const std::int64_t installBytes = server.AccessLogBytes() - mark;
+    if (svnInstall.ExitCode != 0 || engineInstall.ExitCode != 0) {
+        std::cerr << "install failed: svn " << svnInstall.ExitCode << ", engine " << engineInstall.ExitCode << "\n";
+        rc = 1;
+    }
+    std::printf("svn checkout %.2f s + cp -a %.2f s\n", checkout.Seconds, copy.Seconds);
+    PrintRow("install", svnInstall, engineInstall, checkoutBytes, installBytes);
+    PrintTimeline(base + "/timeline-install");
+
+    std::vector<double> times;
+    for (std::size_t level = 0; level < changes.size(); ++level) {
+        const std::string revision = std::to_string(level + 2);
+        const std::string release = std::to_string(102 + level);
+        mark = server.AccessLogBytes();
+        TRun svnUpdate = RunChild(svnArgs({"update", "-q", "-r", revision, wcSvn}));
+        const std::int64_t svnBytes = server.AccessLogBytes() - mark;
+        mark = server.AccessLogBytes();
+        const std::string timeline = base + "/timeline-update-" + revision;
+        TRun engineUpdate = RunChild({self, "engine-install", url, o.User, o.Password, release, revision, timeline});
+        const std::int64_t engineBytes = server.AccessLogBytes() - mark;
+        if (svnUpdate.ExitCode != 0 || engineUpdate.ExitCode != 0) {
+            std::cerr << "update failed: svn " << svnUpdate.ExitCode << ", engine " << engineUpdate.ExitCode << "\n";
+            rc = 1;
+        }
+        char label[32];
+        std::snprintf(label, sizeof label, "update %.1f%%", changes[level]);
+        PrintRow(label, svnUpdate, engineUpdate, svnBytes, engineBytes);
+        PrintTimeline(timeline);
+        times.push_back(engineUpdate.Seconds);
+    }
+    return times;
 }
 
 int Run(int argc, char** argv)
 {
     const int files = std::stoi(Arg(argc, argv, "--files", "5000"));
     const std::int64_t megabytes = std::stoll(Arg(argc, argv, "--mb", "300"));
-    const int changePct = std::stoi(Arg(argc, argv, "--change-pct", "1"));
+    const std::vector<double> changes = ParseChanges(Arg(argc, argv, "--changes", "0.1,1,10"));
+    const std::int64_t smallMegabytes =
+        std::stoll(Arg(argc, argv, "--small-mb", std::to_string(std::max<std::int64_t>(1, megabytes / 10))));
     const char* tmp = std::getenv("TMPDIR");
     std::string work = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvobench-XXXXXX";
     if (!mkdtemp(work.data()))
@@ -197,61 +288,20 @@ int Run(int argc, char** argv)
     int rc = 0;
     try {
         TSvnHttpServer server(work + "/apache");
-        std::cerr << "building repository (" << files << " files, " << megabytes << " MB, " << changePct
-                  << "% changed in r2)...\n";
-        FillRepository(server.Repository("app"), files, megabytes << 20, changePct);
+        std::cerr << "building repositories (" << files << " files, " << megabytes << " MB and " << smallMegabytes
+                  << " MB)...\n";
+        FillRepository(server.Repository("app"), files, megabytes << 20, changes);
+        FillRepository(server.Repository("small"), files, smallMegabytes << 20, {1.0});
         server.Repository("app").ServeAsWebUser();
+        server.Repository("small").ServeAsWebUser();
         server.Start();
-        const auto& o = server.Options();
-        const std::string url = server.Url("app");
-        const std::string wcSvn = work + "/wc-svn", installSvn = work + "/install-svn";
-        const std::string root = work + "/engine-root";
-        fs::create_directories(root + "/tmp");
-        setenv("ORVOSTORE_ROOT", root.c_str(), 1);
-        setenv("TMPDIR", (root + "/tmp").c_str(), 1);
-        const std::vector<std::string> svnBase{"svn", "--non-interactive", "--no-auth-cache", "--config-dir",
-                                               work + "/svn-config", "--username", o.User, "--password", o.Password};
-        auto svnArgs = [&](std::vector<std::string> args) {
-            std::vector<std::string> all = svnBase;
-            all.insert(all.begin() + 1, args.begin(), args.end());
-            return all;
-        };
-        std::printf("repository: %d files, %lld MB; r2 changes %d%% of the files\n", files,
-                    static_cast<long long>(megabytes), changePct);
-
-        // Install: svn checkout + cp -a, then the engine.
-        TRun checkout = RunChild(svnArgs({"checkout", "-q", "-r", "1", url + "@1", wcSvn}));
-        TRun copy = RunChild({"cp", "-a", wcSvn, installSvn});
-        TRun svnInstall{checkout.Seconds + copy.Seconds, std::max(checkout.PeakKb, copy.PeakKb),
-                        checkout.ExitCode != 0 ? checkout.ExitCode : copy.ExitCode};
-        const std::int64_t bytesBefore = server.AccessLogBytes();
-        TRun engineInstall =
-            RunChild({self, "engine-install", url, o.User, o.Password, "101", "1", work + "/timeline-install"});
-        const std::int64_t installBytes = server.AccessLogBytes() - bytesBefore;
-        if (svnInstall.ExitCode != 0 || engineInstall.ExitCode != 0) {
-            std::cerr << "install failed: svn " << svnInstall.ExitCode << ", engine " << engineInstall.ExitCode << "\n";
-            rc = 1;
-        }
-        std::printf("svn checkout %.2f s + cp -a %.2f s\n", checkout.Seconds, copy.Seconds);
-        PrintRow("install", svnInstall, engineInstall);
-        std::printf("    engine: %lld bytes through Apache\n", static_cast<long long>(installBytes));
-        PrintTimeline(work + "/timeline-install");
-
-        // Update to r2.
-        TRun svnUpdate = RunChild(svnArgs({"update", "-q", "-r", "2", wcSvn}));
-        const std::int64_t updateBefore = server.AccessLogBytes();
-        TRun engineUpdate =
-            RunChild({self, "engine-install", url, o.User, o.Password, "102", "2", work + "/timeline-update"});
-        const std::int64_t updateBytes = server.AccessLogBytes() - updateBefore;
-        if (svnUpdate.ExitCode != 0 || engineUpdate.ExitCode != 0) {
-            std::cerr << "update failed: svn " << svnUpdate.ExitCode << ", engine " << engineUpdate.ExitCode << "\n";
-            rc = 1;
-        }
-        PrintRow("update", svnUpdate, engineUpdate);
-        std::printf("    engine: %lld bytes through Apache (%.2f%% of the install)\n",
-                    static_cast<long long>(updateBytes), 100.0 * static_cast<double>(updateBytes) /
-                                                             static_cast<double>(std::max<std::int64_t>(1, installBytes)));
-        PrintTimeline(work + "/timeline-update");
+        const std::vector<double> large = RunApplication(server, "app", work, self, files, megabytes, changes, rc);
+        const std::vector<double> small = RunApplication(server, "small", work, self, files, smallMegabytes, {1.0}, rc);
+        for (std::size_t i = 0; i < changes.size(); ++i)
+            if (changes[i] == 1.0 && !small.empty())
+                std::printf("\nupdate of 1%%: %lld MB %.2f s, %lld MB %.2f s: ratio %.2f\n",
+                            static_cast<long long>(megabytes), large[i], static_cast<long long>(smallMegabytes),
+                            small[0], large[i] / std::max(1e-6, small[0]));
     } catch (const std::exception& e) {
         std::cerr << "bench failed: " << e.what() << "\n";
         rc = 1;
@@ -270,7 +320,7 @@ int main(int argc, char** argv)
         return EngineInstall(argv);
     if (mode == "run")
         return Run(argc, argv);
-    std::cerr << "usage: bench_sync_engine run [--files N] [--mb M] [--change-pct P]\n"
+    std::cerr << "usage: bench_sync_engine run [--files N] [--mb M] [--changes P1,P2,...] [--small-mb S]\n"
                  "       bench_sync_engine engine-install <url> <user> <password> <release> <revision> <timings>\n";
     return 2;
 }

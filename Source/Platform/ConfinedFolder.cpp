@@ -186,6 +186,35 @@ void TConfinedFolder::CreateSymlink(const std::string& rel, const std::string& t
     }
 }
 
+bool TConfinedFolder::LinkFile(const std::string& rel, const std::string& source)
+{
+    std::string name;
+    TUniqueFd dir(OpenParent(rel, "Nome di file vuoto", name));
+    std::string temp = TempNameFor(name);
+    int rc = linkat(AT_FDCWD, source.c_str(), dir.Get(), temp.c_str(), 0);
+    for (int attempt = 0; rc != 0 && errno == EEXIST && attempt < 100; ++attempt) {
+        temp = TempNameFor(name);
+        rc = linkat(AT_FDCWD, source.c_str(), dir.Get(), temp.c_str(), 0);
+    }
+    if (rc != 0) {
+        const int err = errno;
+        if (err == EXDEV || err == EPERM || err == EMLINK || err == EOPNOTSUPP || err == EACCES)
+            return false;
+        RaiseOsError("Impossibile creare il file", FRoot + rel, err);
+    }
+    if (renameat(dir.Get(), temp.c_str(), dir.Get(), name.c_str()) != 0) {
+        const int err = errno;
+        unlinkat(dir.Get(), temp.c_str(), 0);
+        RaiseOsError("Impossibile sostituire il file", FRoot + rel, err);
+    }
+    // Renaming a name over another name of the same file changes nothing: the temporary name
+    // would stay behind.
+    struct stat st {};
+    if (fstatat(dir.Get(), temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        unlinkat(dir.Get(), temp.c_str(), 0);
+    return true;
+}
+
 int TConfinedFolder::OpenParent(const std::string& rel, std::string& name, int& error) const
 {
     error = 0;

@@ -58,6 +58,11 @@ public:
     std::unique_ptr<TNewFile> CreateFile(const std::string& rel);
     // Creates (or replaces) a symbolic link at `rel` pointing to `target`.
     void CreateSymlink(const std::string& rel, const std::string& target);
+    // Makes `rel` a second name (hard link) of the regular file `source`, replacing what stands
+    // at `rel` in one step; a link at `source` is not followed. False, with nothing changed, when
+    // the file system cannot give the file a second name there (another file system, links not
+    // allowed): the caller copies then. Raises EOSError for any other failure.
+    bool LinkFile(const std::string& rel, const std::string& source);
 
     // Removes the entry at `rel` when it is not a folder (a file, or a link as a link). True when
     // it is gone afterwards (also when it was missing); false when a folder stands there, when a

@@ -4,7 +4,10 @@
 #include "Session/SetupType.h"
 #include "Session/WorkingFolders.h"
 #include "Platform/TestStopPoint.h"
+#include "Platform/UniqueFd.h"
 #include "Syncronize/FilesInfo.h"
+#include "Syncronize/PristineLinks.h"
+#include "Syncronize/WorkingCopyEntries.h"
 #include "Syncronize/WebCDDispatch.h"
 #include "Transfer/SvnDiff.h"
 #include "Transfer/SvnEngine.h"
@@ -17,7 +20,11 @@
 #include "Utils/XmlText.h"
 #include "Utils/ZipHelpers.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -113,6 +120,7 @@ void TSyncEngine::SyncronizeAppInfo(const TAppInfo& AAppInfo)
 std::string TSyncEngine::CacheSetupDir() const { return GetCacheSetupDir(*FContext); }
 std::string TSyncEngine::SetupDir() const { return FAppInfo.SetupDir(CacheSetupDir()); }
 std::string TSyncEngine::SetupDirUpdater() const { return FAppInfo.SetupDirUpdater(CacheSetupDir()); }
+std::string TSyncEngine::TransferMarkName() const { return SetupDir() + "~Transfer.start"; }
 
 void TSyncEngine::Log(int AStep, const std::string& AInfo) const
 {
@@ -286,6 +294,22 @@ void TSyncEngine::FillFileList(TFileList& AList)
         if (FIsInstallBoot || AList.Count() > 0)
             return;
     }
+    // An update needs no listing from the server: before its transfer the installed list
+    // describes the working copy, afterwards the working copy's own database does.
+    if (FSyncOp == TSyncOp::sncopUpdate || FSyncOp == TSyncOp::sncopRepair) {
+        if (FSyncState >= TSyncState::syncDownload) {
+            if (ListWorkingCopyEntries(SetupDir(), AList))
+                return;
+        } else {
+            try {
+                LoadFileList(AList, false);
+            } catch (const std::exception&) {
+                AList.Clear();
+            }
+            if (!AList.IsEmpty())
+                return;
+        }
+    }
     auto engine = NewSvnEngine();
     engine->OnProgress = [&AList](const TProgressInfo& AInfo) {
         try {
@@ -437,6 +461,14 @@ bool TSyncEngine::SvnRepair()
     };
     if (Cancelled())
         return false;
+    // Most working files are their pristine copies: they get a second name of it, and the
+    // library's repair only rebuilds the files that need translating.
+    LinkPlainWorkingFiles(SetupDir(), [this] {
+        Platform::TestStopPoint("linking");
+        ForwardProgress(TProgressInfo{});
+    });
+    if (Cancelled())
+        return false;
     if (engine->Repair()) {
         SetProgressPerc(entries);
         FSyncState = TSyncState::syncSvnRepair;
@@ -467,6 +499,8 @@ void TSyncEngine::RunTransfer(std::int64_t ATotal, bool AIsUpdate)
     if (ok) {
         CheckSvnSync();
         FSyncState = TSyncState::syncDownload;
+        if (AIsUpdate)
+            FLists.ForgetFileList(); // the list of the new revision is read from the working copy
         FDownLoadSvn = false;
         FPercByBytes = false;
         SetProgressPerc(ATotal);
@@ -506,11 +540,20 @@ void TSyncEngine::SvnUpdate()
         SvnRepair()) {
         if (FSyncOp == TSyncOp::sncopRepair) {
             FSyncState = TSyncState::syncDownload;
+            FLists.ForgetFileList(); // from now on read from the repaired working copy
             Log(stlgSvnDownLoad);
             return;
         }
         FileList();
         FileUpdate();
+        // Laid down once, before the first attempt of this transfer: a resumed transfer keeps
+        // the first mark, so the files an interrupted attempt wrote still count as changed.
+        std::error_code markError;
+        if (!fs::exists(fs::symlink_status(TransferMarkName(), markError))) {
+            Platform::TUniqueFd mark(open(TransferMarkName().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!mark.Valid())
+                throw EOSError("\"" + TransferMarkName() + "\": " + std::strerror(errno), errno);
+        }
         const std::int64_t total = FilesUpdateSize();
         FPercByBytes = true;
         RaiseBefore(OnBeforeSvnSync, total, "Download in corso...");
@@ -545,14 +588,25 @@ bool TSyncEngine::SaveSvnDir()
     DeleteUpdateInfo(true);
     const int count = CountFiles(svnDir);
     RaiseBefore(OnInitProgressBar, 2 * static_cast<std::int64_t>(count), "Salvataggio informazioni di installazione in corso...");
-    int zipped = 0;
-    const bool ok = ZipFiles(
-        FAppInfo.AppUpdateInfoName(true, CacheSetupDir()), files, SetupDir(),
+    int zipped = 0, reused = 0;
+    // An update starts from the installed archive: its pristine copies are named by their
+    // checksum, so an entry of the same name and size is taken over as it is stored, and only
+    // what the transfer brought is read and packed.
+    const std::string base = FSyncOp == TSyncOp::sncopUpdate || FSyncOp == TSyncOp::sncopRepair
+                                 ? FAppInfo.AppUpdateInfoName(false)
+                                 : std::string();
+    const bool ok = ZipFilesReusing(
+        FAppInfo.AppUpdateInfoName(true, CacheSetupDir()), base,
+        [](const std::string& AName) {
+            return AName.rfind(".svn/pristine/", 0) == 0 && AName.size() > 9 &&
+                   AName.compare(AName.size() - 9, 9, ".svn-base") == 0;
+        },
+        files, SetupDir(),
         [this](const std::string&, std::int64_t) {
             Platform::TestStopPoint("zipping");
             ForwardProgress(TProgressInfo{});
         },
-        nullptr, FDoCancel, zipped);
+        nullptr, FDoCancel, zipped, reused);
     if (!ok)
         return false;
     // Recorded before the administrative folder goes: a run killed while it is deleted must not

@@ -174,9 +174,19 @@ protected:
     bool CheckInstalledVersion();
     void CompleteInstall();
     void PrepareInstallDir();
-    void CopyInstallFiles();
-    // Removes the entries of `list` (read and checked beforehand) from the installation.
-    void UninstallFiles(const TAppInfo& AInstalled, const TFileList& list);
+    // Fills the install folder from the cache working copy. ASameApp: an update or repair of the
+    // application installed there (nothing was removed before); an update then writes only the
+    // files its transfer changed or that are missing.
+    void CopyInstallFiles(bool ASameApp);
+    // The install folder holds this application (same program and family) with its file list,
+    // and the operation is an update or a repair.
+    bool SameAppFilesInstalled() const;
+    // A file in the cache working copy laid down just before an update's transfer: the files the
+    // transfer writes are not older than it.
+    std::string TransferMarkName() const;
+    // Removes the entries of `list` (read and checked beforehand) from the installation; with
+    // AKeep, only those AKeep does not hold, and the installation information stays.
+    void UninstallFiles(const TAppInfo& AInstalled, const TFileList& list, const TFileList* AKeep = nullptr);
     void EndOfRun(int AEndStep);
 
     // ---- Data files of offline packages and web packages ----
@@ -206,7 +216,7 @@ protected:
     TSyncSizeSource SizeSource() const;
     bool InstallDirHasFiles() const;
     bool AllInfoFilesInstalled() const;
-    void UninstallCore(bool AInInstalling);
+    void UninstallCore(bool AInInstalling, const TFileList* AKeep = nullptr);
 
     std::unique_ptr<TSvnEngine> FSvnEngine;
     const std::shared_ptr<const TJobContext> FContext;

@@ -13,6 +13,7 @@
 #include "Platform/TestStopPoint.h"
 #include "Syncronize/AppRegistry.h"
 #include "Syncronize/FilesInfo.h"
+#include "Syncronize/InstallFileCopy.h"
 #include "Syncronize/StarMenuInfo.h"
 #include "Syncronize/UninstallInfo.h"
 #include "Base/Exceptions.h"
@@ -45,75 +46,6 @@ bool IsFile(const std::string& path)
 {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
-}
-
-// Copies one entry of the cache working copy into the confined target at `rel`: a file with its
-// permission bits, a symbolic link as a link (its text unchanged), a folder as a folder. Nothing
-// is ever written through a link of the target. Raises EOSError.
-void CopyEntry(Platform::TConfinedFolder& ATarget, const std::string& ASource, const std::string& ARel)
-{
-    struct stat st {};
-    if (lstat(ASource.c_str(), &st) != 0)
-        throw EOSError("\"" + ASource + "\": " + std::strerror(errno), errno);
-    if (S_ISLNK(st.st_mode)) {
-        std::error_code ec;
-        const fs::path target = fs::read_symlink(ASource, ec);
-        if (ec)
-            throw EOSError("\"" + ASource + "\": " + ec.message(), ec.value());
-        ATarget.RemoveFile(ARel);
-        ATarget.CreateSymlink(ARel, target.string());
-        return;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ATarget.MakeFolders(ARel);
-        return;
-    }
-    if (!S_ISREG(st.st_mode))
-        return; // fifos, sockets, devices have no place in an installation
-    const Platform::TUniqueFd source(open(ASource.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!source.Valid())
-        throw EOSError("\"" + ASource + "\": " + std::strerror(errno), errno);
-    const int fd = source.Get();
-    auto file = ATarget.CreateFile(ARel);
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = read(fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EOSError("\"" + ASource + "\": " + std::strerror(errno), errno);
-        }
-        if (n == 0)
-            break;
-        file->Write(buffer.data(), static_cast<std::size_t>(n));
-    }
-    file->Commit(st.st_mode & 0777, 0);
-}
-
-// Copies the tree below ASourceFolder into the confined target under ARelBase, links as links.
-void CopyTreeConfined(Platform::TConfinedFolder& ATarget, const std::string& ASourceFolder, const std::string& ARelBase,
-                      const TACstProgressEvent& AOnFile)
-{
-    ATarget.MakeFolders(ARelBase);
-    std::error_code ec;
-    for (fs::directory_iterator it(ASourceFolder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::string rel = ARelBase + "/" + name;
-        const std::string source = ASourceFolder + name;
-        if (it->symlink_status(ec).type() == fs::file_type::directory) {
-            CopyTreeConfined(ATarget, source + "/", rel, AOnFile);
-            continue;
-        }
-        CopyEntry(ATarget, source, rel);
-        if (AOnFile) {
-            TProgressInfo info;
-            info.Path = ATarget.Root() + ARelBase + "/";
-            info.FileInfo = name;
-            AOnFile(info);
-        }
-    }
-    if (ec)
-        throw EOSError("\"" + ASourceFolder + "\": " + ec.message(), ec.value());
 }
 
 std::string ParentOf(const std::string& rel)
@@ -323,16 +255,34 @@ void TSyncEngine::PrepareInstallDir()
         return;
     const std::string updater = SetupDirUpdater();
     RunScript("BeforeInstallFiles", "-BI", updater, updater, updater, ScriptContext(FAppInfo));
-    if (InstallDirHasFiles())
-        UninstallCore(true);
-    CopyInstallFiles();
+    // An update or a repair of the application installed here keeps the program whole: the new
+    // and changed files go in first, then the old registration and only the files the new
+    // revision no longer has go. Anything else installed here is removed before the copy.
+    const bool sameApp = InstallDirHasFiles() && SameAppFilesInstalled();
+    if (sameApp) {
+        CopyInstallFiles(true);
+        Platform::TestStopPoint("files-put");
+        UninstallCore(true, &FileList());
+    } else {
+        if (InstallDirHasFiles())
+            UninstallCore(true);
+        CopyInstallFiles(false);
+    }
     {
         Platform::TConfinedFolder target(FAppInfo.InstallDir(), true);
         try {
-            CopyTreeConfined(target, updater, ".InstallInfo", OnProgress ? TACstProgressEvent([this](const TProgressInfo& AInfo) {
-                                                                  ForwardProgress(AInfo);
-                                                              })
-                                                                         : TACstProgressEvent());
+            // "Install.info" last: until it is there the installed record is the old one, so a
+            // run killed meanwhile removes the old registration again (the old files are gone
+            // already: they go before this copy).
+            PutInstallTree(target, updater, ".InstallInfo",
+                           OnProgress ? TACstProgressEvent([this](const TProgressInfo& AInfo) { ForwardProgress(AInfo); })
+                                      : TACstProgressEvent(),
+                           "Install.info", sameApp,
+                           // What the engine wrote itself and never writes again: the archive
+                           // of the working copy is large and need not be copied byte by byte.
+                           [this](const std::string& AName) {
+                               return AName == "Update.info" || AName == InstallerCopyName(FAppInfo);
+                           });
         } catch (const std::exception& e) {
             throw ESyncEngineException(std::string("Impossibile salvare le informazioni di installazione!\r\n") + e.what(),
                                        secInstallFailed);
@@ -343,7 +293,47 @@ void TSyncEngine::PrepareInstallDir()
     Log(stlgSyncPrepareInstallDir);
 }
 
-void TSyncEngine::CopyInstallFiles()
+bool TSyncEngine::SameAppFilesInstalled() const
+{
+    if (FSyncOp != TSyncOp::sncopUpdate && FSyncOp != TSyncOp::sncopRepair)
+        return false;
+    if (!IsFile(FAppInfo.AppFilesInfoName(false)))
+        return false;
+    try {
+        return FAppInfo.AppIsEqualProductVers();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+namespace {
+
+// Whether the install folder's copy of a file of the new revision must be written again in an
+// update: it is missing or of another kind or size, the transfer wrote the cache's file (its
+// time is not older than the mark laid down before the transfer), or the old revision did not
+// have it (a file of the user's with the same name gives way to the application's).
+bool NeedsPut(const std::string& ASource, const std::string& ATarget, const timespec& AMark, bool AWasInstalled)
+{
+    struct stat source {}, target {};
+    if (!AWasInstalled || lstat(ASource.c_str(), &source) != 0 || lstat(ATarget.c_str(), &target) != 0)
+        return true;
+    if ((source.st_mode & S_IFMT) != (target.st_mode & S_IFMT))
+        return true;
+    if (S_ISREG(source.st_mode) && source.st_size != target.st_size)
+        return true;
+    const timespec& t = source.st_mtim;
+    return t.tv_sec > AMark.tv_sec || (t.tv_sec == AMark.tv_sec && t.tv_nsec >= AMark.tv_nsec);
+}
+
+bool IsInstallInfoEntry(const std::string& ARel)
+{
+    constexpr const char* folder = ".InstallInfo/";
+    return ARel.size() > std::strlen(folder) && SameText(ARel.substr(0, std::strlen(folder)), folder);
+}
+
+} // namespace
+
+void TSyncEngine::CopyInstallFiles(bool ASameApp)
 {
     TFileList& list = FileList();
     RaiseBefore(OnInitInstallFile, list.Count(), "Installazione in corso file di programma...");
@@ -351,7 +341,21 @@ void TSyncEngine::CopyInstallFiles()
     const std::string setupDir = SetupDir();
     Platform::TConfinedFolder target(installDir, true);
     target.RemoveAbandonedFiles(); // an earlier copy that was killed half-way
+    // An update writes only what its transfer changed; the mark is missing when there was no
+    // transfer (a repair) or the cache came from elsewhere, and then every file is written.
+    TFileList installed;
+    struct stat mark {};
+    bool onlyChanged = ASameApp && FSyncOp == TSyncOp::sncopUpdate && lstat(TransferMarkName().c_str(), &mark) == 0 &&
+                       S_ISREG(mark.st_mode);
+    if (onlyChanged) {
+        try {
+            LoadFileListForRemoval(FAppInfo.AppFilesInfoName(false), installed);
+        } catch (const std::exception&) {
+            onlyChanged = false;
+        }
+    }
     // What this copy made, removed again when it fails: a failed copy leaves no partial program.
+    // Files that stood there before stay (an update in progress is completed by the next run).
     std::vector<std::string> madeFolders;
     std::vector<std::string> copiedFiles;
     const auto removeCopied = [&] {
@@ -380,34 +384,50 @@ void TSyncEngine::CopyInstallFiles()
             continue;
         const std::string rel = WithoutTrailingSlashes(entry.Key);
         const std::string source = setupDir + rel;
+        // Over the same application the installation information (the repository's hooks with
+        // it) is replaced as a whole after the old registration has gone, whose hooks are the
+        // old ones.
+        if (ASameApp && IsInstallInfoEntry(rel))
+            continue;
         try {
             ForwardProgress(entry.Info);
         } catch (...) {
             removeCopied();
             throw;
         }
+        if (onlyChanged && !NeedsPut(source, installDir + rel, mark.st_mtim, installed.IndexOf(entry.Key) >= 0)) {
+            Platform::TestStopPoint("copying");
+            continue;
+        }
+        std::error_code existsError;
+        const bool existed = fs::exists(fs::symlink_status(installDir + rel, existsError));
         try {
-            CopyEntry(target, source, rel);
+            // The cache working copy is never written after the transfer, so its files can
+            // simply get a second name in the install folder.
+            PutInstallEntry(target, source, rel, true);
         } catch (const std::exception& first) {
             const EOSError* os = dynamic_cast<const EOSError*>(&first);
             const bool diskFull = os && IsDiskFullErrno(os->ErrorCode());
-            target.RemoveFile(rel);
+            if (!existed)
+                target.RemoveFile(rel);
             try {
                 if (diskFull)
                     throw; // waiting frees no space
                 Sleep(200);
-                CopyEntry(target, source, rel);
+                PutInstallEntry(target, source, rel, false);
             } catch (const std::exception& e) {
                 const EOSError* last = dynamic_cast<const EOSError*>(&e);
                 const bool full = last && IsDiskFullErrno(last->ErrorCode());
-                target.RemoveFile(rel);
+                if (!existed)
+                    target.RemoveFile(rel);
                 removeCopied();
                 throw ESyncEngineException("Impossibile completare l'installazione!\r\nFrom: " + source +
                                                "\r\nTo: " + installDir + rel + "\r\n" + e.what(),
                                            full ? last->ErrorCode() : secInstallFailed);
             }
         }
-        copiedFiles.push_back(rel);
+        if (!existed)
+            copiedFiles.push_back(rel);
         Platform::TestStopPoint("copying");
     }
 }
@@ -421,7 +441,7 @@ void TSyncEngine::Uninstall(bool AInInstalling)
     }
 }
 
-void TSyncEngine::UninstallCore(bool AInInstalling)
+void TSyncEngine::UninstallCore(bool AInInstalling, const TFileList* AKeep)
 {
     const std::string installInfo = FAppInfo.AppInstallInfoName(false);
     std::error_code statusError;
@@ -499,7 +519,7 @@ void TSyncEngine::UninstallCore(bool AInInstalling)
         fs::remove(afterScript, ec);
         fs::copy_file(updater + "AfterUninstallFiles", afterScript, fs::copy_options::overwrite_existing, ec);
     }
-    UninstallFiles(installed, files);
+    UninstallFiles(installed, files, AKeep);
     if (!AInInstalling && IsFile(afterScript)) {
         PrepareScriptFile(afterScript);
         RunScriptFile(afterScript, cacheSetupDir, context);
@@ -508,7 +528,7 @@ void TSyncEngine::UninstallCore(bool AInInstalling)
     }
 }
 
-void TSyncEngine::UninstallFiles(const TAppInfo& AInstalled, const TFileList& list)
+void TSyncEngine::UninstallFiles(const TAppInfo& AInstalled, const TFileList& list, const TFileList* AKeep)
 {
     RaiseBefore(OnInitUninstallFile, list.Count(), "Disinstallazione in corso file di programma...");
     const std::string installDir = AInstalled.InstallDir();
@@ -521,18 +541,24 @@ void TSyncEngine::UninstallFiles(const TAppInfo& AInstalled, const TFileList& li
             if (entry.Info.IsDir || Trim(entry.Info.FileInfo).empty())
                 continue;
             ForwardProgress(entry.Info);
-            folder.RemoveFile(WithoutTrailingSlashes(entry.Key));
             Platform::TestStopPoint("removing");
+            if (AKeep && AKeep->IndexOf(entry.Key) >= 0)
+                continue;
+            folder.RemoveFile(WithoutTrailingSlashes(entry.Key));
         }
         for (const TFileListEntry& entry : list) {
             if (!entry.Info.IsDir || Trim(entry.Info.FileInfo).empty())
                 continue;
             ForwardProgress(entry.Info);
+            if (AKeep && AKeep->IndexOf(entry.Key) >= 0)
+                continue;
             for (std::string rel = WithoutTrailingSlashes(entry.Key); !rel.empty(); rel = ParentOf(rel))
                 if (!folder.RemoveEmptyFolder(rel))
                     break;
         }
     }
+    if (AKeep)
+        return; // the installation stays: its information is replaced by the new one
     const std::string updater = AInstalled.InstallDirUpdater();
     if (fs::exists(fs::symlink_status(updater.substr(0, updater.size() - 1), ec)))
         DeleteFolderTree(updater);

@@ -68,6 +68,9 @@ public:
 
     // Frees both lists and resets both sizes to 0.
     void Empty();
+    // Frees FileList only: its source makes it anew at the next use (the working copy moved to
+    // another revision).
+    void ForgetFileList() { FFileList.reset(); }
 
 private:
     TFileListSource FFileListSource;

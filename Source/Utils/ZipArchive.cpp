@@ -152,7 +152,7 @@ std::int64_t TZipArchive::AddFolder(const std::string& name, std::uint32_t permi
 }
 
 std::int64_t TZipArchive::AddFile(const std::string& name, TZipSource source, std::uint32_t unixMode,
-                                  std::time_t mtime)
+                                  std::time_t mtime, bool compress)
 {
     const zip_int64_t index = zip_file_add(FZip, name.c_str(), source.Get(), NameFlags(name) | ZIP_FL_OVERWRITE);
     if (index < 0)
@@ -160,10 +160,34 @@ std::int64_t TZipArchive::AddFile(const std::string& name, TZipSource source, st
     source.Release(); // the archive owns it now
     // Deflate at its fastest level: archives of administrative folders run to hundreds of
     // megabytes and are written on every update, where the time matters more than the size.
-    if (zip_set_file_compression(FZip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) != 0)
+    if (zip_set_file_compression(FZip, static_cast<zip_uint64_t>(index), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                                 compress ? 1 : 0) != 0)
         Raise("impossibile impostare la compressione di " + name);
     SetAttributes(index, unixMode << 16, mtime);
     return index;
+}
+
+std::int64_t TZipArchive::AddRawFrom(const std::string& name, const TZipArchive& base, std::int64_t index,
+                                     std::uint32_t unixMode, std::time_t mtime)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(base.FZip, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_COMP_METHOD))
+        base.Raise("impossibile leggere una voce dell'archivio");
+    zip_source_t* raw = zip_source_zip(FZip, base.FZip, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED, 0, -1);
+    if (!raw)
+        Raise("impossibile riprendere la voce " + name);
+    TZipSource source(raw);
+    const zip_int64_t added = zip_file_add(FZip, name.c_str(), source.Get(), NameFlags(name) | ZIP_FL_OVERWRITE);
+    if (added < 0)
+        Raise("impossibile aggiungere il file " + name + " all'archivio");
+    source.Release();
+    // The same method as the stored bytes: libzip then copies them without unpacking.
+    if (zip_set_file_compression(FZip, static_cast<zip_uint64_t>(added), static_cast<zip_int32_t>(st.comp_method), 0) != 0)
+        Raise("impossibile impostare la compressione di " + name);
+    SetAttributes(added, unixMode << 16, mtime);
+    return added;
 }
 
 void TZipArchive::Close()

@@ -72,8 +72,13 @@ public:
     void ReadEntry(std::int64_t index, const std::function<void(const char*, std::size_t)>& sink) const;
 
     std::int64_t AddFolder(const std::string& name, std::uint32_t permissions, std::time_t mtime);
+    // A file entry; `compress` false stores the bytes as they are (for data that does not shrink).
     std::int64_t AddFile(const std::string& name, TZipSource source, std::uint32_t unixMode,
-                         std::time_t mtime);
+                         std::time_t mtime, bool compress = true);
+    // Entry `index` of `base` under `name`, copied as its stored bytes: neither unpacked nor
+    // packed again. `base` must stay open until this archive is closed.
+    std::int64_t AddRawFrom(const std::string& name, const TZipArchive& base, std::int64_t index,
+                            std::uint32_t unixMode, std::time_t mtime);
 
     // Writes the archive. On failure the handle stays open (and is discarded when dropped).
     void Close();

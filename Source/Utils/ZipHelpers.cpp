@@ -8,7 +8,12 @@
 #include "Utils/ZipArchive.h"
 #include "Utils/ZipPacking.h"
 
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <exception>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace OrvoStore {
@@ -16,8 +21,10 @@ namespace {
 
 constexpr std::int64_t MaxSymlinkTarget = 4096;
 
-// Reads the whole archive back, checksums included; raises when any part cannot be read.
-void VerifyArchive(const std::string& path, std::int64_t expectedEntries)
+// Reads the archive back, checksums included, except the entries named in `taken` (copied as
+// they were stored in an archive that was read in full before); raises when any part cannot be
+// read.
+void VerifyArchive(const std::string& path, std::int64_t expectedEntries, const std::set<std::string>& taken)
 {
     TZipArchive archive = TZipArchive::OpenRead(path, true);
     const std::int64_t count = archive.Count();
@@ -25,7 +32,36 @@ void VerifyArchive(const std::string& path, std::int64_t expectedEntries)
         throw EAcException("ZIP: l'archivio \"" + path + "\" contiene " + std::to_string(count) +
                            " voci invece di " + std::to_string(expectedEntries));
     for (std::int64_t i = 0; i < count; ++i)
-        archive.ReadEntry(i, [](const char*, std::size_t) {});
+        if (taken.empty() || taken.count(archive.Entry(i).Name) == 0)
+            archive.ReadEntry(i, [](const char*, std::size_t) {});
+}
+
+// Whether a file's bytes are worth deflating: files of a few kilobytes always are; for larger
+// ones the spread of the byte values in their first 64 KB decides (compressed, encrypted or
+// random data uses nearly all 256 values evenly and gains nothing but costs the most time).
+bool WorthCompressing(const TPackItem& item)
+{
+    if (item.Kind != TPackKind::File || item.Size < 8192)
+        return true;
+    std::FILE* f = std::fopen(item.FullPath.c_str(), "rb");
+    if (!f)
+        return true; // the source reports the error when libzip reads it
+    std::vector<unsigned char> sample(65536);
+    const std::size_t n = std::fread(sample.data(), 1, sample.size(), f);
+    std::fclose(f);
+    if (n < 4096)
+        return true;
+    std::array<std::size_t, 256> counts{};
+    for (std::size_t i = 0; i < n; ++i)
+        ++counts[sample[i]];
+    double entropy = 0;
+    for (const std::size_t c : counts) {
+        if (c == 0)
+            continue;
+        const double p = static_cast<double>(c) / static_cast<double>(n);
+        entropy -= p * std::log2(p);
+    }
+    return entropy < 7.5; // bits per byte; 8 is incompressible
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -149,7 +185,18 @@ bool ZipFiles(const std::string& AZipName, const std::vector<std::string>& AFile
               const TZipUpdateEvent& AOnUpdate, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
               int& ACount)
 {
+    int reused = 0;
+    return ZipFilesReusing(AZipName, {}, nullptr, AFiles, ARootDir, AOnUpdate, AOnEnd, AOnCancel, ACount, reused);
+}
+
+bool ZipFilesReusing(const std::string& AZipName, const std::string& ABaseZip,
+                     const std::function<bool(const std::string&)>& AIsNamedByContent,
+                     const std::vector<std::string>& AFiles, const std::string& ARootDir,
+                     const TZipUpdateEvent& AOnUpdate, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
+                     int& ACount, int& AReused)
+{
     ACount = 0;
+    AReused = 0;
     if (AFiles.empty())
         return true;
     std::unique_ptr<TZip> zip = NewZip(AZipName);
@@ -166,11 +213,32 @@ bool ZipFiles(const std::string& AZipName, const std::vector<std::string>& AFile
         if (plan.Items().empty())
             return true;
 
+        // The earlier archive, when there is one to take entries from: name -> (index, size).
+        std::optional<TZipArchive> base;
+        std::map<std::string, std::pair<std::int64_t, std::int64_t>> baseEntries;
+        if (!ABaseZip.empty() && AIsNamedByContent) {
+            try {
+                base.emplace(TZipArchive::OpenRead(ABaseZip));
+                const std::int64_t count = base->Count();
+                for (std::int64_t i = 0; i < count; ++i) {
+                    const TZipEntryInfo info = base->Entry(i);
+                    const bool regular = !info.IsDir && !info.IsSymlink &&
+                                         (!info.HasUnixMode || (info.UnixMode & ZipMode::TypeMask) == ZipMode::Regular);
+                    if (regular && AIsNamedByContent(info.Name))
+                        baseEntries.emplace(info.Name, std::make_pair(i, info.Size));
+                }
+            } catch (const std::exception&) {
+                base.reset(); // an unreadable earlier archive: everything is packed anew
+                baseEntries.clear();
+            }
+        }
+
         TPackContext context;
         context.OnUpdate = zip->OnUpdate;
         context.OnCancel = AOnCancel;
         TZipArchive archive = TZipArchive::Create(zip->ZipName);
         int files = 0;
+        std::set<std::string> taken;
         for (const TPackItem& item : plan.Items()) {
             switch (item.Kind) {
             case TPackKind::Folder:
@@ -181,11 +249,22 @@ bool ZipFiles(const std::string& AZipName, const std::vector<std::string>& AFile
                                 item.MTime);
                 ++files;
                 break;
-            case TPackKind::File:
-                archive.AddFile(item.EntryName, NewFileEntrySource(context, item), ZipMode::Regular | item.Permissions,
-                                item.MTime);
+            case TPackKind::File: {
+                const auto found = baseEntries.find(item.EntryName);
+                if (found != baseEntries.end() && found->second.second == item.Size) {
+                    archive.AddRawFrom(item.EntryName, *base, found->second.first, ZipMode::Regular | item.Permissions,
+                                       item.MTime);
+                    taken.insert(item.EntryName);
+                    ++AReused;
+                    if (context.OnUpdate)
+                        context.OnUpdate(item.EntryName, item.Size);
+                } else {
+                    archive.AddFile(item.EntryName, NewFileEntrySource(context, item),
+                                    ZipMode::Regular | item.Permissions, item.MTime, WorthCompressing(item));
+                }
                 ++files;
                 break;
+            }
             }
         }
         try {
@@ -199,7 +278,7 @@ bool ZipFiles(const std::string& AZipName, const std::vector<std::string>& AFile
             throw;
         }
         ACount = files;
-        VerifyArchive(zip->ZipName, static_cast<std::int64_t>(plan.Items().size()));
+        VerifyArchive(zip->ZipName, static_cast<std::int64_t>(plan.Items().size()), taken);
         if (zip->OnEnd)
             zip->OnEnd();
         return true;

@@ -1,7 +1,7 @@
 #pragma once
-// Packing and unpacking of plain ZIP archives (deflate, no password) with the settings and the
-// error reporting the engines rely on. Entries are stored with "/" separators; folder names
-// handed in and out end with "/".
+// Packing and unpacking of plain ZIP archives (deflate, or stored for data that does not shrink;
+// no password) with the settings and the error reporting the engines rely on. Entries are
+// stored with "/" separators; folder names handed in and out end with "/".
 //
 // Safety: an archive is outside input. Unpacking refuses, before anything is written, an
 // archive with an entry that is absolute, carries a drive or has a ".." component, or a
@@ -63,6 +63,17 @@ bool ZipFiles(const std::string& AZipName, const std::vector<std::string>& AFile
               const TZipUpdateEvent& AOnUpdate, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
               int& ACount);
 
+// ZipFiles that takes entries over from the earlier archive ABaseZip: a file whose entry name
+// AIsNamedByContent accepts (its name says its content, as a checksum does) and that ABaseZip
+// holds under the same name and size is copied as its stored bytes, neither read from disk nor
+// packed again, and not read back (ABaseZip is an archive that was unpacked in full, checksums
+// checked, before). An unreadable ABaseZip only means that nothing is taken over. AReused
+// receives the number of entries taken over; AOnUpdate is called for them as well.
+bool ZipFilesReusing(const std::string& AZipName, const std::string& ABaseZip,
+                     const std::function<bool(const std::string&)>& AIsNamedByContent,
+                     const std::vector<std::string>& AFiles, const std::string& ARootDir,
+                     const TZipUpdateEvent& AOnUpdate, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
+                     int& ACount, int& AReused);
 // Unpacks every entry of AZipName into ATargetDir, folders first, replacing existing files (each
 // file is written aside and then moved into place, so an interrupted run never leaves half a
 // file). AEntryCount receives the number of entries and AOnBefore is called with it and an empty

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -249,6 +250,41 @@ TEST(PackTool, BuiltSetupCarriesTheNotificationLibraryArchive)
     int entries = 0, unzipped = 0;
     ASSERT_TRUE(UnzipAll(InTest("lib.zip"), InTest("lib/"), entries, nullptr, nullptr, nullptr, unzipped));
     EXPECT_EQ(OrvoTest::ReadFile(InTest("lib/") + names.at(0)), OrvoTest::ReadFile(ORVOSTORE_NOTIFY_LIB));
+}
+
+// The template carries no debug information (every start copies it and every installation keeps
+// a copy); that lies beside it, named by the template's debug link. It was stripped before its
+// resource was added, and a setup packed from it reads all its resources.
+TEST(PackTool, TemplateIsStrippedWithItsDebugInformationBesideIt)
+{
+    const auto sections = [](const std::string& AFile) {
+        std::string out;
+        if (FILE* pipe = ::popen(("readelf -S -W '" + AFile + "' 2>&1").c_str(), "r")) {
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                out.append(buffer, n);
+            ::pclose(pipe);
+        }
+        return out;
+    };
+    const std::string setup = sections(ORVOSTORE_SETUP_EXE);
+    ASSERT_NE(setup.find(".text"), std::string::npos) << setup;
+    EXPECT_EQ(setup.find(".debug_info"), std::string::npos);
+    EXPECT_EQ(setup.find(".symtab"), std::string::npos);
+    EXPECT_NE(setup.find(".gnu_debuglink"), std::string::npos);
+    const std::string debugFile = std::string(ORVOSTORE_SETUP_EXE) + ".debug";
+    ASSERT_TRUE(fs::exists(debugFile));
+    const std::string debug = sections(debugFile);
+    EXPECT_NE(debug.find(".debug_info"), std::string::npos) << debug;
+    EXPECT_LT(fs::file_size(ORVOSTORE_SETUP_EXE), fs::file_size(debugFile));
+
+    const std::string output = PackSample("stripped-setup");
+    TAcInfoLicenza info;
+    info.LoadFromResFile(output);
+    EXPECT_EQ(info.FDataJson, OrvoTest::CalcSetupJson());
+    const std::string library = Platform::LoadResource(output, Platform::RT_RCDATA, "QorbSetupLib");
+    EXPECT_FALSE(library.empty());
+    EXPECT_EQ(library, Platform::LoadResource(ORVOSTORE_SETUP_EXE, Platform::RT_RCDATA, "QorbSetupLib"));
 }
 
 TEST(PackTool, ScramblePrintsTheDescriptorFormOfACredential)

@@ -219,6 +219,54 @@ TEST_F(SyncEngineTest, UpdateTransfersLittleAndEqualsExport)
                        "helper -RA\nRegisterApp -UPDATE " + dir + " -UPDATE Calc\n");
 }
 
+// An update writes only what its transfer changed: a file that neither the update nor the user
+// touched keeps its inode and time, the user's own file stays, changed, added, moved and deleted
+// files end as in the new revision, and the result updates again.
+TEST_F(SyncEngineTest, UpdateRewritesOnlyWhatChangedAndTheResultUpdatesAgain)
+{
+    InstallR1();
+    WriteFile(InstallDir() + "notes-of-the-user.txt", "mine\n");
+    struct stat untouched {}, changed {};
+    ASSERT_EQ(lstat((InstallDir() + "data/d3/f2.bin").c_str(), &untouched), 0);
+    ASSERT_EQ(lstat((InstallDir() + "readme.txt").c_str(), &changed), 0);
+
+    const auto update = [&](std::int64_t release, int revision) {
+        TSyncEngine engine(CalcApp(Repo.Url(), release, revision), {});
+        TOwner owner;
+        owner.Attach(engine);
+        engine.Install();
+        ASSERT_TRUE(owner.Errors.empty()) << owner.Errors[0].first;
+        ASSERT_EQ(engine.SyncOp(), TSyncOp::sncopUpdate);
+        ASSERT_EQ(engine.SyncState(), TSyncState::syncInstalled);
+    };
+    update(103, 3);
+
+    auto installed = Snapshot(InstallDir(), true);
+    ASSERT_EQ(installed["notes-of-the-user.txt"], "file:mine\n");
+    installed.erase("notes-of-the-user.txt");
+    EXPECT_EQ(installed, Exported(Repo.FileUrl(), 3, true));
+    struct stat after {};
+    ASSERT_EQ(lstat((InstallDir() + "data/d3/f2.bin").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, untouched.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, untouched.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, untouched.st_mtim.tv_nsec);
+    ASSERT_EQ(lstat((InstallDir() + "readme.txt").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, changed.st_ino);
+    // The installation information is the new one, with nothing of the old left beside it.
+    TAppInfo info;
+    ASSERT_TRUE(info.LoadFromFile(InstallDir() + ".InstallInfo/Install.info"));
+    EXPECT_EQ(info.DatiApp.Id_RilascioOrvoStore, 103);
+
+    // A fourth revision changes a file that the third left alone and removes a folder.
+    Repo.Repo->Commit({"put", Repo.Repo->Content(Random(60000, 4242)), "data/d3/f2.bin", "rm", "data/d5"});
+    update(104, 4);
+    installed = Snapshot(InstallDir(), true);
+    EXPECT_EQ(installed["notes-of-the-user.txt"], "file:mine\n");
+    installed.erase("notes-of-the-user.txt");
+    EXPECT_EQ(installed, Exported(Repo.FileUrl(), 4, true));
+    EXPECT_FALSE(fs::exists(InstallDir() + "data/d5"));
+}
+
 TEST_F(SyncEngineTest, SameReleaseRepairsWithoutTransferAndDependenciesAreLeftAlone)
 {
     InstallR1();

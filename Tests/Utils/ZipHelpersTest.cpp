@@ -490,3 +490,73 @@ TEST(ZipHelpers, ListEntriesAndCreateFolders)
     EXPECT_EQ(zip, nullptr);
     FreeZip(zip); // nothing when already empty
 }
+
+// Rewriting an archive from an earlier one: an entry named by its content (name and size equal)
+// is taken over as it was stored, without reading the file again (here the file on disk was
+// replaced by other bytes of the same size, and the archive keeps the earlier ones); anything
+// else is packed from disk, incompressible data stored rather than deflated. An unreadable
+// earlier archive only means that everything is packed anew.
+TEST(ZipFiles, RewriteTakesContentNamedEntriesOverFromTheEarlierArchive)
+{
+    const std::string root = TestDir() + "/wc/";
+    const std::string pristine = root + ".svn/pristine/";
+    std::string noise(200000, '\0');
+    unsigned seed = 7;
+    for (auto& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+    }
+    WriteFile(pristine + "aa/aa11.svn-base", noise);
+    WriteFile(pristine + "bb/bb22.svn-base", std::string(50000, 't'));
+    WriteFile(pristine + "dd/dd44.svn-base", "short");
+    WriteFile(root + ".svn/wc.db", "database 1");
+    const std::vector<std::string> list{root + ".svn", root + ".svn/*.*"};
+    const auto isPristine = [](const std::string& name) { return name.rfind(".svn/pristine/", 0) == 0; };
+    TCancelRecorder recorder;
+    int count = 0, reused = 0;
+    ASSERT_TRUE(ZipFiles(TestDir() + "/base.zip", list, root, nullptr, nullptr, recorder.Event(), count))
+        << recorder.AllMessages();
+    const TToolResult listing = RunTool({"unzip", "-v", TestDir() + "/base.zip"});
+    ASSERT_EQ(listing.ExitCode, 0) << listing.Output;
+    const auto methodOf = [&listing](const std::string& name) {
+        const std::size_t at = listing.Output.find(name);
+        const std::size_t line = listing.Output.rfind('\n', at);
+        return listing.Output.substr(line + 1, at - line - 1);
+    };
+    EXPECT_NE(methodOf("aa11.svn-base").find("Stored"), std::string::npos) << listing.Output;
+    EXPECT_NE(methodOf("bb22.svn-base").find("Defl"), std::string::npos) << listing.Output;
+
+    // The next state: same name and size with other bytes (must not be read), a new file, a
+    // file gone, a same-named file of another size, a changed database.
+    std::string other = noise;
+    std::reverse(other.begin(), other.end());
+    WriteFile(pristine + "aa/aa11.svn-base", other);
+    fs::remove(pristine + "bb/bb22.svn-base");
+    WriteFile(pristine + "cc/cc33.svn-base", "new content");
+    WriteFile(pristine + "dd/dd44.svn-base", "longer now");
+    WriteFile(root + ".svn/wc.db", "database 2");
+    ASSERT_TRUE(ZipFilesReusing(TestDir() + "/next.zip", TestDir() + "/base.zip", isPristine, list, root, nullptr,
+                                nullptr, recorder.Event(), count, reused))
+        << recorder.AllMessages();
+    EXPECT_EQ(reused, 1);
+    const TToolResult tested = RunTool({"unzip", "-t", TestDir() + "/next.zip"});
+    EXPECT_EQ(tested.ExitCode, 0) << tested.Output;
+    int entries = 0, unzipped = 0;
+    ASSERT_TRUE(UnzipAll(TestDir() + "/next.zip", TestDir() + "/out/", entries, nullptr, nullptr, recorder.Event(),
+                         unzipped));
+    const std::string out = TestDir() + "/out/.svn/";
+    EXPECT_EQ(ReadFile(out + "pristine/aa/aa11.svn-base"), noise);
+    EXPECT_FALSE(fs::exists(out + "pristine/bb/bb22.svn-base"));
+    EXPECT_EQ(ReadFile(out + "pristine/cc/cc33.svn-base"), "new content");
+    EXPECT_EQ(ReadFile(out + "pristine/dd/dd44.svn-base"), "longer now");
+    EXPECT_EQ(ReadFile(out + "wc.db"), "database 2");
+
+    WriteFile(TestDir() + "/garbage.zip", "not an archive");
+    ASSERT_TRUE(ZipFilesReusing(TestDir() + "/again.zip", TestDir() + "/garbage.zip", isPristine, list, root, nullptr,
+                                nullptr, recorder.Event(), count, reused));
+    EXPECT_EQ(reused, 0);
+    EXPECT_TRUE(recorder.Reports.empty()) << recorder.AllMessages();
+    ASSERT_TRUE(UnzipAll(TestDir() + "/again.zip", TestDir() + "/again/", entries, nullptr, nullptr, recorder.Event(),
+                         unzipped));
+    EXPECT_EQ(ReadFile(TestDir() + "/again/.svn/pristine/aa/aa11.svn-base"), other);
+}
