@@ -1,9 +1,11 @@
 #pragma once
 // A blocking HTTP(S) GET on libcurl for the setup service: pre-emptive basic authentication,
 // user agent, connect and read time-outs, redirects (http/https only, credentials never sent to
-// another host), no cookies, no proxy, TLS certificates always verified. Every call uses its
+// another host), no cookies, the user's proxy when one is given (never the environment's), TLS
+// certificates always verified. Every call uses its
 // own connection, so any thread may call it.
 #include "Base/Exceptions.h"
+#include "Transfer/CurlHTTPClient.h"
 
 #include <string>
 
@@ -25,6 +27,7 @@ struct TServiceHttpRequest {
     long ReadTimeoutMs = 15000;   // no byte received for this long ends the request
     long MaxRedirects = 5;
     std::string CaFile;     // extra trust anchors; the system store is always used
+    THTTPProxySettings Proxy; // no host: a direct connection
 };
 
 // The body of a 2xx answer (after redirects); EServiceHttpError otherwise.

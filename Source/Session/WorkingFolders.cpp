@@ -1,5 +1,7 @@
 #include "Session/WorkingFolders.h"
 
+#include "Descriptor/ConfigProxyStore.h"
+
 #include "Platform/SystemPaths.h"
 #include "Session/StartupContext.h"
 #include "Base/Exceptions.h"
@@ -100,7 +102,7 @@ std::string GetBootPath()
 std::string GetSetupDataFilesDir() { return GetBootPath() + "DataFiles/"; }
 std::string GetUtilityDir() { return GetBootPath() + "Utility/"; }
 std::string GetUtilityInfoFile() { return GetUtilityDir() + "Utility.info"; }
-std::string GetConfigStoreFile() { return Platform::SysDrive() + "Orvo/_ConfigStore/Config.ini"; }
+std::string GetConfigStoreFile() { return SharedConfigFile(); }
 
 std::string GetLogFile()
 {

@@ -1,5 +1,7 @@
 #include "Syncronize/SyncEngine.h"
 
+#include "Base/UiText.h"
+
 #include "Session/SetupLog.h"
 #include "Session/SetupType.h"
 #include "Session/StartupContext.h"
@@ -428,7 +430,7 @@ bool TSyncEngine::SvnRepair()
     if (FSyncState >= TSyncState::syncSvnRepair)
         return true;
     const int entries = FileList().Count();
-    RaiseBefore(OnInitProgressBar, entries, "Ripristino file in corso...");
+    RaiseBefore(OnInitProgressBar, entries, TrNoop("State", "Ripristino file in corso..."));
     auto engine = NewSvnEngine();
     engine->OnProgress = [this](const TProgressInfo& AInfo) { ForwardProgress(AInfo); };
     if (Cancelled())
@@ -489,7 +491,7 @@ void TSyncEngine::SvnCheckout()
         FileList();
         const std::int64_t total = FilesCheckoutSize();
         FPercByBytes = true;
-        RaiseBefore(OnBeforeSvnSync, total, "Download in corso...");
+        RaiseBefore(OnBeforeSvnSync, total, TrNoop("State", "Download in corso..."));
         RunTransfer(total, false);
     }
 }
@@ -509,7 +511,7 @@ void TSyncEngine::SvnUpdate()
         FileUpdate();
         const std::int64_t total = FilesUpdateSize();
         FPercByBytes = true;
-        RaiseBefore(OnBeforeSvnSync, total, "Download in corso...");
+        RaiseBefore(OnBeforeSvnSync, total, TrNoop("State", "Download in corso..."));
         RunTransfer(total, true);
     }
 }
@@ -540,7 +542,8 @@ bool TSyncEngine::SaveSvnDir()
     const std::vector<std::string> files{svnDir, svnDir + "*.*"};
     DeleteUpdateInfo(true);
     const int count = CountFiles(svnDir);
-    RaiseBefore(OnInitProgressBar, 2 * static_cast<std::int64_t>(count), "Salvataggio informazioni di installazione in corso...");
+    RaiseBefore(OnInitProgressBar, 2 * static_cast<std::int64_t>(count),
+        TrNoop("State", "Salvataggio informazioni di installazione in corso..."));
     int zipped = 0;
     const bool ok = ZipFiles(
         FAppInfo.AppUpdateInfoName(true, CacheSetupDir()), files, SetupDir(),

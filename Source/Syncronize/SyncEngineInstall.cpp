@@ -3,6 +3,8 @@
 // share, shortcuts) and removing one.
 #include "Syncronize/SyncEngine.h"
 
+#include "Base/UiText.h"
+
 #include "Descriptor/DescriptorChecks.h"
 #include "Platform/ConfinedFolder.h"
 #include "Platform/FrontEnd.h"
@@ -154,9 +156,10 @@ bool TSyncEngine::CheckInstalledVersion()
     bool result = false;
     if (FAppInfo.IsMaster) {
         if (installedRelease > wantedRelease) {
-            ShowMessageBox("L'Applicazione installata nel PC \"v. " + installed.RegProductVers() +
-                               "\" è più aggiornata rispetto a quella che si sta per installare \"v. " +
-                               FAppInfo.RegProductVers() + "\".\r\n\r\nOPERAZIONE INTERROTTA!!!",
+            ShowMessageBox(FormatText(Tr("SyncEngine", "L'Applicazione installata nel PC \"v. %s\" è più aggiornata "
+                                                       "rispetto a quella che si sta per installare \"v. %s\"."),
+                                      {installed.RegProductVers(), FAppInfo.RegProductVers()}) +
+                               "\r\n\r\n" + Tr("SyncEngine", "OPERAZIONE INTERROTTA!!!"),
                            CaptionAttenzione, Platform::MB_ICONWARNING | Platform::MB_OK);
             bool cancel = true;
             TOpCancel reason = TOpCancel::opcStop;
@@ -200,7 +203,7 @@ void TSyncEngine::Install()
             if (Startup().IsWebCDAvailable) {
                 ready = DownLoadFileBoot();
                 if (ready)
-                    RaiseBefore(OnInitProgressBar, 0, "Estrazione file in corso...");
+                    RaiseBefore(OnInitProgressBar, 0, TrNoop("State", "Estrazione file in corso..."));
             }
             ready = ready && LoadFileBoot();
         }
@@ -249,7 +252,7 @@ void TSyncEngine::CompleteInstall()
         return;
     const std::string updater = SetupDirUpdater();
     if (!FIsInstallBoot) {
-        RaiseBefore(OnInitCompleteInstall, 0, "Salvataggio informazioni di installazione in corso...");
+        RaiseBefore(OnInitCompleteInstall, 0, TrNoop("State", "Salvataggio informazioni di installazione in corso..."));
         ForceFolder(updater);
     }
     if (!FBootCreating) {
@@ -348,7 +351,7 @@ void TSyncEngine::PrepareInstallDir()
 void TSyncEngine::CopyInstallFiles()
 {
     TFileList& list = FileList();
-    RaiseBefore(OnInitInstallFile, list.Count(), "Installazione in corso file di programma...");
+    RaiseBefore(OnInitInstallFile, list.Count(), TrNoop("State", "Installazione in corso file di programma..."));
     const std::string installDir = FAppInfo.InstallDir();
     const std::string setupDir = SetupDir();
     Platform::TConfinedFolder target(installDir, true);
@@ -465,7 +468,7 @@ void TSyncEngine::UninstallCore(bool AInInstalling)
     }
     if (!AInInstalling)
         FSyncOp = TSyncOp::sncopUninstall;
-    RaiseBefore(OnInitUninstall, 0, "Inizio disinstallazione attendere...");
+    RaiseBefore(OnInitUninstall, 0, TrNoop("State", "Inizio disinstallazione attendere..."));
     const TScriptContext context = ScriptContext(installed);
     const std::string updater = installed.InstallDirUpdater();
     const std::string ini = updater + InstallerHelperIni;
@@ -512,7 +515,7 @@ void TSyncEngine::UninstallCore(bool AInInstalling)
 
 void TSyncEngine::UninstallFiles(const TAppInfo& AInstalled, const TFileList& list)
 {
-    RaiseBefore(OnInitUninstallFile, list.Count(), "Disinstallazione in corso file di programma...");
+    RaiseBefore(OnInitUninstallFile, list.Count(), TrNoop("State", "Disinstallazione in corso file di programma..."));
     const std::string installDir = AInstalled.InstallDir();
     std::error_code ec;
     if (fs::is_directory(installDir, ec)) {
