@@ -27,6 +27,7 @@
 #include "Apps/MainThread.h"
 #include "Apps/MainThreadTimer.h"
 #include "Apps/RetryLadder.h"
+#include "Base/UiText.h"
 #include "Descriptor/AppInfo.h"
 #include "Session/JobContext.h"
 #include "Utils/ConfigProxy.h"
@@ -51,14 +52,15 @@ public:
     virtual void ImpostaProxy(int ACodError, bool ACanCloseApp) = 0;
 };
 
-// Texts of the job.
-inline constexpr const char* TextPreparing = "Preparazione setup in corso attendere...";
-inline constexpr const char* TextPreparingOffline = "Preparazione setup offline in corso attendere...";
-inline constexpr const char* TextCompleted = "Operazione completata.";
-inline constexpr const char* TextSuspended = "Operazione sospesa.";
+// State texts of the job. The job keeps (and its state file holds) the Italian text; the
+// manager's StateInfo answers it translated (context "State", like the engine's phase texts).
+inline constexpr const char* TextPreparing = TrNoop("State", "Preparazione setup in corso attendere...");
+inline constexpr const char* TextPreparingOffline = TrNoop("State", "Preparazione setup offline in corso attendere...");
+inline constexpr const char* TextCompleted = TrNoop("State", "Operazione completata.");
+inline constexpr const char* TextSuspended = TrNoop("State", "Operazione sospesa.");
 // Shown in the progress detail while the server sends nothing (the transfer ends as a lost
 // connection after a minute of that).
-inline constexpr const char* TextWaitingForServer = "In attesa di risposta dal server...";
+inline constexpr const char* TextWaitingForServer = TrNoop("Job", "In attesa di risposta dal server...");
 inline constexpr std::int32_t SilentSamplesShown = 10; // 5 s of 500 ms speed samples
 
 // Names of the job's files.

@@ -24,9 +24,8 @@ std::string WinMinVersionProblem(const TAppInfo& AAppInfo, int ADetected, int AS
     std::string t3 = d.Is64bit ? std::string(" 64 bit") : std::string();
     if (!t2.empty() && !t3.empty())
         t3 = " -" + t3;
-    return "Impossibile installare l'applicazione, versione del sistema operativo non supportata!\r\n\r\n"
-           "Versione minima richiesta: " +
-           t1 + t2 + t3 + ".";
+    return Tr("AppChecks", "Impossibile installare l'applicazione, versione del sistema operativo non supportata!") +
+           "\r\n\r\n" + FormatText(Tr("AppChecks", "Versione minima richiesta: %s."), {t1 + t2 + t3});
 }
 
 std::string ApplicationInUseProblem(const TAppInfo& AAppInfo)
@@ -36,13 +35,13 @@ std::string ApplicationInUseProblem(const TAppInfo& AAppInfo)
     if (base.empty())
         return {};
     if (IsProcessRunning(base))
-        return TextModulesInUse;
+        return Tr("AppChecks", TextModulesInUse);
     std::filesystem::path other = program;
     if (IsModuleFileNameInUse(other.replace_extension(".ocx").string()))
-        return TextModulesInUse;
+        return Tr("AppChecks", TextModulesInUse);
     other = program;
     if (IsModuleFileNameInUse(other.replace_extension(".dll").string()))
-        return TextModulesInUse;
+        return Tr("AppChecks", TextModulesInUse);
     return {};
 }
 

@@ -82,30 +82,36 @@ TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, con
     const auto withText = [&ARecord](const std::string& AText) {
         ARecord.MsgException = OneLine(Trim(AText + " " + ARecord.MsgException));
     };
+    // The user reads the texts in the interface language; the log keeps them in Italian.
     switch (AOpCancel) {
-    case TOpCancel::opcError:
+    case TOpCancel::opcError: {
         outcome.OpCancel = TOpCancel::opcStop;
-        ARecord.InfoError = TextErrorStopped;
+        std::string italian = TextErrorStopped;
+        ARecord.InfoError = Tr("Job", TextErrorStopped);
         if (IsDiskFullCode(ARecord.CodError)) {
-            ARecord.InfoError = SvnErrorText(720112) + "\r\nInstallazione interrotta!";
+            italian = SvnErrorTextItalian(720112) + "\r\n" + TextInstallStopped;
+            ARecord.InfoError = SvnErrorText(720112) + "\r\n" + Tr("Job", TextInstallStopped);
             outcome.KeepCache = true;
         }
-        if (ARecord.CodError == -1)
-            ARecord.InfoError += std::string("\r\n") + TextClearCacheHint;
+        if (ARecord.CodError == -1) {
+            italian += std::string("\r\n") + TextClearCacheHint;
+            ARecord.InfoError += "\r\n" + Tr("Job", TextClearCacheHint);
+        }
         if (Trim(ARecord.MsgException).empty())
-            withText(ARecord.InfoError);
+            withText(italian);
         break;
+    }
     case TOpCancel::opcNoConnected:
         outcome.OpCancel = TOpCancel::opcPause;
         ARecord.CodError = CodErrorNoConnection;
-        ARecord.InfoError = TextNoConnection;
-        withText(ARecord.InfoError);
+        ARecord.InfoError = Tr("Job", TextNoConnection);
+        withText(TextNoConnection);
         break;
     case TOpCancel::opcConnectionTimedOut:
     case TOpCancel::opcConnectionError:
         outcome.OpCancel = TOpCancel::opcPause;
-        ARecord.InfoError = TextConnectionProblem;
-        withText(ARecord.InfoError);
+        ARecord.InfoError = Tr("Job", TextConnectionProblem);
+        withText(TextConnectionProblem);
         break;
     default:
         break;

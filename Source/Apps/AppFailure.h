@@ -3,6 +3,7 @@
 // texts it keeps for the user and the log, and which kind of interruption it makes of it (a
 // connection failure becomes a pause, so the job's state survives; any other failure a stop).
 // Pure functions, any thread.
+#include "Base/UiText.h"
 #include "Utils/Enums.h"
 
 #include <exception>
@@ -10,12 +11,17 @@
 
 namespace OrvoStore {
 
-// User texts of the failures.
-inline constexpr const char* TextErrorStopped = "Si è verificato un errore.\r\nInstallazione interrotta!";
-inline constexpr const char* TextClearCacheHint = "Eseguire \"Elimina la cache\" dal menu strumenti (ALT+X).";
-inline constexpr const char* TextNoConnection = "Nessuna connessione a internet.\r\nInstallazione interrotta!";
+// User texts of the failures (context "Job"): InfoError holds them translated, the logged
+// technical text the Italian.
+inline constexpr const char* TextErrorStopped =
+    TrNoop("Job", "Si è verificato un errore.\r\nInstallazione interrotta!");
+inline constexpr const char* TextClearCacheHint =
+    TrNoop("Job", "Eseguire \"Elimina la cache\" dal menu strumenti (ALT+X).");
+inline constexpr const char* TextNoConnection =
+    TrNoop("Job", "Nessuna connessione a internet.\r\nInstallazione interrotta!");
 inline constexpr const char* TextConnectionProblem =
-    "Problemi con la connessione a internet.\r\nInstallazione interrotta!";
+    TrNoop("Job", "Problemi con la connessione a internet.\r\nInstallazione interrotta!");
+inline constexpr const char* TextInstallStopped = TrNoop("Job", "Installazione interrotta!");
 
 // Code of a failure without a connection.
 inline constexpr int CodErrorNoConnection = -11;
@@ -23,7 +29,7 @@ inline constexpr int CodErrorNoConnection = -11;
 inline constexpr int CodErrorRepositoryAuth = 170001;
 
 struct TFailureRecord {
-    std::string InfoError;    // text for the user
+    std::string InfoError;    // text for the user, in the interface language
     std::string MsgException; // technical text, also logged; empty when there is none
     int CodError = 0;         // 0 none, -1 unknown, -11 no connection, else the library's code
     bool IsSvnError = false;

@@ -1,6 +1,6 @@
 #include "Apps/AppManager.h"
 
-#include "Apps/ConfigProxyStore.h"
+#include "Descriptor/ConfigProxyStore.h"
 #include "Apps/SvnErrorText.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/FrontEnd.h"
@@ -364,20 +364,18 @@ bool TAppManager::CheckDiskSpace()
     const std::string tempDrive = DriveOf(TempFolder());
     std::int64_t free = -1;
     if (DiskFreeSpace(installDrive, free) && free <= need) {
-        char text[1024];
-        std::snprintf(text, sizeof text,
-                      "Per l'installazione occorrono almeno %s di spazio su disco in \"%s\". Liberare dello "
-                      "spazio e riprovare.",
-                      sizeText.c_str(), installDrive.c_str());
+        const std::string text = FormatText(Tr("Manager", "Per l'installazione occorrono almeno %s di spazio su "
+                                                          "disco in \"%s\". Liberare dello spazio e riprovare."),
+                                            {sizeText, installDrive});
         ShowMessageBox(text, CaptionAttenzione, Platform::MB_OK | Platform::MB_ICONWARNING);
         return false;
     }
     if (TextUpperCase(tempDrive) != TextUpperCase(installDrive) && DiskFreeSpace(tempDrive, free) && free <= need) {
-        char text[1024];
-        std::snprintf(text, sizeof text,
-                      "Spazio su disco insufficiente per l'inizializzazione del programma di installazione. "
-                      "Liberare almeno %s sull'unità \"%s\" prima di eseguire il programma di installazione.",
-                      sizeText.c_str(), tempDrive.c_str());
+        const std::string text =
+            FormatText(Tr("Manager", "Spazio su disco insufficiente per l'inizializzazione del programma di "
+                                     "installazione. Liberare almeno %s sull'unità \"%s\" prima di eseguire il "
+                                     "programma di installazione."),
+                       {sizeText, tempDrive});
         ShowMessageBox(text, CaptionAttenzione, Platform::MB_OK | Platform::MB_ICONWARNING);
         return false;
     }
@@ -564,7 +562,7 @@ void TAppManager::ImpostaProxy(int ACodError, bool ACanCloseApp)
     WriteLog(stlgSetProxy, "");
     if (ACanCloseApp) {
         try {
-            ShowMessageBox(TextProxyChanged, CaptionAttenzione, Platform::MB_OK | Platform::MB_ICONINFORMATION);
+            ShowMessageBox(Tr("Manager", TextProxyChanged), CaptionAttenzione, Platform::MB_OK | Platform::MB_ICONINFORMATION);
         } catch (...) {
         }
         FUi->Terminate();
@@ -590,13 +588,13 @@ bool TAppManager::CheckConnection(std::string& AInfoError, int& ACodError)
 
 void TAppManager::VerificaConnessine()
 {
-    if (ShowMessageBox(TextAskCheckConnection, CaptionInformazione,
+    if (ShowMessageBox(Tr("Manager", TextAskCheckConnection), CaptionInformazione,
                        Platform::MB_YESNO | Platform::MB_ICONINFORMATION) != Platform::IDYES)
         return;
     std::string text;
     {
         TWaitCursor cursor;
-        const std::string part1 = IsInternetConnected() ? "" : TextNoInternet;
+        const std::string part1 = IsInternetConnected() ? std::string() : Tr("Manager", TextNoInternet);
         std::string infoError;
         int code = 0;
         std::string part2;
@@ -607,12 +605,12 @@ void TAppManager::VerificaConnessine()
     if (!text.empty())
         ShowMessageBox(text, CaptionAttenzione, Platform::MB_OK | Platform::MB_ICONWARNING);
     else
-        ShowMessageBox(TextConnectionOk, CaptionInformazione, Platform::MB_OK | Platform::MB_ICONINFORMATION);
+        ShowMessageBox(Tr("Manager", TextConnectionOk), CaptionInformazione, Platform::MB_OK | Platform::MB_ICONINFORMATION);
 }
 
 void TAppManager::ClearCache()
 {
-    if (ShowMessageBox(TextAskClearCache, CaptionInformazione, Platform::MB_YESNO | Platform::MB_ICONINFORMATION) !=
+    if (ShowMessageBox(Tr("Manager", TextAskClearCache), CaptionInformazione, Platform::MB_YESNO | Platform::MB_ICONINFORMATION) !=
         Platform::IDYES)
         return;
     const std::string folder = GetCacheSetupDir(*FContext);
@@ -621,8 +619,7 @@ void TAppManager::ClearCache()
         DeleteCacheSetupDir(*FContext);
         WriteLog(stlgClearCache, "");
     }
-    std::string text = TextCacheCleared;
-    text.replace(text.find("%s"), 2, folder);
+    const std::string text = FormatText(Tr("Manager", TextCacheCleared), {folder});
     ShowMessageBox(text, CaptionInformazione, Platform::MB_OK | Platform::MB_ICONINFORMATION);
     if (FUi)
         FUi->Terminate();
@@ -635,7 +632,7 @@ void TAppManager::VisualizzaFileLog()
         std::string chosen;
         {
             TWaitCursor cursor;
-            if (!Platform::CurrentFrontEnd().BrowseFolder(TextChooseLogFolder, chosen))
+            if (!Platform::CurrentFrontEnd().BrowseFolder(Tr("Manager", TextChooseLogFolder), chosen))
                 return;
         }
         if (Trim(chosen).empty())
@@ -648,9 +645,8 @@ void TAppManager::VisualizzaFileLog()
             ShellOpen(folder);
             return;
         }
-        char text[1024];
-        std::snprintf(text, sizeof text, "Impossibile esportare in \"%s\". Selezionare un'altra cartella.",
-                      folder.c_str());
+        const std::string text =
+            FormatText(Tr("Manager", "Impossibile esportare in \"%s\". Selezionare un'altra cartella."), {folder});
         ShowMessageBox(text, CaptionAttenzione, Platform::MB_OK | Platform::MB_ICONWARNING);
     }
 }
@@ -687,7 +683,7 @@ std::string TAppManager::StepInstall() const
     for (std::size_t i = 0; i < FLsApp.size(); ++i)
         if (FLsApp[i].get() == FCurrentApp)
             position = i + 1;
-    return "Step " + std::to_string(position) + " di " + std::to_string(FLsApp.size());
+    return FormatText(Tr("Manager", "Step %s di %s"), {std::to_string(position), std::to_string(FLsApp.size())});
 }
 
 std::string TAppManager::StepName() const
@@ -707,7 +703,11 @@ TAppState TAppManager::State() const { return FCurrentApp ? FCurrentApp->State()
 std::int32_t TAppManager::ProgressPerc() const { return FCurrentApp ? FCurrentApp->ProgressPerc() : 0; }
 std::int64_t TAppManager::BytesValue() const { return FCurrentApp ? FCurrentApp->BytesValue() : 0; }
 std::string TAppManager::BytesDisplay() const { return FCurrentApp ? FCurrentApp->BytesDisplay() : std::string(); }
-std::string TAppManager::StateInfo() const { return FCurrentApp ? FCurrentApp->StateInfo() : std::string(); }
+std::string TAppManager::StateInfo() const
+{
+    // The job keeps the Italian text (its state file holds it); the window shows it translated.
+    return FCurrentApp ? Tr("State", FCurrentApp->StateInfo().c_str()) : std::string();
+}
 std::string TAppManager::StateDetail() const { return FCurrentApp ? FCurrentApp->StateDetail() : std::string(); }
 std::string TAppManager::InfoError() const { return FCurrentApp ? FCurrentApp->InfoError() : std::string(); }
 std::string TAppManager::MsgException() const { return FCurrentApp ? FCurrentApp->MsgException() : std::string(); }

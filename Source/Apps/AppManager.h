@@ -13,6 +13,7 @@
 // start the next job. The destructor waits for a running job to end.
 #include "Apps/App.h"
 #include "Apps/SetupNotify.h"
+#include "Base/UiText.h"
 #include "Platform/Power.h"
 #include "Utils/ConfigProxy.h"
 #include "Utils/Enums.h"
@@ -45,18 +46,22 @@ std::string PathFile(const TJobContext& AContext);
 // The same for the start-up values of the moment (main thread).
 std::string PathFile();
 
-// Texts of the manager.
-inline constexpr const char* TextAskCheckConnection = "Vuoi eseguire la verifica della connessione internet?";
-inline constexpr const char* TextNoInternet = "Windows non ha trovato nessuna connessione ad internet.";
-inline constexpr const char* TextConnectionOk = "La connessione internet funziona correttamente.";
+// Texts of the manager (shown through Tr with the context "Manager").
+inline constexpr const char* TextAskCheckConnection =
+    TrNoop("Manager", "Vuoi eseguire la verifica della connessione internet?");
+inline constexpr const char* TextNoInternet =
+    TrNoop("Manager", "Windows non ha trovato nessuna connessione ad internet.");
+inline constexpr const char* TextConnectionOk = TrNoop("Manager", "La connessione internet funziona correttamente.");
 // No file of the cache is held open while the program waits for a command: the cache goes at
 // once and no restart of the computer is needed (the question drops its restart sentence).
-inline constexpr const char* TextAskClearCache = "Vuoi eliminare i file memorizzati nella cache?";
-inline constexpr const char* TextCacheCleared = "I file memorizzati nella cache sono stati eliminati:\r\n%s";
-inline constexpr const char* TextChooseLogFolder = "Seleziona la cartella in cui esportare i file di log.";
-inline constexpr const char* TextProxyChanged =
+inline constexpr const char* TextAskClearCache = TrNoop("Manager", "Vuoi eliminare i file memorizzati nella cache?");
+inline constexpr const char* TextCacheCleared =
+    TrNoop("Manager", "I file memorizzati nella cache sono stati eliminati:\r\n%s");
+inline constexpr const char* TextChooseLogFolder =
+    TrNoop("Manager", "Seleziona la cartella in cui esportare i file di log.");
+inline constexpr const char* TextProxyChanged = TrNoop("Manager",
     "Le Impostazioni del server proxy http sono state modificate.\r\nPer applicare le nuove impostazioni il "
-    "programma di installazione verrà chiuso.\r\n\r\nRiavvia il programma e procedi con l'installazione.";
+    "programma di installazione verrà chiuso.\r\n\r\nRiavvia il programma e procedi con l'installazione.");
 
 // need (bytes) as the text of the disk-space messages: MB rounded to two decimals, shortest form.
 std::string DiskNeedText(std::int64_t ANeedBytes);
@@ -114,7 +119,7 @@ public:
     std::int32_t ProgressPerc() const;
     std::int64_t BytesValue() const;
     std::string BytesDisplay() const;
-    std::string StateInfo() const;
+    std::string StateInfo() const; // translated for the window
     std::string StateDetail() const;
     std::string InfoError() const;
     std::string MsgException() const;

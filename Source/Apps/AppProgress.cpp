@@ -72,12 +72,12 @@ std::string TApp::StateDetail() const
     } else {
         if (FTimeDwnBytesSec.load() >= 10240)
             remaining = TempoRimanenteDwn();
-        text = VelocitaDwn() + " - " + FormatMB(done) + " di " + FormatMB(size);
+        text = VelocitaDwn() + " - " + FormatText(Tr("Job", "%s di %s"), {FormatMB(done), FormatMB(size)});
     }
     if (!remaining.empty())
-        text += ", " + remaining + " rimanenti";
+        text += ", " + FormatText(Tr("Job", "%s rimanenti"), {remaining});
     if (FSilentSamples.load() >= SilentSamplesShown)
-        text = std::string(TextWaitingForServer) + " - " + text;
+        text = Tr("Job", TextWaitingForServer) + " - " + text;
     return text;
 }
 

@@ -121,9 +121,9 @@ std::string ServiceHttpGet(const TServiceHttpRequest& ARequest)
     // A read time-out: fewer than one byte per second for the whole period ends the transfer.
     SetOption(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     SetOption(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (ARequest.ReadTimeoutMs + 999) / 1000));
-    // The service is always reached directly, whatever proxy the environment names.
-    SetOption(curl, CURLOPT_PROXY, "");
-    SetOption(curl, CURLOPT_NOPROXY, "*");
+    // Through the user's proxy, like every transfer of the program, or directly: never through a
+    // proxy the environment names.
+    ApplyProxyOptions(curl, ARequest.Proxy);
     SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!ARequest.CaFile.empty())

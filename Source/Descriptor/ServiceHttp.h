@@ -1,9 +1,11 @@
 #pragma once
 // A blocking HTTP(S) GET on libcurl for the setup service: pre-emptive basic authentication,
 // user agent, connect and read time-outs, redirects (http/https only, credentials never sent to
-// another host), no cookies, no proxy, TLS certificates always verified. Every call uses its
+// another host), no cookies, the user's proxy when one is given (never the environment's), TLS
+// certificates always verified. Every call uses its
 // own connection, so any thread may call it.
 #include "Base/Exceptions.h"
+#include "Transfer/CurlHTTPClient.h"
 
 #include <mutex>
 #include <string>
@@ -49,6 +51,7 @@ struct TServiceHttpRequest {
     long MaxRedirects = 5;
     std::string CaFile;     // extra trust anchors; the system store is always used
     TServiceHttpAbort* Abort = nullptr; // when given: lets another thread end the request
+    THTTPProxySettings Proxy; // no host: a direct connection
 };
 
 // The body of a 2xx answer (after redirects); EServiceHttpError otherwise.

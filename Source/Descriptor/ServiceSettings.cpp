@@ -1,6 +1,6 @@
 #include "Descriptor/ServiceSettings.h"
 
-#include "Platform/SystemPaths.h"
+#include "Descriptor/ConfigProxyStore.h"
 #include "Utils/IniFile.h"
 #include "Utils/Scramble.h"
 
@@ -25,7 +25,7 @@ std::string Environment(const char* AName)
 
 TServiceSettings TServiceSettings::Load()
 {
-    const std::string configFile = Platform::SysDrive() + "Orvo/_ConfigStore/Config.ini";
+    const std::string configFile = SharedConfigFile();
     auto pick = [&](const char* AEnvName, const char* AKey, const std::string& ADefault) {
         std::string value = Environment(AEnvName);
         if (!value.empty())

@@ -1,5 +1,6 @@
 #include "Descriptor/SetupServiceClient.h"
 
+#include "Descriptor/ConfigProxyStore.h"
 #include "Descriptor/DescriptorJson.h"
 #include "Descriptor/FloatText.h"
 #include "Descriptor/ServiceHttp.h"
@@ -30,6 +31,16 @@ std::string JoinQuery(const std::vector<std::pair<const char*, std::string>>& AP
     return query;
 }
 
+// The stored proxy settings (Config.ini) as the request's proxy.
+THTTPProxySettings StoredProxy()
+{
+    try {
+        return ProxySettingsOf(LoadConfigProxy());
+    } catch (const std::exception& e) {
+        throw EServiceHttpError(std::string("Proxy settings not usable: ") + e.what(), -1);
+    }
+}
+
 std::string RequestReport(const std::string& AUrl, TServiceHttpAbort* AAbort = nullptr)
 {
     const TServiceSettings settings = TServiceSettings::Load();
@@ -42,6 +53,7 @@ std::string RequestReport(const std::string& AUrl, TServiceHttpAbort* AAbort = n
     request.ReadTimeoutMs = KReadTimeoutMs;
     request.CaFile = settings.CaFile;
     request.Abort = AAbort;
+    request.Proxy = StoredProxy();
     return ServiceHttpGet(request);
 }
 
@@ -85,6 +97,7 @@ std::string TRESTSrv::doHTTPRequest(const std::string& AUrl, const std::string& 
     request.ConnectTimeoutMs = aConnectTimeout;
     request.ReadTimeoutMs = aReadTimeout;
     request.CaFile = Settings().CaFile;
+    request.Proxy = StoredProxy();
     return ServiceHttpGet(request);
 }
 

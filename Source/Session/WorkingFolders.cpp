@@ -1,5 +1,7 @@
 #include "Session/WorkingFolders.h"
 
+#include "Descriptor/ConfigProxyStore.h"
+
 #include "Platform/SystemPaths.h"
 #include "Session/StartupContext.h"
 #include "Base/Exceptions.h"
@@ -109,7 +111,7 @@ std::string GetBootPath() { return GetBootPath(StartupValues()); }
 std::string GetSetupDataFilesDir() { return GetBootPath() + "DataFiles/"; }
 std::string GetUtilityDir(const TJobContext& AContext) { return GetBootPath(AContext) + "Utility/"; }
 std::string GetUtilityInfoFile(const TJobContext& AContext) { return GetUtilityDir(AContext) + "Utility.info"; }
-std::string GetConfigStoreFile() { return Platform::SysDrive() + "Orvo/_ConfigStore/Config.ini"; }
+std::string GetConfigStoreFile() { return SharedConfigFile(); }
 
 std::string GetLogFile(const TJobContext& AContext)
 {

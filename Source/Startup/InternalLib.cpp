@@ -1,5 +1,7 @@
 #include "Startup/InternalLib.h"
 
+#include "Base/UiText.h"
+
 #include "Platform/AtomicFile.h"
 #include "Platform/FrontEnd.h"
 #include "Platform/ResourceBundle.h"
@@ -50,7 +52,7 @@ bool TAcInternalLib::ExtractFile(const std::string& AResName)
         WriteLog(stlgExtractResource, AResName);
         return true;
     }
-    FatalBox("Impossibile trovare le librerie necessarie per eseguire l'applicazione!");
+    FatalBox(Tr("Startup", "Impossibile trovare le librerie necessarie per eseguire l'applicazione!"));
     return false;
 }
 

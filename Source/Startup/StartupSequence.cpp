@@ -1,6 +1,6 @@
 #include "Startup/StartupSequence.h"
 
-#include "Apps/ConfigProxyStore.h"
+#include "Descriptor/ConfigProxyStore.h"
 #include "Descriptor/AcResourceStream.h"
 #include "Descriptor/AppInfo.h"
 #include "Descriptor/DescriptorChecks.h"
@@ -184,15 +184,21 @@ int RelaunchAsTempCopy(IStartupUi& ui)
         // The copy did not end by itself: nothing it did said so.
         const int signal = code - 128;
         const char* name = sigabbrev_np(signal);
-        ui.ShowEndOfStart("Il programma di installazione è stato terminato dal segnale " + std::to_string(signal) +
-                          (name ? std::string(" (SIG") + name + ")" : std::string()) +
-                          ". Avviare di nuovo il setup per riprendere l'operazione.");
+        ui.ShowEndOfStart(FormatText(Tr("Startup", "Il programma di installazione è stato terminato dal segnale "
+                                                   "%s. Avviare di nuovo il setup per riprendere l'operazione."),
+                                     {std::to_string(signal) + (name ? std::string(" (SIG") + name + ")" : "")}));
         WriteLogError(ctx.MasterApp.ProgramName, "Temporary copy ended by signal " + std::to_string(signal), code);
     }
     return code < 0 ? SetupExitError : code;
 }
 
 } // namespace
+
+std::string InterfaceLanguageCode(const std::string& ALngExt)
+{
+    const std::string language = TextUpperCase(Trim(ALngExt));
+    return language == "XX" || language.empty() ? SystemLanguageCode() : language;
+}
 
 int RunSetup(int argc, char** argv, IStartupUi& ui)
 {
@@ -205,6 +211,11 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
 
     if (!ReadDescriptor())
         return SetupExitError;
+
+    // The interface language is known with the descriptor: every text from here on (the ends of
+    // a second start, the splash) is already in it; the log records the switch in its place.
+    const std::string language = InterfaceLanguageCode(ctx.MasterApp.LngExt);
+    ui.SetLanguage(language);
 
     // The temporary area holds caches and logs of this user only.
     try {
@@ -229,7 +240,7 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
     const bool skipsInstanceChecks = ctx.CommandLine.IsTempCopy() || ctx.CommandLine.IsCreateSetupOffline();
     if (!skipsInstanceChecks && BringRunningInstanceForward(ctx.MasterApp.IDLicenza)) {
         ctx.FoundWindow = true;
-        ui.ShowEndOfStart(TextAlreadyRunning);
+        ui.ShowEndOfStart(Tr("Startup", TextAlreadyRunning));
         return SetupExitAlreadyRunning;
     }
 
@@ -238,7 +249,7 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
         ctx.IsStartOwner = true;
     } else {
         if (StartMarkerIsFresh(marker)) {
-            ui.ShowEndOfStart(TextStartedMoments);
+            ui.ShowEndOfStart(Tr("Startup", TextStartedMoments));
             return SetupExitAlreadyRunning;
         }
         ctx.IsStartOwner = CreateStartMarker(marker);
@@ -250,10 +261,6 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
         FetchPackageDescription(LoadConfigProxy());
     StartLog(ctx.VersioneSetup);
 
-    std::string language = TextUpperCase(ctx.MasterApp.LngExt);
-    if (language == "XX" || language.empty())
-        language = SystemLanguageCode();
-    ui.SetLanguage(language);
     WriteLog(stlgInitLg, language);
     ui.ShowSplashInfo();
 
@@ -266,9 +273,12 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
         const int elevated = ui.RunElevated();
         if (elevated >= 0)
             return elevated;
-        ShowMessageBox("Per l'INSTALLAZIONE del programma bisogna avere i PRIVILEGI DI AMMINISTRATORE.\n\n"
-                       "E' stato rilevato che tali privilegi non si posseggono, quindi è necessario accedere "
-                       "al sistema con i diritti di AMMINISTRATORE.\n\nOPERAZIONE INTERROTTA!!!",
+        ShowMessageBox(Tr("Startup", "Per l'INSTALLAZIONE del programma bisogna avere i PRIVILEGI DI "
+                                     "AMMINISTRATORE.") +
+                           "\n\n" +
+                           Tr("Startup", "E' stato rilevato che tali privilegi non si posseggono, quindi è necessario "
+                                         "accedere al sistema con i diritti di AMMINISTRATORE.") +
+                           "\n\n" + Tr("Startup", "OPERAZIONE INTERROTTA!!!"),
                        CaptionAttenzione, Platform::MB_OK | Platform::MB_ICONWARNING);
         return SetupExitError;
     }

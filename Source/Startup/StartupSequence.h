@@ -2,6 +2,7 @@
 // The program's start-up: reads the descriptor carried in the program file, decides the setup
 // type, keeps one process per setup, moves the run to a private temporary copy, unpacks the
 // carried libraries and runs the main form. Main thread only.
+#include "Base/UiText.h"
 #include "Startup/StartupUi.h"
 
 namespace OrvoStore {
@@ -17,9 +18,14 @@ enum TSetupExitCode : int {
 // shell reports it.
 
 // What the console says when a start ends because of another start of the same setup.
-inline constexpr const char* TextAlreadyRunning = "Il setup è già in esecuzione.";
-inline constexpr const char* TextStartedMoments =
-    "Il setup è stato avviato meno di 30 secondi fa. Attendere qualche secondo e riprovare.";
+// (Context "Startup"; shown translated.)
+inline constexpr const char* TextAlreadyRunning = TrNoop("Startup", "Il setup è già in esecuzione.");
+inline constexpr const char* TextStartedMoments = TrNoop("Startup",
+    "Il setup è stato avviato meno di 30 secondi fa. Attendere qualche secondo e riprovare.");
+
+// The interface language of a master application's language extension: the extension in upper
+// case, or the system's language (SystemLanguageCode) for "XX" and for none.
+std::string InterfaceLanguageCode(const std::string& ALngExt);
 
 // Runs the whole start-up with the given parameters (argv without the program name) and
 // answers the exit code. The end-of-process clean-up has run when it returns.

@@ -11,7 +11,8 @@ public:
     virtual void ShowSplash() {}
     virtual void ShowSplashInfo() {}
     virtual void HideSplash() {}
-    // Switches the interface texts to a language code ("IT", "EN", "FR", "DE", "ES", "PTB").
+    // Switches the interface texts to a language code ("IT", "EN", "FR", "DE", "ES", "PTB"; any
+    // other gets English). Called once the descriptor is read, before any other text is shown.
     virtual void SetLanguage(const std::string& /*code*/) {}
     // True when the first process waits for its temporary copy and ends with its exit code
     // (a terminal or a script then sees one program from start to end).

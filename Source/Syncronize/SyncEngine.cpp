@@ -1,5 +1,7 @@
 #include "Syncronize/SyncEngine.h"
 
+#include "Base/UiText.h"
+
 #include "Session/SetupLog.h"
 #include "Session/SetupType.h"
 #include "Session/WorkingFolders.h"
@@ -453,7 +455,7 @@ bool TSyncEngine::SvnRepair()
     if (FSyncState >= TSyncState::syncSvnRepair)
         return true;
     const int entries = FileList().Count();
-    RaiseBefore(OnInitProgressBar, entries, "Ripristino file in corso...");
+    RaiseBefore(OnInitProgressBar, entries, TrNoop("State", "Ripristino file in corso..."));
     auto engine = NewSvnEngine();
     engine->OnProgress = [this](const TProgressInfo& AInfo) {
         Platform::TestStopPoint("repairing");
@@ -527,7 +529,7 @@ void TSyncEngine::SvnCheckout()
         FileList();
         const std::int64_t total = FilesCheckoutSize();
         FPercByBytes = true;
-        RaiseBefore(OnBeforeSvnSync, total, "Download in corso...");
+        RaiseBefore(OnBeforeSvnSync, total, TrNoop("State", "Download in corso..."));
         RunTransfer(total, false);
     }
 }
@@ -556,7 +558,7 @@ void TSyncEngine::SvnUpdate()
         }
         const std::int64_t total = FilesUpdateSize();
         FPercByBytes = true;
-        RaiseBefore(OnBeforeSvnSync, total, "Download in corso...");
+        RaiseBefore(OnBeforeSvnSync, total, TrNoop("State", "Download in corso..."));
         RunTransfer(total, true);
     }
 }
@@ -587,7 +589,8 @@ bool TSyncEngine::SaveSvnDir()
     const std::vector<std::string> files{svnDir, svnDir + "*.*"};
     DeleteUpdateInfo(true);
     const int count = CountFiles(svnDir);
-    RaiseBefore(OnInitProgressBar, 2 * static_cast<std::int64_t>(count), "Salvataggio informazioni di installazione in corso...");
+    RaiseBefore(OnInitProgressBar, 2 * static_cast<std::int64_t>(count),
+        TrNoop("State", "Salvataggio informazioni di installazione in corso..."));
     int zipped = 0, reused = 0;
     // An update starts from the installed archive: its pristine copies are named by their
     // checksum, so an entry of the same name and size is taken over as it is stored, and only

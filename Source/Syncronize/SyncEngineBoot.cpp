@@ -3,6 +3,8 @@
 // file of a web package, and installing from a data file.
 #include "Syncronize/SyncEngine.h"
 
+#include "Base/UiText.h"
+
 #include "Session/SetupLog.h"
 #include "Syncronize/DataFileEntries.h"
 #include "Syncronize/WebCDDispatch.h"
@@ -137,7 +139,8 @@ bool TSyncEngine::ZipBootFile()
     WalkFiles(setupDir, nullptr, [&count](const std::string&, void*, const fs::directory_entry& AEntry) {
         count += AEntry.path().filename() != JobStateFileName;
     });
-    RaiseBefore(OnInitProgressBar, 2 * static_cast<std::int64_t>(count), "Generazione del setup offline in corso...");
+    RaiseBefore(OnInitProgressBar, 2 * static_cast<std::int64_t>(count),
+        TrNoop("State", "Generazione del setup offline in corso..."));
     int zipped = 0;
     const bool ok = ZipFiles(
         dataFile, files, CacheSetupDir(), [this](const std::string&, std::int64_t) { ForwardProgress(TProgressInfo{}); },
@@ -216,7 +219,7 @@ bool TSyncEngine::DownloadDataFile(const std::string& ASource, const std::string
 {
     const std::int64_t total = FilesCheckoutSize();
     FPercByBytes = true;
-    RaiseBefore(OnBeforeSvnSync, total, "Download in corso...");
+    RaiseBefore(OnBeforeSvnSync, total, TrNoop("State", "Download in corso..."));
     FTickStartDown = TickCount();
     FDownLoadSvn = true;
     FDataFileDigest.clear();
@@ -283,7 +286,8 @@ bool TSyncEngine::CheckDataFile(const std::string& ASource, const std::string& A
     } else {
         TProgressFileStream stream(ATarget, TFileMode::fmOpenRead);
         stream.SetTimeDiff(0);
-        RaiseBefore(OnInitProgressBar, stream.Size() / TProgressFileStream::DigestBlockSize, "Verifica file in corso...");
+        RaiseBefore(OnInitProgressBar, stream.Size() / TProgressFileStream::DigestBlockSize,
+            TrNoop("State", "Verifica file in corso..."));
         stream.SetOnProgress([this](TProgressFileStream&, std::int64_t, std::int64_t, std::int64_t, std::uint32_t,
                                     std::uint32_t) { ForwardProgress(TProgressInfo{}); });
         try {

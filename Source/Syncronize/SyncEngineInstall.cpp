@@ -3,6 +3,8 @@
 // share, shortcuts) and removing one.
 #include "Syncronize/SyncEngine.h"
 
+#include "Base/UiText.h"
+
 #include "Descriptor/DescriptorChecks.h"
 #include "Platform/ConfinedFolder.h"
 #include "Platform/FrontEnd.h"
@@ -85,9 +87,10 @@ bool TSyncEngine::CheckInstalledVersion()
     bool result = false;
     if (FAppInfo.IsMaster) {
         if (installedRelease > wantedRelease) {
-            ShowMessageBox("L'Applicazione installata nel PC \"v. " + installed.RegProductVers() +
-                               "\" è più aggiornata rispetto a quella che si sta per installare \"v. " +
-                               FAppInfo.RegProductVers() + "\".\r\n\r\nOPERAZIONE INTERROTTA!!!",
+            ShowMessageBox(FormatText(Tr("SyncEngine", "L'Applicazione installata nel PC \"v. %s\" è più aggiornata "
+                                                       "rispetto a quella che si sta per installare \"v. %s\"."),
+                                      {installed.RegProductVers(), FAppInfo.RegProductVers()}) +
+                               "\r\n\r\n" + Tr("SyncEngine", "OPERAZIONE INTERROTTA!!!"),
                            CaptionAttenzione, Platform::MB_ICONWARNING | Platform::MB_OK);
             bool cancel = true;
             TOpCancel reason = TOpCancel::opcStop;
@@ -131,7 +134,7 @@ void TSyncEngine::Install()
             if (FContext->IsWebCDAvailable) {
                 ready = DownLoadFileBoot();
                 if (ready)
-                    RaiseBefore(OnInitProgressBar, 0, "Estrazione file in corso...");
+                    RaiseBefore(OnInitProgressBar, 0, TrNoop("State", "Estrazione file in corso..."));
             }
             ready = ready && LoadFileBoot();
         }
@@ -180,7 +183,7 @@ void TSyncEngine::CompleteInstall()
         return;
     const std::string updater = SetupDirUpdater();
     if (!FIsInstallBoot) {
-        RaiseBefore(OnInitCompleteInstall, 0, "Salvataggio informazioni di installazione in corso...");
+        RaiseBefore(OnInitCompleteInstall, 0, TrNoop("State", "Salvataggio informazioni di installazione in corso..."));
         ForceFolder(updater);
     }
     if (!FBootCreating) {
@@ -336,7 +339,7 @@ bool IsInstallInfoEntry(const std::string& ARel)
 void TSyncEngine::CopyInstallFiles(bool ASameApp)
 {
     TFileList& list = FileList();
-    RaiseBefore(OnInitInstallFile, list.Count(), "Installazione in corso file di programma...");
+    RaiseBefore(OnInitInstallFile, list.Count(), TrNoop("State", "Installazione in corso file di programma..."));
     const std::string installDir = FAppInfo.InstallDir();
     const std::string setupDir = SetupDir();
     Platform::TConfinedFolder target(installDir, true);
@@ -483,7 +486,7 @@ void TSyncEngine::UninstallCore(bool AInInstalling, const TFileList* AKeep)
     }
     if (!AInInstalling)
         FSyncOp = TSyncOp::sncopUninstall;
-    RaiseBefore(OnInitUninstall, 0, "Inizio disinstallazione attendere...");
+    RaiseBefore(OnInitUninstall, 0, TrNoop("State", "Inizio disinstallazione attendere..."));
     const TScriptContext context = ScriptContext(installed);
     const std::string updater = installed.InstallDirUpdater();
     const std::string ini = updater + InstallerHelperIni;
@@ -530,7 +533,7 @@ void TSyncEngine::UninstallCore(bool AInInstalling, const TFileList* AKeep)
 
 void TSyncEngine::UninstallFiles(const TAppInfo& AInstalled, const TFileList& list, const TFileList* AKeep)
 {
-    RaiseBefore(OnInitUninstallFile, list.Count(), "Disinstallazione in corso file di programma...");
+    RaiseBefore(OnInitUninstallFile, list.Count(), TrNoop("State", "Disinstallazione in corso file di programma..."));
     const std::string installDir = AInstalled.InstallDir();
     std::error_code ec;
     if (fs::is_directory(installDir, ec)) {

@@ -144,12 +144,10 @@ std::string THTTPHeadResponse::Header(const std::string& AName) const
 
 TCurlHTTPClient::TCurlHTTPClient() = default;
 
-void TCurlHTTPClient::SetProxy(const TConfigProxy& AConfigProxy)
+THTTPProxySettings ProxySettingsOf(const TConfigProxy& AConfigProxy)
 {
-    if (!AConfigProxy.ExistProxy) {
-        ProxyParams = THTTPProxySettings{};
-        return;
-    }
+    if (!AConfigProxy.ExistProxy)
+        return {};
     std::int64_t port = 0;
     if (!ParseNonNegative(Trim(AConfigProxy.Port), port) || port < 1 || port > 65535)
         throw EConvertError("\"" + AConfigProxy.Port + "\" non è un numero di porta valido");
@@ -159,8 +157,32 @@ void TCurlHTTPClient::SetProxy(const TConfigProxy& AConfigProxy)
     settings.Scheme = "http";
     settings.Username = AConfigProxy.Username;
     settings.Password = AConfigProxy.Password;
-    ProxyParams = settings;
+    return settings;
 }
+
+void ApplyProxyOptions(CURL* AHandle, const THTTPProxySettings& AProxy)
+{
+    if (AProxy.Host.empty()) {
+        curl_easy_setopt(AHandle, CURLOPT_PROXY, ""); // only the user's own settings count
+        curl_easy_setopt(AHandle, CURLOPT_NOPROXY, "*");
+        return;
+    }
+    const bool ipv6Literal = AProxy.Host.find(':') != std::string::npos && AProxy.Host.front() != '[';
+    const std::string host = ipv6Literal ? "[" + AProxy.Host + "]" : AProxy.Host;
+    const std::string proxy =
+        (AProxy.Scheme.empty() ? std::string("http") : AProxy.Scheme) + "://" + host + ":" + std::to_string(AProxy.Port);
+    curl_easy_setopt(AHandle, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(AHandle, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(AHandle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (!AProxy.Username.empty()) {
+        // Given separately, never inside the proxy address, so they cannot leak into a message.
+        curl_easy_setopt(AHandle, CURLOPT_PROXYUSERNAME, AProxy.Username.c_str());
+        curl_easy_setopt(AHandle, CURLOPT_PROXYPASSWORD, AProxy.Password.c_str());
+        curl_easy_setopt(AHandle, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+    }
+}
+
+void TCurlHTTPClient::SetProxy(const TConfigProxy& AConfigProxy) { ProxyParams = ProxySettingsOf(AConfigProxy); }
 
 void TCurlHTTPClient::ApplyCommonOptions(TRequest& ARequest)
 {
@@ -187,22 +209,7 @@ void TCurlHTTPClient::ApplyCommonOptions(TRequest& ARequest)
     if (!CAFile.empty())
         curl_easy_setopt(h, CURLOPT_CAINFO, CAFile.c_str());
 
-    if (ProxyParams.Host.empty()) {
-        curl_easy_setopt(h, CURLOPT_PROXY, ""); // only the user's own settings count
-    } else {
-        const bool ipv6Literal = ProxyParams.Host.find(':') != std::string::npos && ProxyParams.Host.front() != '[';
-        const std::string host = ipv6Literal ? "[" + ProxyParams.Host + "]" : ProxyParams.Host;
-        const std::string proxy = (ProxyParams.Scheme.empty() ? std::string("http") : ProxyParams.Scheme) +
-                                  "://" + host + ":" + std::to_string(ProxyParams.Port);
-        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-        curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        if (!ProxyParams.Username.empty()) {
-            // Given separately, never inside the proxy address, so they cannot leak into a message.
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, ProxyParams.Username.c_str());
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, ProxyParams.Password.c_str());
-            curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
-        }
-    }
+    ApplyProxyOptions(h, ProxyParams);
 
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &TRequest::OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &ARequest);

@@ -39,6 +39,13 @@ struct THTTPProxySettings {
     std::string Password;        // never logged or put into a message
 };
 
+// The settings of the user's proxy record: none unless ExistProxy; EConvertError when the port
+// is not a number from 1 to 65535.
+THTTPProxySettings ProxySettingsOf(const TConfigProxy& AConfigProxy);
+// Sets a handle's proxy options: the given proxy (credentials passed apart from the address),
+// or none at all, whatever proxy the environment names. Any thread, for its own handle.
+void ApplyProxyOptions(CURL* AHandle, const THTTPProxySettings& AProxy);
+
 struct THTTPHeadResponse {
     int StatusCode = 0;
     std::string StatusText;          // reason phrase of the status line ("Not Found")

@@ -1,5 +1,7 @@
 #include "Utils/Formatting.h"
 
+#include "Base/UiText.h"
+
 #include "Utils/LocaleFormat.h"
 
 #include <charconv>
@@ -27,12 +29,15 @@ struct TDurationUnit {
     const char* Plural;
 };
 
-// User-interface words; largest unit first.
+// User-interface words (translated where shown); largest unit first.
 constexpr TDurationUnit kDurationUnits[] = {
-    {31536000, "anno", "anni"}, {2678400, "mese", "mesi"}, {86400, "giorno", "giorni"},
-    {3600, "ora", "ore"},       {60, "min.", "min."},
+    {31536000, TrNoop("Duration", "anno"), TrNoop("Duration", "anni")},
+    {2678400, TrNoop("Duration", "mese"), TrNoop("Duration", "mesi")},
+    {86400, TrNoop("Duration", "giorno"), TrNoop("Duration", "giorni")},
+    {3600, TrNoop("Duration", "ora"), TrNoop("Duration", "ore")},
+    {60, TrNoop("Duration", "min."), TrNoop("Duration", "min.")},
 };
-constexpr const char* kSecondsWord = "sec.";
+constexpr const char* kSecondsWord = TrNoop("Duration", "sec.");
 
 } // namespace
 
@@ -60,7 +65,7 @@ std::string FormatMinutes(std::int64_t seconds)
 std::string FormatDuration(std::int64_t seconds)
 {
     if (seconds < 60)
-        return std::to_string(seconds) + " " + kSecondsWord;
+        return std::to_string(seconds) + " " + Tr("Duration", kSecondsWord);
     std::string text;
     int written = 0;
     std::int64_t remaining = seconds;
@@ -70,7 +75,7 @@ std::string FormatDuration(std::int64_t seconds)
             continue;
         if (written > 0)
             text += ' ';
-        text += std::to_string(quotient) + " " + (quotient == 1 ? unit.Singular : unit.Plural);
+        text += std::to_string(quotient) + " " + Tr("Duration", quotient == 1 ? unit.Singular : unit.Plural);
         remaining %= unit.Seconds;
         if (++written == 2)
             break;

@@ -20,6 +20,7 @@ std::string FormatSize(bool withBytes, std::int64_t bytes);
 std::string FormatMinutes(std::int64_t seconds);
 // "59 sec." below a minute; otherwise the first two non-zero units from years down to minutes,
 // such as "1 ora 2 min." or "1 anno 1 giorno". Seconds never appear from the first minute on.
+// The unit words are interface texts, in the language in force.
 std::string FormatDuration(std::int64_t seconds);
 // Progress step for a size: 1 below 10 MB, 2 below 20 MB, 5 below 50 MB, 10 below 100 MB, else 20.
 int StepForSize(std::int64_t bytes);

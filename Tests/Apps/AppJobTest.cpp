@@ -4,6 +4,7 @@
 
 #include "Apps/AppChecks.h"
 #include "Apps/SvnErrorText.h"
+#include "Ui/Texts/UiLanguage.h"
 #include "Syncronize/SyncEngine.h"
 #include "Transfer/SvnError.h"
 #include "Utils/XmlText.h"
@@ -55,6 +56,29 @@ TEST(SvnErrorText, FixedTableAndEmptyForOtherCodes)
     EXPECT_EQ(SvnErrorText(120107),
               "Il server proxy ha restituito un errore durante la connessione SSL, verificare se SSL è supportato.");
     EXPECT_EQ(SvnErrorText(720112), "Si è verificato un errore durante l'installazione. Spazio su disco insufficiente.");
+    // The library's "unable to connect", which wraps a refused proxy login.
+    EXPECT_EQ(SvnErrorText(170013), "Impossibile connettersi al repository. Verificare le impostazioni del proxy e le "
+                                    "credenziali di accesso.");
+}
+
+TEST(SvnErrorText, ThePersonReadsTheInterfaceLanguageAndTheLogKeepsItalian)
+{
+    ASSERT_EQ(SelectUiLanguage("EN"), "EN");
+    EXPECT_EQ(SvnErrorText(170013), "Cannot connect to the repository. Check the proxy settings and the login credentials.");
+    EXPECT_EQ(SvnErrorTextItalian(170013), "Impossibile connettersi al repository. Verificare le impostazioni del "
+                                           "proxy e le credenziali di accesso.");
+    EXPECT_EQ(SvnErrorText(200015), "");
+    // A failure: the user's text translated, the logged text Italian.
+    TFailureRecord record;
+    AnalyseFailure(record, TOpCancel::opcNoConnected, nullptr, "syncDownload");
+    EXPECT_EQ(record.InfoError, "No internet connection.\r\nInstallation stopped!");
+    EXPECT_EQ(record.MsgException, "syncDownload - Nessuna connessione a internet. Installazione interrotta!");
+    TFailureRecord full;
+    const ESvnError disk("No space left on device", std::vector<int>{28});
+    AnalyseFailure(full, TOpCancel::opcError, &disk, "syncDownload");
+    EXPECT_EQ(full.InfoError, "An error occurred during the installation. Not enough disk space.\r\nInstallation stopped!");
+    EXPECT_EQ(full.MsgException.find("Not enough"), std::string::npos) << full.MsgException;
+    SelectUiLanguage("IT");
 }
 
 // Which interruption and exception lead to which kept kind, code and texts.

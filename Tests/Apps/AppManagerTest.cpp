@@ -4,7 +4,7 @@
 #include "AppTestSupport.h"
 
 #include "Apps/AppManager.h"
-#include "Apps/ConfigProxyStore.h"
+#include "Descriptor/ConfigProxyStore.h"
 #include "Ui/Console/ConsoleProgress.h"
 #include "Session/SetupLog.h"
 #include "Utils/FileTree.h"

@@ -1,12 +1,16 @@
+#include "Descriptor/ConfigProxyStore.h"
 #include "Descriptor/ServiceHttp.h"
 #include "Descriptor/SetupServiceClient.h"
 #include "DescriptorSamples.h"
+#include "Fixtures/ChildProcesses.h"
+#include "Fixtures/ProxyServer.h"
 #include "Fixtures/SetupServiceFixture.h"
 #include "Utils/Scramble.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -341,4 +345,68 @@ TEST(SetupServiceClient, AnAbortEndsARequestInProgressAtOnceAndRefusesTheNext)
     request.Url = service.BaseUrl() + KApi + "IsTester/" + KCalcId;
     EXPECT_THROW(ServiceHttpGet(request), EServiceHttpError);
     EXPECT_EQ(service.Requests().size(), served);
+}
+
+TEST(SetupServiceClient, TheStoredProxySettingsCarryEveryRequest)
+{
+    TSetupServiceFixture service(WithDescriptors());
+    OrvoTest::TProxyServer proxy(OrvoTest::TestDir() + "/proxy");
+    proxy.Start();
+    struct Case {
+        const char* Name;
+        bool ExistProxy;
+        std::string Port, Password;
+        bool Answered;    // the service answered
+        bool ThroughProxy; // the proxy saw the requests
+    } cases[] = {
+        {"switched on", true, std::to_string(proxy.Port()), proxy.Password(), true, true},
+        {"wrong proxy password", true, std::to_string(proxy.Port()), "wrong-pw", false, true},
+        {"switched off", false, std::to_string(proxy.Port()), proxy.Password(), true, false},
+        {"port not a number", true, "31x", proxy.Password(), false, false},
+    };
+    std::size_t serviceRequests = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TConfigProxy settings;
+        settings.ExistProxy = c.ExistProxy;
+        settings.Host = "127.0.0.1";
+        settings.Port = c.Port;
+        settings.Username = proxy.User();
+        settings.Password = c.Password;
+        ASSERT_TRUE(SaveConfigProxy(settings));
+        const std::size_t logBefore = proxy.AccessLog().size();
+        bool answered = false;
+        try {
+            answered = TRESTConnect::IsTester(KCalcId);
+        } catch (const EServiceHttpError& e) {
+            EXPECT_EQ(std::string(e.what()).find(c.Password), std::string::npos) << "no secret in the message";
+        }
+        EXPECT_EQ(answered, c.Answered);
+        // A report goes the same way.
+        TRESTConnect::SendLogDownload(TLogDownload());
+        serviceRequests += c.Answered ? 2 : 0;
+        EXPECT_EQ(service.Requests().size(), serviceRequests);
+
+        // The proxy's log: "<client> <user> "<request line>" <status>" per request it received
+        // (written after the answer: the requests that went through it are waited for).
+        std::vector<std::string> seen;
+        const auto passed = [&](const std::string& path) {
+            return std::any_of(seen.begin(), seen.end(), [&](const std::string& line) {
+                return line.find(" " + proxy.User() + " \"GET " + service.BaseUrl() + KApi + path) != std::string::npos &&
+                       line.size() > 4 && line.compare(line.size() - 4, 4, " 200") == 0;
+            });
+        };
+        const auto read = [&] {
+            const auto log = proxy.AccessLog();
+            seen.assign(log.begin() + static_cast<std::ptrdiff_t>(std::min(logBefore, log.size())), log.end());
+            return c.Answered ? passed("SetLogDownload/") : seen.size() >= 2;
+        };
+        if (c.ThroughProxy)
+            OrvoTest::WaitUntil(read, 10.0);
+        else
+            read();
+        EXPECT_EQ(!seen.empty(), c.ThroughProxy) << proxy.ErrorLog();
+        EXPECT_EQ(passed("IsTester/" + KCalcId), c.Answered && c.ThroughProxy);
+        EXPECT_EQ(passed("SetLogDownload/"), c.Answered && c.ThroughProxy);
+    }
 }

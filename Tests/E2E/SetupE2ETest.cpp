@@ -166,11 +166,13 @@ protected:
         return r.Commit({"put", r.Content(repo + " readme, second release\n"), "readme.txt"}, "second");
     }
 
-    std::string PackSetup(const std::string& stampaUrl = {})
+    // masterLanguage: the master's AppLngExt (the interface language).
+    std::string PackSetup(const std::string& stampaUrl = {}, const std::string& masterLanguage = "IT")
     {
         const auto& o = Server->Options();
         nlohmann::json doc;
         doc["Response"]["GetInfoSetup"]["InfoSetup"] = AppJson(Calc, Server->Url(Calc.Repo), o.User, o.Password, true);
+        doc["Response"]["GetInfoSetup"]["InfoSetup"]["AppLngExt"] = masterLanguage;
         doc["Response"]["GetInfoSetup"]["DipendenzeInterne"] = nlohmann::json::array(
             {AppJson(Runtime, Server->Url(Runtime.Repo), o.User, o.Password, false),
              AppJson(Stampa, stampaUrl.empty() ? Server->Url(Stampa.Repo) : stampaUrl, o.User, o.Password, false)});
@@ -313,6 +315,45 @@ TEST_F(SetupE2E, WithoutSilentModeTheConsoleAsksAndEndOfInputMeansNo)
     const auto steps = LoggedStepNames(LogFile());
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "stlgCancelSetup"), 1);
     EXPECT_EQ(CountNotifications("CANCEL"), 1);
+}
+
+TEST_F(SetupE2E, TheConsoleSpeaksTheSetupsLanguageOrForXXTheSystemsAndTheLogStaysItalian)
+{
+    struct Case {
+        const char* LngExt;
+        const char* Lang; // the system's locale
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {"EN", "it_IT.UTF-8",
+         {"Version: ", "Language: Italiano", "Installation folder: " + InstallDir(Calc),
+          "Download the application and install it on this PC", "Step 3 of 3 - ", "Downloading...",
+          "The installation has been completed in: " + InstallDir(Calc)}},
+        {"XX", "de_DE.UTF-8",
+         {"Version: ", "Installationsordner: " + InstallDir(Calc), "Schritt 3 von 3 - ", "Wird heruntergeladen...",
+          "Die Installation wurde abgeschlossen in: " + InstallDir(Calc)}},
+    };
+    OrvoTest::TScopedEnv all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.LngExt);
+        OrvoTest::TScopedEnv lang("LANG", std::string(c.Lang));
+        const std::string setup = PackSetup({}, c.LngExt);
+        const auto run = RunSetup({setup, "-SILENTMODE", "-FORCECONNECTION"});
+        ASSERT_EQ(run.ExitCode, 0) << run.Output;
+        for (const std::string& text : c.Expected)
+            EXPECT_NE(run.Output.find(text), std::string::npos) << text << " in:\n" << run.Output;
+        for (const char* italian : {"Cartella di installazione", "Step 3 di 3", "Download in corso"})
+            EXPECT_EQ(run.Output.find(italian), std::string::npos) << italian;
+        // The log is read by other programs: its texts stay as they are in every language.
+        const auto switched = LogLinesWith(LogFile(), "; stlgInitLg; ");
+        ASSERT_FALSE(switched.empty());
+        EXPECT_NE(switched.back().find(c.LngExt == std::string("EN") ? "EN" : "DE"), std::string::npos) << switched.back();
+        EXPECT_FALSE(LogLinesWith(LogFile(), "; stlgEndSetup; ").empty());
+        // Next case: a machine without this setup.
+        for (const auto* app : {&Runtime, &Stampa, &Calc})
+            fs::remove_all(InstallDir(*app));
+        fs::remove_all(OrvoTest::TestRoot() + "/var");
+        fs::remove_all(TempArea());
+    }
 }
 
 TEST_F(SetupE2E, AFailingDependencyStopsBeforeTheMasterAndTheNextStartRunsItAgain)

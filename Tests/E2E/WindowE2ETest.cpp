@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <sstream>
 #include <filesystem>
 #include <map>
@@ -85,12 +86,14 @@ protected:
         Revision = repo.Commit(actions);
         Server->Start();
     }
-    std::string PackSetup(const std::string& setupId = kSetupId, const std::string& name = "calc-setup")
+    std::string PackSetup(const std::string& setupId = kSetupId, const std::string& name = "calc-setup",
+                          const std::string& language = "IT")
     {
         nlohmann::json doc;
         // Without a server the setup never reaches the repository, but its revision must still be one.
         doc["Response"]["GetInfoSetup"]["InfoSetup"] =
             MasterJson(Server ? Server->Url("calc") : "http://127.0.0.1:1/svn/calc", Server ? Revision : 1, setupId);
+        doc["Response"]["GetInfoSetup"]["InfoSetup"]["AppLngExt"] = language;
         doc["Response"]["GetInfoSetup"]["DipendenzeInterne"] = nlohmann::json::array();
         doc["Result"] = true;
         doc["Msg"] = nullptr;
@@ -247,6 +250,38 @@ TEST_F(WindowE2E, ASecondStartRaisesTheFirstWindowAndEnds)
     Click(otherWindow, 812, 16);
     EXPECT_GE(WaitForExit(first, 60.0), 0);
     EXPECT_GE(WaitForExit(other, 60.0), 0);
+}
+
+TEST_F(WindowE2E, ASetupOfTheSystemsLanguageOnAGermanDesktopSpeaksGerman)
+{
+    const std::string setup = PackSetup(kSetupId, "calc-setup", "XX");
+    const pid_t pid = StartOnDisplay({setup, "-FORCECONNECTION"}, {"LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES="});
+    ASSERT_GT(pid, 0);
+    std::string window;
+    ASSERT_TRUE(WaitUntil([&] { return !(window = FindWindow(kMainClass)).empty(); }, 120.0))
+        << ReadFile(TestTmp() + "/setup-output.txt");
+    ASSERT_TRUE(WaitUntil([&] { return FindWindow("TWinAboutIniziale").empty(); }, 30.0));
+    ExpectPainted(Screenshot(window, "main-ready-german"), "ready");
+    EXPECT_NE(Log().find("; stlgInitLg; "), std::string::npos);
+
+    // The proxy dialog from the options menu ("Impostazioni proxy ...", the third item) carries
+    // its German title.
+    Click(window, 16, 16);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Display.Run({"xdotool", "key", "Down", "Down", "Down", "Return"});
+    std::string dialog;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string out = Display.Run({"xdotool", "search", "--onlyvisible", "--name", "^HTTP-Proxyserver-Einstellungen$"});
+        dialog = out.substr(0, out.find('\n'));
+        return !dialog.empty();
+    }, 20.0)) << "the German proxy dialog opens";
+    Screenshot(dialog, "proxy-dialog-german");
+    Click(dialog, 310, 252); // "Abbrechen"
+    ASSERT_TRUE(WaitUntil([&] {
+        return Display.Run({"xdotool", "search", "--onlyvisible", "--name", "^HTTP-Proxyserver-Einstellungen$"}).empty();
+    }, 10.0));
+    Click(window, 812, 16);
+    EXPECT_GE(WaitForExit(pid, 60.0), 0);
 }
 
 TEST_F(WindowE2E, AUserWithoutTheRightsIsSentToPkexecWithADisplayAndToSudoWithout)

@@ -7,7 +7,7 @@
 #include "QtTestSupport.h"
 
 #include "Apps/AppManager.h"
-#include "Apps/ConfigProxyStore.h"
+#include "Descriptor/ConfigProxyStore.h"
 #include "Apps/SvnErrorText.h"
 #include "Base/TextUtils.h"
 #include "Fixtures/ProxyServer.h"
@@ -15,7 +15,9 @@
 #include "Session/WorkingFolders.h"
 #include "Ui/Qt/DialogSetProxy.h"
 #include "Ui/Qt/QtMainThread.h"
+#include "Ui/Qt/LabelFit.h"
 #include "Ui/Qt/WinMainStore.h"
+#include "Ui/Texts/UiLanguage.h"
 #include "Utils/FileTree.h"
 
 #include <QApplication>
@@ -77,6 +79,53 @@ protected:
 
     std::unique_ptr<TWinMainStore> Window;
 };
+
+TEST_F(DialogSetProxyTest, EveryLanguagesTextsFitTheirPlaces)
+{
+    TWinMainStore& window = Open();
+    struct Case {
+        const char* Code;
+        const char* Title;
+        const char* Info; // after a refused proxy login (170013)
+    } cases[] = {
+        {"EN", "HTTP proxy server settings",
+         "[170013] Cannot connect to the repository. Check the proxy settings and the login credentials. Wrong settings!"},
+        {"FR", "Paramètres du serveur proxy HTTP", nullptr},
+        {"DE", "HTTP-Proxyserver-Einstellungen",
+         "[170013] Keine Verbindung zum Repository möglich. Prüfen Sie die Proxy-Einstellungen und die Anmeldedaten. "
+         "Falsche Einstellungen!"},
+        {"ES", "Configuración del proxy HTTP", nullptr},
+        {"PTB", "Configuração do proxy HTTP", nullptr},
+        {"IT", "Impostazione server proxy http",
+         "[170013] Impossibile connettersi al repository. Verificare le impostazioni del proxy e le credenziali di "
+         "accesso. Configurazione errata!"},
+    };
+    const std::string shots = std::string(ORVOSTORE_BINARY_DIR) + "/Testing/Screenshots/";
+    fs::create_directories(shots);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Code);
+        SelectUiLanguage(c.Code);
+        TDialogSetProxy dialog(*window.Manager(), 170013);
+        const auto& ctl = dialog.Controls();
+        dialog.show();
+        QCoreApplication::processEvents();
+        dialog.grab().save(QString::fromStdString(shots + "proxy-dialog-" + c.Code + ".png"));
+        EXPECT_EQ(S(ctl.lblProgram->Text()), c.Title);
+        EXPECT_EQ(S(ctl.lblProgram->DisplayedText()), S(ctl.lblProgram->Text())) << "the title is not cut";
+        if (c.Info) {
+            EXPECT_EQ(S(ctl.lblInfo->Text()), c.Info);
+        }
+        EXPECT_EQ(ctl.lblInfo->DisplayedText().remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
+                  ctl.lblInfo->Text().remove(QLatin1Char(' ')))
+            << "the whole text fits the label";
+        for (TAcLabel* caption : {ctl.lblIndirizzo, ctl.lblPorta, ctl.lblUserName, ctl.lblPassword})
+            EXPECT_LE(TextWidth(caption->font(), caption->Text()), caption->width()) << S(caption->Text());
+        EXPECT_LE(TextWidth(ctl.ckExistProxy->font(), ctl.ckExistProxy->text()) + 20, ctl.ckExistProxy->width());
+        for (QPushButton* button : {ctl.btnOk, ctl.btnCancel})
+            EXPECT_LE(TextWidth(button->font(), button->text()) + 4, button->width()) << S(button->text());
+    }
+    SelectUiLanguage("IT");
+}
 
 TEST_F(DialogSetProxyTest, TextsColoursAndTheEnabledStateFollowTheCheckBox)
 {

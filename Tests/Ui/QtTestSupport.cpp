@@ -1,6 +1,7 @@
 #include "QtTestSupport.h"
 
 #include "Session/StartupContext.h"
+#include "Ui/Texts/UiLanguage.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +47,7 @@ void QtWindowFixture::SetUp()
 void QtWindowFixture::TearDown()
 {
     CloseWindows();
+    OrvoStore::SelectUiLanguage("IT");
     OrvoStore::Startup().MasterDipList = nullptr;
     OrvoStore::SetMainThread(nullptr);
     Dispatcher.reset();

@@ -12,8 +12,11 @@
 #include "Session/WorkingFolders.h"
 #include "Base/TextUtils.h"
 #include "Ui/Qt/QtFrontEnd.h"
+#include "Startup/StartupSequence.h"
+#include "Ui/Qt/LabelFit.h"
 #include "Ui/Qt/QtMainThread.h"
 #include "Ui/Qt/WinMainStore.h"
+#include "Ui/Texts/UiLanguage.h"
 #include "Platform/Registry.h"
 #include "Utils/FileTree.h"
 #include "Utils/XmlText.h"
@@ -112,6 +115,7 @@ protected:
     {
         QtWindowFixture::SetUp();
         UseMaster(JobApp("file:///nowhere/calc", 301, 1, "Calc"));
+        UseSwitches({});
     }
     void CloseWindows() override { Window.reset(); }
     void UseMaster(TAppInfo info, const std::string& language = "IT")
@@ -595,6 +599,72 @@ TEST_F(WinMainStoreTest, LogExportTakesTheFolderFromTheDialogAndShowsItInTheFile
     EXPECT_FALSE(fs::exists(inside + "/SetupLog Calc")) << "nothing is copied into the log folder itself";
     // xdg-open ran in the chosen folder with that folder as its argument.
     EXPECT_EQ(TRecordingXdgOpen::Log(), good + "\n" + good + "/\n");
+}
+
+TEST_F(WinMainStoreTest, TheSetupsLanguageOrTheSystemsShowsInTheWindowAndEveryCaptionFits)
+{
+    struct Case {
+        const char* LngExt;
+        const char* Lang; // the system's locale
+        const char* Subtitle;
+        const char* Button;
+        const char* InstallDirCaption;
+        const char* ClearCache;
+    } cases[] = {
+        {"EN", "it_IT.UTF-8", "Download the application and install it on this PC", "Install",
+         "The application will be installed in:", "Clear the cache"},
+        {"XX", "de_DE.UTF-8", "Anwendung herunterladen und auf diesem PC installieren", "Installieren",
+         "Die Anwendung wird installiert in:", "Cache leeren"},
+        {"FR", "C.UTF-8", "Téléchargez l'application et installez-la sur ce PC", "Installer",
+         "L'application sera installée dans :", "Vider le cache"},
+        {"ES", "C.UTF-8", "Descargue la aplicación e instálela en este PC", "Instalar", "La aplicación se instalará en:",
+         "Borrar la caché"},
+        {"PTB", "C.UTF-8", "Baixe o aplicativo e instale-o neste PC", "Instalar", "O aplicativo será instalado em:",
+         "Limpar o cache"},
+        {"DE", "en_US.UTF-8", "Anwendung herunterladen und auf diesem PC installieren", "Installieren",
+         "Die Anwendung wird installiert in:", "Cache leeren"},
+    };
+    TScopedEnv all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.LngExt) + " " + c.Lang);
+        TScopedEnv lang("LANG", std::string(c.Lang));
+        const std::string language = SelectUiLanguage(InterfaceLanguageCode(c.LngExt));
+        UseMaster(Master, c.LngExt);
+        TWinMainStore& w = Open();
+        const std::string shots = std::string(ORVOSTORE_BINARY_DIR) + "/Testing/Screenshots/";
+        fs::create_directories(shots);
+        w.grab().save(QString::fromStdString(shots + "ready-language-" + language + ".png"));
+        const TView view = ViewOf(w);
+        EXPECT_EQ(view.Subtitle, c.Subtitle);
+        EXPECT_EQ(view.Button, c.Button);
+        EXPECT_EQ(view.InstallDirCaption, c.InstallDirCaption);
+        const auto& ctl = w.Controls();
+        EXPECT_EQ(ctl.mnClearcache->text().toStdString(), c.ClearCache);
+        // Every translation gets the room the design gives the English notice.
+        EXPECT_EQ(ctl.LblInstallDir->y(), 306 + 20);
+
+        // Nothing is cut: single-line captions are as wide as their texts, the values start
+        // after their captions, the subtitle fits (with its four dots), the buttons hold their
+        // words and the wrapped notices are as high as their lines.
+        for (const TAcLabel* label : {ctl.LblDVersion, ctl.LblDLanguage, ctl.LblInstallDir, ctl.lblCreaSetupOffLine})
+            EXPECT_GE(label->width(), TextWidth(label->font(), label->Text())) << label->Text().toStdString();
+        EXPECT_GT(ctl.LblVVersion->x(), ctl.LblDVersion->geometry().right());
+        EXPECT_GT(ctl.LblVLanguage->x(), ctl.LblDLanguage->geometry().right());
+        EXPECT_LE(TextWidth(ctl.LblSubtitle->font(), ctl.LblSubtitle->Text() + "...."), ctl.LblSubtitle->width());
+        for (const QPushButton* button : {ctl.btnInstall, ctl.btnSuspend})
+            EXPECT_LE(TextWidth(button->font(), button->text()) + 4, button->width()) << button->text().toStdString();
+        for (const TAcLabel* notice : {ctl.LblAutorization, ctl.lblInfoUnistall}) {
+            const QRect needed = QFontMetrics(notice->font())
+                                     .boundingRect(QRect(0, 0, notice->width(), 1000), Qt::TextWordWrap, notice->Text());
+            EXPECT_GE(notice->height(), needed.height()) << notice->Text().toStdString();
+        }
+        // The notice and the folder caption do not run into each other.
+        if (ctl.LblAutorization->isVisibleTo(&w)) {
+            EXPECT_LE(ctl.LblAutorization->geometry().bottom(), ctl.LblInstallDir->y())
+                << ctl.LblAutorization->Text().toStdString();
+        }
+        Window.reset();
+    }
 }
 
 } // namespace

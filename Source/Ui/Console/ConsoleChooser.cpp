@@ -1,6 +1,7 @@
 #include "Ui/Console/ConsoleChooser.h"
 
 #include "Base/TextUtils.h"
+#include "Base/UiText.h"
 #include "Platform/Terminal.h"
 
 #include <atomic>
@@ -21,12 +22,12 @@ int ParseChooserAnswer(const std::string& AAnswer, int ACount)
 int AskChooserIndex(const std::vector<std::string>& ANames, std::FILE* AOut, int AInputFd)
 {
     const int count = static_cast<int>(ANames.size());
-    std::fprintf(AOut, "Scegli l'applicazione da installare\n");
+    std::fprintf(AOut, "%s\n", Tr("Console", "Scegli l'applicazione da installare").c_str());
     for (int i = 0; i < count; ++i)
         std::fprintf(AOut, "  %d) %s\n", i + 1, ANames[static_cast<std::size_t>(i)].c_str());
     const std::atomic<bool> stop{false};
     for (;;) {
-        std::fprintf(AOut, "Numero [1-%d, invio = 1]: ", count);
+        std::fprintf(AOut, "%s ", FormatText(Tr("Console", "Numero [1-%s, invio = 1]:"), {std::to_string(count)}).c_str());
         std::fflush(AOut);
         std::string line;
         if (!Platform::ReadLine(AInputFd, line, stop)) {
@@ -37,7 +38,7 @@ int AskChooserIndex(const std::vector<std::string>& ANames, std::FILE* AOut, int
         const int index = ParseChooserAnswer(line, count);
         if (index >= 0)
             return index;
-        std::fprintf(AOut, "Risposta non valida.\n");
+        std::fprintf(AOut, "%s\n", Tr("Console", "Risposta non valida.").c_str());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Session/WorkingFolders.h"
 #include "Utils/SecretMask.h"
 #include "Base/TextUtils.h"
+#include "Base/UiText.h"
 
 #include <atomic>
 #include <csignal>
@@ -33,15 +34,16 @@ int TConsoleMainForm::Run(const std::function<void()>& AOnSignalsBlocked)
     FManager = std::make_unique<TAppManager>(OperationOfCommandLine(), [this] { ManagerUpdate(); }, this, FDispatcher);
     if (!FManager->MasterApp()) {
         std::fprintf(FOut, "%s\n",
-                     OperationOfCommandLine() == TSyncOp::sncopUninstall
-                         ? "Nessuna installazione trovata accanto al programma di disinstallazione."
-                         : "Nessuna applicazione da installare.");
+                     (OperationOfCommandLine() == TSyncOp::sncopUninstall
+                          ? Tr("Console", "Nessuna installazione trovata accanto al programma di disinstallazione.")
+                          : Tr("Console", "Nessuna applicazione da installare."))
+                         .c_str());
     } else {
         ShowAppInfo();
         const bool start = Startup().CommandLine.IsSilentMode() || AskToStart();
         if (!start) {
             code = FManager->IsStateSuspended() ? SetupExitSuspended : SetupExitError;
-            std::fprintf(FOut, "Operazione non avviata.\n");
+            std::fprintf(FOut, "%s\n", Tr("Console", "Operazione non avviata.").c_str());
         } else if (FTerminated) {
             code = SetupExitError;
         } else {
@@ -68,32 +70,34 @@ void TConsoleMainForm::ShowAppInfo()
         version += "     " + master.TipoSistema();
     const bool createBoot = OperationOfCommandLine() == TSyncOp::sncopCreateBoot;
     std::fprintf(FOut, "%s\n", master.AppName().c_str());
-    std::fprintf(FOut, "Versione: %s\n", version.c_str());
+    std::fprintf(FOut, "%s %s\n", Tr("Console", "Versione:").c_str(), version.c_str());
     if (TextUpperCase(master.LngExt()) != "XX")
-        std::fprintf(FOut, "Lingua: %s\n", master.LngStr().c_str());
+        std::fprintf(FOut, "%s %s\n", Tr("Console", "Lingua:").c_str(), master.LngStr().c_str());
     if (createBoot)
-        std::fprintf(FOut, "L'applicazione sarà scaricata in: %s\n", master.BootPath().c_str());
+        std::fprintf(FOut, "%s %s\n", Tr("Console", "L'applicazione sarà scaricata in:").c_str(), master.BootPath().c_str());
     else
-        std::fprintf(FOut, "Cartella di installazione: %s\n", master.InstallDir().c_str());
-    const char* subtitle = "";
+        std::fprintf(FOut, "%s %s\n", Tr("Console", "Cartella di installazione:").c_str(), master.InstallDir().c_str());
+    std::string subtitle;
     switch (OperationOfCommandLine()) {
-    case TSyncOp::sncopUninstall: subtitle = "Disinstallazione dell'applicazione"; break;
-    case TSyncOp::sncopCreateBoot: subtitle = "Scarica l'applicazione per installarla su un altro PC"; break;
+    case TSyncOp::sncopUninstall: subtitle = Tr("Console", "Disinstallazione dell'applicazione"); break;
+    case TSyncOp::sncopCreateBoot: subtitle = Tr("Console", "Scarica l'applicazione per installarla su un altro PC"); break;
     default:
-        subtitle = FManager->IsModify() ? "Ripristina l'applicazione nel PC" : "Scarica l'applicazione e installala su questo PC";
+        subtitle = FManager->IsModify() ? Tr("Console", "Ripristina l'applicazione nel PC")
+                                        : Tr("Console", "Scarica l'applicazione e installala su questo PC");
         break;
     }
-    std::fprintf(FOut, "%s\n", subtitle);
-    if (FManager->IsStateSuspended())
-        std::fprintf(FOut, "Operazione sospesa: %s riprende da dove si era fermata.\n", FManager->StepName().empty()
-                                                                                           ? "il setup"
-                                                                                           : FManager->StepName().c_str());
+    std::fprintf(FOut, "%s\n", subtitle.c_str());
+    if (FManager->IsStateSuspended()) {
+        const std::string step = FManager->StepName().empty() ? Tr("Console", "il setup") : FManager->StepName();
+        std::fprintf(FOut, "%s\n",
+                     FormatText(Tr("Console", "Operazione sospesa: %s riprende da dove si era fermata."), {step}).c_str());
+    }
     std::fflush(FOut);
 }
 
 bool TConsoleMainForm::AskToStart()
 {
-    std::fprintf(FOut, "Procedere? [s/N] ");
+    std::fprintf(FOut, "%s ", Tr("Console", "Procedere? [s/N]").c_str());
     std::fflush(FOut);
     std::atomic<bool> stop{false};
     std::thread reader([this, &stop] {
@@ -120,7 +124,7 @@ void TConsoleMainForm::OnSignal(int)
     }
     if (FManager && FManager->InRunning()) {
         EndProgressLine();
-        std::fprintf(FOut, "Sospensione in corso...\n");
+        std::fprintf(FOut, "%s\n", Tr("Console", "Sospensione in corso...").c_str());
         std::fflush(FOut);
         FManager->Suspend();
     }
@@ -173,7 +177,7 @@ void TConsoleMainForm::PrintProgress(bool AForce)
         FLineOpen = true;
     } else {
         // A log or a pipe gets a new line when the step, the state or the percentage changes.
-        const bool waiting = p.Detail.rfind(TextWaitingForServer, 0) == 0;
+        const bool waiting = p.Detail.rfind(Tr("Job", TextWaitingForServer), 0) == 0;
         const std::string key =
             p.StepName + "\n" + p.StateInfo + "\n" + std::to_string(p.Percent) + (waiting ? "\nwaiting" : "");
         if (key == FLastKey && !AForce)
@@ -198,26 +202,30 @@ void TConsoleMainForm::PrintResult(int ACode)
     switch (ACode) {
     case SetupExitSuccess:
         if (OperationOfCommandLine() == TSyncOp::sncopUninstall)
-            std::fprintf(FOut, "Rimozione completata.\n");
+            std::fprintf(FOut, "%s\n", Tr("Console", "Rimozione completata.").c_str());
         else if (OperationOfCommandLine() == TSyncOp::sncopCreateBoot)
-            std::fprintf(FOut, "L'applicazione è stata scaricata in: %s\n", FManager->MasterApp()->BootPath().c_str());
+            std::fprintf(FOut, "%s %s\n", Tr("Console", "L'applicazione è stata scaricata in:").c_str(),
+                         FManager->MasterApp()->BootPath().c_str());
         else
-            std::fprintf(FOut, "L'installazione è stata completata in: %s\n",
+            std::fprintf(FOut, "%s %s\n", Tr("Console", "L'installazione è stata completata in:").c_str(),
                          FManager->MasterApp()->InstallDir().c_str());
         break;
     case SetupExitSuspended:
         // A suspension the user did not ask for (a lost connection) says why.
         if (!FManager->InfoError().empty())
             std::fprintf(FOut, "%s\n", FManager->InfoError().c_str());
-        std::fprintf(FOut, "Operazione sospesa. Avvia di nuovo il setup per riprendere.\n");
+        std::fprintf(FOut, "%s\n", Tr("Console", "Operazione sospesa. Avvia di nuovo il setup per riprendere.").c_str());
         break;
     default: {
         const std::string error = FManager->InfoError();
-        std::fprintf(FOut, "%s\n", error.empty() ? "Operazione non completata." : ("ERRORE: " + error).c_str());
+        std::fprintf(FOut, "%s\n",
+                     (error.empty() ? Tr("Console", "Operazione non completata.")
+                                    : Tr("Console", "ERRORE:") + " " + error)
+                         .c_str());
         // The user's text is general; the reason the log keeps is shown too (without secrets).
         const std::string reason = MaskUrlCredentials(Trim(FManager->MsgException()));
         if (!reason.empty() && reason != Trim(error))
-            std::fprintf(FOut, "Motivo: %s\n", reason.c_str());
+            std::fprintf(FOut, "%s %s\n", Tr("Console", "Motivo:").c_str(), reason.c_str());
         break;
     }
     }
@@ -227,9 +235,12 @@ void TConsoleMainForm::PrintResult(int ACode)
 bool TConsoleMainForm::ShowProxyDialog(TAppManager&, TConfigProxy&, int ACodError)
 {
     EndProgressLine();
-    std::fprintf(FOut,
-                 "Impostazioni proxy: modificarle nella sezione [Proxy] di %s e riavviare il setup%s.\n",
-                 GetConfigStoreFile().c_str(), ACodError ? (" (errore " + std::to_string(ACodError) + ")").c_str() : "");
+    const std::string code =
+        ACodError ? " " + FormatText(Tr("Console", "(errore %s)"), {std::to_string(ACodError)}) : std::string();
+    const std::string text = FormatText(
+        Tr("Console", "Impostazioni proxy: modificarle nella sezione [Proxy] di %s e riavviare il setup%s."),
+        {GetConfigStoreFile(), code});
+    std::fprintf(FOut, "%s\n", text.c_str());
     std::fflush(FOut);
     return false;
 }

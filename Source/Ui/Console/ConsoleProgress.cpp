@@ -1,6 +1,7 @@
 #include "Ui/Console/ConsoleProgress.h"
 
 #include "Base/TextUtils.h"
+#include "Base/UiText.h"
 
 #include <algorithm>
 
@@ -36,7 +37,8 @@ std::string FilesDoneText(std::int64_t AFilesDone, std::int64_t AFilesTotal)
 {
     if (AFilesTotal <= 0)
         return {};
-    return std::to_string(std::clamp<std::int64_t>(AFilesDone, 0, AFilesTotal)) + " di " + std::to_string(AFilesTotal) + " file";
+    return FormatText(Tr("Console", "%s di %s file"),
+                      {std::to_string(std::clamp<std::int64_t>(AFilesDone, 0, AFilesTotal)), std::to_string(AFilesTotal)});
 }
 
 std::string FitColumns(const std::string& AText, int AColumns)
@@ -58,7 +60,11 @@ std::string FitColumns(const std::string& AText, int AColumns)
 bool IsYesAnswer(const std::string& AAnswer)
 {
     const std::string a = TextLowerCase(Trim(AAnswer));
-    return a == "s" || a == "si" || a == "sì" || a == "y" || a == "yes";
+    if (a.empty())
+        return false;
+    // The Italian and English answers always count; the language in force adds its own.
+    return a == "s" || a == "si" || a == "sì" || a == "y" || a == "yes" ||
+           a == TextLowerCase(Tr("Console", "s")) || a == TextLowerCase(Tr("Console", "sì"));
 }
 
 } // namespace OrvoStore

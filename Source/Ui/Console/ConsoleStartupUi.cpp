@@ -5,6 +5,8 @@
 #include "Startup/SetupChooser.h"
 #include "Startup/StartupSequence.h"
 #include "Session/StartupContext.h"
+#include "Base/UiText.h"
+#include "Ui/Texts/UiLanguage.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -25,13 +27,15 @@ std::string ShellQuoted(const std::string& text)
 
 } // namespace
 
+void TConsoleStartupUi::SetLanguage(const std::string& code) { FLanguage = SelectUiLanguage(code); }
+
 int TConsoleStartupUi::RunMainForm()
 {
     const auto& ctx = Startup();
     if (IsChooserNeeded()) {
         const int index = AskChooserIndex(ChooserAppNames(), FOut, STDIN_FILENO);
         if (!ChooseSetup(index)) {
-            std::fprintf(FOut, "Operazione non avviata.\n");
+            std::fprintf(FOut, "%s\n", Tr("Console", "Operazione non avviata.").c_str());
             std::fflush(FOut);
             return SetupExitError;
         }
@@ -51,7 +55,9 @@ int TConsoleStartupUi::RunElevated()
     std::string command = "sudo " + ShellQuoted(ctx.ExecutableFile);
     for (const std::string& parameter : ctx.CommandLine.Parameters())
         command += " " + ShellQuoted(parameter);
-    std::fprintf(stderr, "Il programma di installazione deve essere eseguito come amministratore:\n  %s\n", command.c_str());
+    std::fprintf(stderr, "%s\n  %s\n",
+                 Tr("Console", "Il programma di installazione deve essere eseguito come amministratore:").c_str(),
+                 command.c_str());
     std::fflush(stderr);
     return -1;
 }

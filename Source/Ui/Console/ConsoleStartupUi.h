@@ -13,7 +13,8 @@ namespace OrvoStore {
 class TConsoleStartupUi : public IStartupUi {
 public:
     explicit TConsoleStartupUi(std::FILE* out = stdout) : FOut(out) {}
-    void SetLanguage(const std::string& code) override { FLanguage = code; }
+    // Loads the texts of the language (Ui/Texts).
+    void SetLanguage(const std::string& code) override;
     bool WaitsForTempCopy() const override { return true; }
     int RunMainForm() override;
     // Prints how to start the program with the rights (sudo); the start-up then ends.

@@ -1,5 +1,8 @@
 #include "Ui/Qt/DialogSetProxy.h"
 
+#include "Ui/Qt/LabelFit.h"
+#include "Ui/Qt/QtText.h"
+
 #include "Apps/SvnErrorText.h"
 #include "Base/TextUtils.h"
 #include "Session/SetupLog.h"
@@ -24,6 +27,16 @@ const QColor ColorCaption(0x73, 0x73, 0x73);
 const QColor ColorError(0xB8, 0x66, 0x0C);
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A field caption keeps to its design width: a longer (translated) text gets a smaller font,
+// down to 8 pixels, instead of running under its edit.
+void FitCaption(TAcLabel* label)
+{
+    QFont font = label->font();
+    while (font.pixelSize() > 8 && TextWidth(font, label->Text()) > label->width())
+        font.setPixelSize(font.pixelSize() - 1);
+    label->setFont(font);
+}
 
 QWidget* MakeBand(QWidget* parent, int x, int y, int w, int h)
 {
@@ -88,7 +101,7 @@ TDialogSetProxy::TDialogSetProxy(TAppManager& AAppManager, int ACodError, QWidge
     : QDialog(parent), FAppManager(AAppManager), FCodError(ACodError)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setWindowTitle(Q(ProxyTexts::Title));
+    setWindowTitle(QTr("ProxyDialog", ProxyTexts::Title));
     setFixedSize(358, 273);
     setFont(TextFont(11));
     QPalette palette = this->palette();
@@ -109,32 +122,35 @@ void TDialogSetProxy::CreateControls()
 {
     F.shpTop = MakeBand(this, 1, 1, 356, 40);
     F.shpBottom = MakeBand(this, 1, 232, 356, 40);
-    F.lblProgram = MakeLabel(this, 10, 3, 344, 29, 19, Qt::black, Q(ProxyTexts::Title));
+    F.lblProgram = MakeLabel(this, 10, 3, 344, 29, 19, Qt::black, QTr("ProxyDialog", ProxyTexts::Title));
     F.lblProgram->SetAlignment(Qt::AlignLeft | Qt::AlignBottom);
     F.lblProgram->SetEllipsis(true);
     F.lblInfo = MakeLabel(this, 8, 53, 336, 55, 13, ColorText, QString());
     F.lblInfo->SetWordWrap(true);
     F.lblInfo->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    F.ckExistProxy = new QCheckBox(QStringLiteral("Utilizza server proxy http:"), this);
+    F.ckExistProxy = new QCheckBox(QTr("ProxyDialog", "Utilizza server proxy http:"), this);
     F.ckExistProxy->setGeometry(8, 114, 305, 17);
     F.ckExistProxy->setFont(TextFont(13));
     F.ckExistProxy->setStyleSheet(QStringLiteral("QCheckBox { color: #737373; }"));
     connect(F.ckExistProxy, &QCheckBox::clicked, this, [this] { ExistProxyClicked(); });
 
-    F.lblIndirizzo = MakeLabel(this, 10, 140, 78, 16, 11, ColorCaption, QStringLiteral("Indirizzo:"));
+    F.lblIndirizzo = MakeLabel(this, 10, 140, 78, 16, 11, ColorCaption, QTr("ProxyDialog", "Indirizzo:"));
     F.EdIndirizzo = MakeEdit(this, 90, 137, 149, 21);
-    F.lblPorta = MakeLabel(this, 242, 140, 54, 16, 11, ColorCaption, QStringLiteral("Porta:"));
+    F.lblPorta = MakeLabel(this, 242, 140, 54, 16, 11, ColorCaption, QTr("ProxyDialog", "Porta:"));
     F.lblPorta->SetAlignment(Qt::AlignRight | Qt::AlignTop);
     F.EdPorta = MakeEdit(this, 300, 138, 50, 19);
     F.EdPorta->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), F.EdPorta));
-    F.lblUserName = MakeLabel(this, 10, 166, 78, 16, 11, ColorCaption, QStringLiteral("Nome utente:"));
+    F.lblUserName = MakeLabel(this, 10, 166, 78, 16, 11, ColorCaption, QTr("ProxyDialog", "Nome utente:"));
     F.EdUserName = MakeEdit(this, 90, 164, 260, 19);
-    F.lblPassword = MakeLabel(this, 10, 191, 78, 16, 11, ColorCaption, QStringLiteral("Password:"));
+    F.lblPassword = MakeLabel(this, 10, 191, 78, 16, 11, ColorCaption, QTr("ProxyDialog", "Password:"));
     F.EdPassword = MakeEdit(this, 90, 189, 260, 19, true);
 
-    F.btnOk = MakeButton(this, 185, 240, QStringLiteral("Salva"));
-    F.btnCancel = MakeButton(this, 270, 240, QStringLiteral("Cancel"));
+    for (TAcLabel* caption : {F.lblIndirizzo, F.lblPorta, F.lblUserName, F.lblPassword})
+        FitCaption(caption);
+
+    F.btnOk = MakeButton(this, 185, 240, QTr("ProxyDialog", "Salva"));
+    F.btnCancel = MakeButton(this, 270, 240, QTr("ProxyDialog", "Cancel"));
     connect(F.btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
     connect(F.btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -142,12 +158,12 @@ void TDialogSetProxy::CreateControls()
 void TDialogSetProxy::ShowInfo()
 {
     if (FCodError == 0) {
-        F.lblInfo->SetText(Q(ProxyTexts::InfoDefault));
+        F.lblInfo->SetText(QTr("ProxyDialog", ProxyTexts::InfoDefault));
         F.lblInfo->SetColor(ColorText);
         return;
     }
     const std::string text = "[" + std::to_string(FCodError) + "] " +
-                             Trim(SvnErrorText(FCodError) + " " + ProxyTexts::WrongSettings);
+                             Trim(SvnErrorText(FCodError) + " " + Tr("ProxyDialog", ProxyTexts::WrongSettings));
     F.lblInfo->SetText(Q(text));
     F.lblInfo->SetColor(ColorError);
 }
@@ -201,7 +217,7 @@ void TDialogSetProxy::btnOkClick()
         int code = 0;
         {
             TOverrideWaitCursor cursor;
-            F.lblInfo->SetText(Q(ProxyTexts::Checking));
+            F.lblInfo->SetText(QTr("ProxyDialog", ProxyTexts::Checking));
             F.lblInfo->SetColor(ColorText);
             F.lblInfo->repaint();
             good = FAppManager.CheckConnection(infoError, code);

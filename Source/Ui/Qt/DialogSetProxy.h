@@ -6,6 +6,7 @@
 //
 // Threading contract: a Qt dialog, main thread only. The connection check blocks the main thread
 // while it runs (the wait text is painted first).
+#include "Base/UiText.h"
 #include "Apps/AppManager.h"
 #include "Ui/Qt/Controls.h"
 #include "Utils/ConfigProxy.h"
@@ -18,10 +19,11 @@
 namespace OrvoStore {
 
 namespace ProxyTexts {
-inline constexpr const char* Title = "Impostazione server proxy http";
-inline constexpr const char* InfoDefault = "Se si utilizza un server proxy specificare la sua configurazione.";
-inline constexpr const char* Checking = "Verifica configurazione proxy in corso. Attendere...";
-inline constexpr const char* WrongSettings = "Configurazione errata!";
+inline constexpr const char* Title = TrNoop("ProxyDialog", "Impostazione server proxy http");
+inline constexpr const char* InfoDefault =
+    TrNoop("ProxyDialog", "Se si utilizza un server proxy specificare la sua configurazione.");
+inline constexpr const char* Checking = TrNoop("ProxyDialog", "Verifica configurazione proxy in corso. Attendere...");
+inline constexpr const char* WrongSettings = TrNoop("ProxyDialog", "Configurazione errata!");
 } // namespace ProxyTexts
 
 class TDialogSetProxy : public QDialog {

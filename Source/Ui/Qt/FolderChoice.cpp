@@ -40,9 +40,8 @@ TFolderChoice EvaluateFolderChoice(const std::string& answer, const std::string&
     else if (withoutSlash == "/" || (mounted && mountPoint == withoutSlash))
         reason = FolderChoiceTexts::AtRoot;
     if (reason) {
-        std::string text = FolderChoiceTexts::NotValid;
-        text.replace(text.find("%s"), 2, folder);
-        result.Warning = text + "\r\n" + reason;
+        result.Warning = FormatText(Tr("FolderChoice", FolderChoiceTexts::NotValid), {folder}) + "\r\n" +
+                         Tr("FolderChoice", reason);
         return result;
     }
     result.Accepted = true;

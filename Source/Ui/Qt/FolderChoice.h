@@ -3,6 +3,8 @@
 // the home folders), on a network file system, or at the root of a mount; otherwise the folder
 // with the application's folder name appended unless the path already holds the program name.
 // Any thread; pure apart from CurrentFolderFacts.
+#include "Base/UiText.h"
+
 #include <string>
 
 namespace OrvoStore {
@@ -25,11 +27,14 @@ TFolderChoice EvaluateFolderChoice(const std::string& answer, const std::string&
                                    const std::string& onlyDirName, const TFolderFacts& facts);
 
 namespace FolderChoiceTexts {
-inline constexpr const char* NotValid = "La cartella \"%s\" scelta per l'installazione del programma non è valida!";
-inline constexpr const char* InUsersFolder = "Non è consigliato installare in questa cartella.";
-inline constexpr const char* OnNetwork = "Non è consigliato installare in percorsi di rete.";
+inline constexpr const char* NotValid =
+    TrNoop("FolderChoice", "La cartella \"%s\" scelta per l'installazione del programma non è valida!");
+inline constexpr const char* InUsersFolder = TrNoop("FolderChoice", "Non è consigliato installare in questa cartella.");
+inline constexpr const char* OnNetwork = TrNoop("FolderChoice", "Non è consigliato installare in percorsi di rete.");
 inline constexpr const char* AtRoot =
-    "Non è consigliato installare direttamente nella ROOT, ma di inserire almeno una directory (es. C:\\Orvo).";
+    TrNoop("FolderChoice",
+        "Non è consigliato installare direttamente nella ROOT, ma di inserire almeno una directory (es. "
+        "C:\\Orvo).");
 } // namespace FolderChoiceTexts
 
 } // namespace OrvoStore

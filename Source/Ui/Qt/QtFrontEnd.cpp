@@ -1,6 +1,7 @@
 #include "Ui/Qt/QtFrontEnd.h"
 
 #include "Apps/MainThread.h"
+#include "Ui/Qt/QtText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,6 +46,21 @@ const TButtonSet& ButtonsOf(unsigned flags)
     return set < sets.size() ? sets[set] : sets[0];
 }
 
+// The buttons' own texts in the interface language (Qt's are English without its translations).
+QString ButtonText(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return QTr("MessageBox", "OK");
+    case QMessageBox::Cancel: return QTr("MessageBox", "Annulla");
+    case QMessageBox::Abort: return QTr("MessageBox", "Interrompi");
+    case QMessageBox::Retry: return QTr("MessageBox", "Riprova");
+    case QMessageBox::Ignore: return QTr("MessageBox", "Ignora");
+    case QMessageBox::Yes: return QTr("MessageBox", "Sì");
+    case QMessageBox::No: return QTr("MessageBox", "No");
+    default: return {};
+    }
+}
+
 QMessageBox::Icon IconOf(unsigned flags)
 {
     switch (flags & 0xF0u) {
@@ -73,7 +89,7 @@ int TQtFrontEnd::ShowMessageBox(const std::string& text, const std::string& capt
         box.setWindowModality(Qt::ApplicationModal);
         const TButtonSet& set = ButtonsOf(flags);
         for (const auto& [button, answer] : set.Buttons)
-            box.addButton(button);
+            box.addButton(button)->setText(ButtonText(button));
         const std::size_t defaultIndex = (flags & 0xF00u) >> 8;
         box.setDefaultButton(set.Buttons[defaultIndex < set.Buttons.size() ? defaultIndex : 0].first);
         // A box closed by the window system answers Cancel where there is one, else the default.

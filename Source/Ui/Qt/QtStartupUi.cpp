@@ -10,6 +10,7 @@
 #include "Ui/Qt/WinMainStore.h"
 #include "Ui/Qt/WinMainTrayIco.h"
 #include "Ui/Qt/WinSelectSetup.h"
+#include "Ui/Texts/UiLanguage.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -24,6 +25,8 @@ constexpr int PkexecDismissed = 126;
 constexpr int PkexecNotAuthorised = 127;
 
 } // namespace
+
+void TQtStartupUi::SetLanguage(const std::string& code) { FLanguage = SelectUiLanguage(code); }
 
 void TQtStartupUi::ShowSplash() { OrvoStore::ShowSplash(); }
 void TQtStartupUi::ShowSplashInfo() { OrvoStore::ShowSplashInfo(); }

@@ -17,7 +17,8 @@ public:
     void ShowSplash() override;
     void ShowSplashInfo() override;
     void HideSplash() override;
-    void SetLanguage(const std::string& code) override { FLanguage = code; }
+    // Loads the texts of the language (Ui/Texts).
+    void SetLanguage(const std::string& code) override;
     // The first process waits for its copy, so a launcher or a script sees one program.
     bool WaitsForTempCopy() const override { return true; }
     int RunMainForm() override;

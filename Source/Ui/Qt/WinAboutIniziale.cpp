@@ -1,5 +1,7 @@
 #include "Ui/Qt/WinAboutIniziale.h"
 
+#include "Ui/Qt/QtText.h"
+
 #include "Descriptor/AppInfo.h"
 #include "Platform/X11Display.h"
 #include "Session/StartupContext.h"
@@ -91,8 +93,8 @@ void TWinAboutIniziale::FillTexts()
     const int orvoWidth = std::max(108, TextWidth(FLblOrvo->font(), orvo) + 2);
     FLblOrvo->setGeometry(386 - orvoWidth, 114, orvoWidth, 13);
     FLblVersioneStr->SetText(QStringLiteral("v.") + QString::fromLatin1(OrvoStoreSetupVersion));
-    FLblInfo->SetText(ctx.CommandLine.IsTempCopy() ? QStringLiteral("Caricamento in corso. Attendere...")
-                                                   : QStringLiteral("Analisi sistema in corso. Attendere..."));
+    FLblInfo->SetText(ctx.CommandLine.IsTempCopy() ? QTr("Splash", "Caricamento in corso. Attendere...")
+                                                   : QTr("Splash", "Analisi sistema in corso. Attendere..."));
     FitLabelFont(*FLblProgram, 12, true, 5);
 }
 

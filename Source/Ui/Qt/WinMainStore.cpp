@@ -1,5 +1,8 @@
 #include "Ui/Qt/WinMainStore.h"
 
+#include "Ui/Qt/QtText.h"
+#include "Ui/Texts/UiLanguage.h"
+
 #include "Base/TextUtils.h"
 #include "Platform/FrontEnd.h"
 #include "Platform/Power.h"
@@ -16,6 +19,8 @@
 #include "Ui/Qt/LabelFit.h"
 #include "Utils/MessageBox.h"
 #include "Utils/SystemQueries.h"
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -134,10 +139,13 @@ void TWinMainStore::CreateControls()
     F.LblProgramName->SetAlignment(Qt::AlignLeft | Qt::AlignBottom);
     F.LblProgramName->SetWordWrap(true);
     F.LblProgramName->SetEllipsis(true);
-    F.LblDVersion = MakeAutoLabel(p, 422, 90, TextFont(11), ColorCaption, QStringLiteral("Versione:"));
-    F.LblVVersion = MakeLabel(p, 478, 90, 340, 14, TextFont(11), ColorText);
-    F.LblDLanguage = MakeAutoLabel(p, 422, 106, TextFont(11), ColorCaption, QStringLiteral("Lingua:"));
-    F.LblVLanguage = MakeLabel(p, 478, 106, 340, 14, TextFont(11), ColorText);
+    F.LblDVersion = MakeAutoLabel(p, 422, 90, TextFont(11), ColorCaption, QTr("MainWindow", "Versione:"));
+    F.LblDLanguage = MakeAutoLabel(p, 422, 106, TextFont(11), ColorCaption, QTr("MainWindow", "Lingua:"));
+    // A translated caption may be wider than the design's: the values then keep 4 pixels from it.
+    const int captionsRight = std::max(F.LblDVersion->geometry().right(), F.LblDLanguage->geometry().right()) + 1;
+    const int valuesLeft = std::max(478, captionsRight + 4);
+    F.LblVVersion = MakeLabel(p, valuesLeft, 90, 818 - valuesLeft, 14, TextFont(11), ColorText);
+    F.LblVLanguage = MakeLabel(p, valuesLeft, 106, 818 - valuesLeft, 14, TextFont(11), ColorText);
     F.LblSubtitle = MakeLabel(p, 420, 170, 387, 21, TextFont(17), ColorText);
     F.LblSubtitle->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
@@ -154,7 +162,7 @@ void TWinMainStore::CreateControls()
     F.lblInfoUnistall = MakeLabel(p, 420, 230, 367, 34, TextFont(13), ColorCaption);
     F.lblInfoUnistall->SetWordWrap(true);
     F.lblInfoUnistall->SetAutoGrow(true);
-    F.LblAutorization = MakeLabel(p, 420, 257, 373, 40, TextFont(13), ColorCaption, Q(WinMainTexts::Autorization));
+    F.LblAutorization = MakeLabel(p, 420, 257, 373, 40, TextFont(13), ColorCaption, QTr("MainWindow", WinMainTexts::Autorization));
     F.LblAutorization->SetWordWrap(true);
     F.LblAutorization->SetAutoGrow(true);
     F.LblInstallDir = MakeLabel(p, 420, 306, 387, 16, TextFont(13), ColorCaption);
@@ -179,7 +187,7 @@ void TWinMainStore::CreateControls()
 
     QFont underlined = TextFont(13);
     underlined.setUnderline(true);
-    F.lblCreaSetupOffLine = MakeLabel(p, 420, 351, 180, 16, underlined, ColorLink, Q(WinMainTexts::CreaSetupOffLine));
+    F.lblCreaSetupOffLine = MakeLabel(p, 420, 351, 180, 16, underlined, ColorLink, QTr("MainWindow", WinMainTexts::CreaSetupOffLine));
     F.lblCreaSetupOffLine->SetAutoGrow(true);
     F.lblCreaSetupOffLine->SetOnClick([this] {
         RelaunchForOffLineSetup();
@@ -206,13 +214,13 @@ void TWinMainStore::CreateControls()
     F.LblDetail = MakeLabel(p, 420, 452, 383, 16, TextFont(11), ColorCaption);
     F.LblDetail->SetEllipsis(true);
 
-    F.btnInstall = new QPushButton(QStringLiteral("Installa"), p);
+    F.btnInstall = new QPushButton(QTr("MainWindow", "Installa"), p);
     F.btnInstall->setGeometry(717, 455, 90, 30);
     F.btnInstall->setFont(TextFont(13, true));
     F.btnInstall->setCursor(Qt::PointingHandCursor);
     F.btnInstall->setStyleSheet(ButtonStyle(QStringLiteral("#0C7F07"), QStringLiteral("#0C7F07"),
                                             QStringLiteral("#8FCE91"), QStringLiteral("#0C7F07")));
-    F.btnSuspend = new QPushButton(QStringLiteral("Sospendi"), p);
+    F.btnSuspend = new QPushButton(QTr("MainWindow", "Sospendi"), p);
     F.btnSuspend->setGeometry(727, 488, 80, 25);
     F.btnSuspend->setFont(TextFont(11));
     F.btnSuspend->setCursor(Qt::PointingHandCursor);
@@ -223,17 +231,17 @@ void TWinMainStore::CreateControls()
     F.BtnClose->setGeometry(801, 5, 22, 22);
     F.btnOpzioni = new TPictureButton(p, Picture("Options"), Picture("OptionsHover"));
     F.btnOpzioni->setGeometry(5, 5, 22, 22);
-    F.btnOpzioni->setToolTip(QStringLiteral("Strumenti (ALT+X)"));
+    F.btnOpzioni->setToolTip(QTr("MainWindow", "Strumenti (ALT+X)"));
 
     F.lblVersioneStr = MakeLabel(p, 5, 511, 133, 13, TextFont(8), ColorVersion);
 }
 
 void TWinMainStore::CreateActions()
 {
-    F.actStart = new QAction(QStringLiteral("Installa"), this);
-    F.actSuspend = new QAction(QStringLiteral("Sospendi"), this);
-    F.actStop = new QAction(QStringLiteral("Annulla"), this);
-    F.actClose = new QAction(QStringLiteral("Esci"), this);
+    F.actStart = new QAction(QTr("MainWindow", "Installa"), this);
+    F.actSuspend = new QAction(QTr("MainWindow", "Sospendi"), this);
+    F.actStop = new QAction(QTr("MainWindow", "Annulla"), this);
+    F.actClose = new QAction(QTr("MainWindow", "Esci"), this);
     F.actOpenOpzioni = new QAction(this);
     F.actOpenOpzioni->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     F.actOpenOpzioni->setShortcutContext(Qt::WindowShortcut);
@@ -257,11 +265,11 @@ void TWinMainStore::CreateActions()
 
     F.PopupOpzioni = new QMenu(this);
     F.PopupOpzioni->setFont(TextFont(12));
-    F.mnClearcache = F.PopupOpzioni->addAction(QStringLiteral("Elimina la cache"));
-    F.Visualizzafilelog1 = F.PopupOpzioni->addAction(QStringLiteral("Esporta i file di log ..."));
+    F.mnClearcache = F.PopupOpzioni->addAction(QTr("MainWindow", "Elimina la cache"));
+    F.Visualizzafilelog1 = F.PopupOpzioni->addAction(QTr("MainWindow", "Esporta i file di log ..."));
     F.PopupOpzioni->addSeparator();
-    F.mnSettaproxy = F.PopupOpzioni->addAction(QStringLiteral("Impostazioni proxy ..."));
-    F.mnCheckConnection = F.PopupOpzioni->addAction(QStringLiteral("Verifica la connessione ..."));
+    F.mnSettaproxy = F.PopupOpzioni->addAction(QTr("MainWindow", "Impostazioni proxy ..."));
+    F.mnCheckConnection = F.PopupOpzioni->addAction(QTr("MainWindow", "Verifica la connessione ..."));
     QObject::connect(F.PopupOpzioni, &QMenu::aboutToShow, this, [this] { OnOptionsMenuShow(); });
     QObject::connect(F.mnClearcache, &QAction::triggered, this, [this] {
         if (FAppManager)
@@ -334,7 +342,7 @@ void TWinMainStore::ShowAppInfo()
     F.LblDestFld->SetText(Q(IsCreateBoot() ? master->BootPath() : master->InstallDir()));
     // The address comes from the descriptor: it is escaped so that it stays inside its attribute.
     FLicenceUrl = Q(master->UrlLicenza());
-    QString html = Q(WinMainTexts::Condition);
+    QString html = QTr("MainWindow", WinMainTexts::Condition);
     html.replace(QStringLiteral("$VAR_URL$"), FLicenceUrl.toHtmlEscaped());
     html.replace(QStringLiteral("<a "), QStringLiteral("<a style=\"color:#0C7F07; text-decoration:none;\" "));
     FConditionHtml = html;
@@ -346,7 +354,9 @@ void TWinMainStore::AdjustLayout()
 {
     TApp* master = FAppManager ? FAppManager->MasterApp() : nullptr;
     const std::string language = TextUpperCase(master ? master->LngExt() : Startup().MasterApp.LngExt);
-    if (language == "EN" || language == "XX") {
+    // The lower block makes room for the longer notice of a language other than the Italian of
+    // the design (English by its extension; any translation the interface shows).
+    if (language == "EN" || language == "XX" || CurrentUiLanguage() != "IT") {
         for (QWidget* w : {static_cast<QWidget*>(F.LblInstallDir), F.PnlInstallPath, static_cast<QWidget*>(F.lblCreaSetupOffLine)})
             w->move(w->x(), w->y() + 20);
         const QSize design = F.LblAutorization->DesignSize();
@@ -383,47 +393,47 @@ void TWinMainStore::UpdateCaptions()
     switch (m.SyncOp()) {
     case TSyncOp::sncopInstall:
     case TSyncOp::sncopUpdate:
-        F.LblInstallDir->SetText(Q(WinMainTexts::WillBeInstalledIn));
+        F.LblInstallDir->SetText(QTr("MainWindow", WinMainTexts::WillBeInstalledIn));
         if (m.IsStateDefault()) {
-            subtitle = IsOfflineInstall() ? QStringLiteral("Installa l'applicazione nel PC")
-                                          : QStringLiteral("Scarica l'applicazione e installala su questo PC");
+            subtitle = IsOfflineInstall() ? QTr("MainWindow", "Installa l'applicazione nel PC")
+                                          : QTr("MainWindow", "Scarica l'applicazione e installala su questo PC");
             if (IsRepairMode(&m)) {
-                subtitle = QStringLiteral("Ripristina l'applicazione nel PC");
-                F.LblInstallDir->SetText(Q(WinMainTexts::IsInstalledIn));
-                button = QStringLiteral("Ripristina");
+                subtitle = QTr("MainWindow", "Ripristina l'applicazione nel PC");
+                F.LblInstallDir->SetText(QTr("MainWindow", WinMainTexts::IsInstalledIn));
+                button = QTr("MainWindow", "Ripristina");
             } else {
-                button = QStringLiteral("Installa");
+                button = QTr("MainWindow", "Installa");
             }
         } else if (m.IsUpdated()) {
-            subtitle = QStringLiteral("L'installazione è stata completata");
-            button = QStringLiteral("Fine");
+            subtitle = QTr("MainWindow", "L'installazione è stata completata");
+            button = QTr("MainWindow", "Fine");
         } else if (m.IsSuspended()) {
-            subtitle = QStringLiteral("Scarica l'applicazione e installala su questo PC");
-            button = QStringLiteral("Riprendi");
+            subtitle = QTr("MainWindow", "Scarica l'applicazione e installala su questo PC");
+            button = QTr("MainWindow", "Riprendi");
         }
         break;
     case TSyncOp::sncopUninstall:
-        F.LblInstallDir->SetText(Q(WinMainTexts::IsInstalledIn));
-        F.lblInfoUnistall->SetText(Q(WinMainTexts::InfoUnistall));
+        F.LblInstallDir->SetText(QTr("MainWindow", WinMainTexts::IsInstalledIn));
+        F.lblInfoUnistall->SetText(QTr("MainWindow", WinMainTexts::InfoUnistall));
         if (m.IsStateDefault()) {
-            subtitle = QStringLiteral("Disinstallazione dell'applicazione");
-            button = QStringLiteral("Disinstalla");
+            subtitle = QTr("MainWindow", "Disinstallazione dell'applicazione");
+            button = QTr("MainWindow", "Disinstalla");
         } else if (m.IsUnistalled()) {
-            subtitle = QStringLiteral("Rimozione completata");
-            button = QStringLiteral("Fine");
+            subtitle = QTr("MainWindow", "Rimozione completata");
+            button = QTr("MainWindow", "Fine");
         }
         break;
     case TSyncOp::sncopCreateBoot:
-        F.LblInstallDir->SetText(Q(WinMainTexts::WillBeDownloadedIn));
+        F.LblInstallDir->SetText(QTr("MainWindow", WinMainTexts::WillBeDownloadedIn));
         if (m.IsStateDefault()) {
-            subtitle = QStringLiteral("Scarica l'applicazione per installarla su un altro PC");
-            button = QStringLiteral("Scarica");
+            subtitle = QTr("MainWindow", "Scarica l'applicazione per installarla su un altro PC");
+            button = QTr("MainWindow", "Scarica");
         } else if (m.IsBootCreated()) {
-            subtitle = QStringLiteral("L'applicazione è stata scaricata");
-            button = QStringLiteral("Fine");
+            subtitle = QTr("MainWindow", "L'applicazione è stata scaricata");
+            button = QTr("MainWindow", "Fine");
         } else if (m.IsSuspended()) {
-            subtitle = QStringLiteral("Scarica l'applicazione per installarla su un altro PC");
-            button = QStringLiteral("Riprendi");
+            subtitle = QTr("MainWindow", "Scarica l'applicazione per installarla su un altro PC");
+            button = QTr("MainWindow", "Riprendi");
         }
         break;
     default:
@@ -572,7 +582,7 @@ void TWinMainStore::StartOrFinish()
         UpdateButtonsFromActions();
         FCanCloseWinOwner = true;
         if (master && master->ShutdownSO()) {
-            if (ShowMessageBox(WinMainTexts::AskRestart, CaptionInformazione,
+            if (ShowMessageBox(Tr("MainWindow", WinMainTexts::AskRestart), CaptionInformazione,
                                Platform::MB_YESNO | Platform::MB_ICONINFORMATION) == Platform::IDYES) {
                 Platform::RequestRestart();
                 FExitCode = SetupExitSuccess;

@@ -6,6 +6,7 @@
 //
 // Threading contract: a Qt widget, main thread only; the manager's update callback arrives there
 // (synchronised from the job's worker).
+#include "Base/UiText.h"
 #include "Apps/AppManager.h"
 #include "Ui/Qt/Controls.h"
 
@@ -140,15 +141,21 @@ std::string MainWindowClassName();
 // The texts of the window.
 namespace WinMainTexts {
 inline constexpr const char* Condition =
-    "Quando installi l'applicazione accetti le <a href=\"$VAR_URL$\">Condizioni di licenza d'uso</a> del software Orvo.";
+    TrNoop("MainWindow",
+        "Quando installi l'applicazione accetti le <a href=\"$VAR_URL$\">Condizioni di licenza d'uso</a> del "
+        "software Orvo.");
 inline constexpr const char* Autorization =
-    "Il setup usa internet, autorizza l'utilizzo della connessione se richiesto. L’antivirus deve consentire il download.";
-inline constexpr const char* CreaSetupOffLine = "Occorre per un altro computer?";
-inline constexpr const char* WillBeInstalledIn = "L'applicazione sarà installata in:";
-inline constexpr const char* IsInstalledIn = "L'applicazione è installata in:";
-inline constexpr const char* WillBeDownloadedIn = "L'applicazione sarà scaricata in:";
-inline constexpr const char* InfoUnistall = "Questa operazione rimuoverà tutti i file di programma dal computer.";
-inline constexpr const char* AskRestart = "Per completare l'installazione è necessario riavviare il computer.\r\nVuoi farlo ora?";
+    TrNoop("MainWindow",
+        "Il setup usa internet, autorizza l'utilizzo della connessione se richiesto. L’antivirus deve "
+        "consentire il download.");
+inline constexpr const char* CreaSetupOffLine = TrNoop("MainWindow", "Occorre per un altro computer?");
+inline constexpr const char* WillBeInstalledIn = TrNoop("MainWindow", "L'applicazione sarà installata in:");
+inline constexpr const char* IsInstalledIn = TrNoop("MainWindow", "L'applicazione è installata in:");
+inline constexpr const char* WillBeDownloadedIn = TrNoop("MainWindow", "L'applicazione sarà scaricata in:");
+inline constexpr const char* InfoUnistall =
+    TrNoop("MainWindow", "Questa operazione rimuoverà tutti i file di programma dal computer.");
+inline constexpr const char* AskRestart =
+    TrNoop("MainWindow", "Per completare l'installazione è necessario riavviare il computer.\r\nVuoi farlo ora?");
 } // namespace WinMainTexts
 
 } // namespace OrvoStore

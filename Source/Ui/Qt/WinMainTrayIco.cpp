@@ -3,6 +3,8 @@
 #include "Session/StartupContext.h"
 #include "Ui/Qt/WinMainStore.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -113,8 +115,9 @@ void TWinMainTrayIco::LayoutUpdaterMode()
     c.LblProgramName->setGeometry(10, c.LblProgramName->y(), W - 20, c.LblProgramName->height());
     c.LblDVersion->move(c.LblProgramName->x(), c.LblDVersion->y());
     c.LblDLanguage->move(c.LblProgramName->x(), c.LblDLanguage->y());
-    c.LblVVersion->setGeometry(right(c.LblDVersion) + 5, c.LblVVersion->y(), W - right(c.LblDVersion) - 15,
-                               c.LblVVersion->height());
+    // Both values start after the wider caption (a translated "Lingua:" may outgrow "Versione:").
+    const int captions = std::max(right(c.LblDVersion), right(c.LblDLanguage));
+    c.LblVVersion->setGeometry(captions + 5, c.LblVVersion->y(), W - captions - 15, c.LblVVersion->height());
     c.LblVLanguage->setGeometry(c.LblVVersion->x(), c.LblVLanguage->y(), c.LblVVersion->width(), c.LblVLanguage->height());
 
     c.lblApp->setGeometry(10, bottom(c.LblDLanguage) + 20, W - 20, c.lblApp->height());

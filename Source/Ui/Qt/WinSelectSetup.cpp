@@ -1,5 +1,7 @@
 #include "Ui/Qt/WinSelectSetup.h"
 
+#include "Ui/Qt/QtText.h"
+
 #include "Platform/X11Display.h"
 #include "Startup/SetupChooser.h"
 #include "Startup/StartupSequence.h"
@@ -107,7 +109,7 @@ void TWinSelectSetup::CreateControls()
     F.pnlSfondo->setGeometry(0, 0, 830, 525);
     QWidget* p = F.pnlSfondo;
 
-    const QString title = Q(SelectSetupTexts::Title);
+    const QString title = QTr("Chooser", SelectSetupTexts::Title);
     F.LblTitolo = new TAcLabel(p, FittingWrappedFont(title, QSize(365, 119), 37), ColorText);
     F.LblTitolo->setGeometry(425, 26, 365, 119);
     F.LblTitolo->SetWordWrap(true);
@@ -124,7 +126,7 @@ void TWinSelectSetup::CreateControls()
     F.RadioButtons->setExclusive(true);
     connect(F.RadioButtons, &QButtonGroup::idClicked, this, [this](int) { RadioButtonClick(); });
 
-    F.btnInstall = new QPushButton(QStringLiteral("Avanti"), p);
+    F.btnInstall = new QPushButton(QTr("Chooser", SelectSetupTexts::Next), p);
     F.btnInstall->setGeometry(716, 449, 91, 30);
     F.btnInstall->setFont(TextFont(13, true));
     F.btnInstall->setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 // "Fine" the chooser closes too. Closing the chooser ends the program.
 //
 // Threading contract: a Qt widget, main thread only.
+#include "Base/UiText.h"
 #include "Ui/Qt/Controls.h"
 
 #include <QButtonGroup>
@@ -19,8 +20,8 @@ namespace OrvoStore {
 class TWinMainStore;
 
 namespace SelectSetupTexts {
-inline constexpr const char* Title = "Scegli l'applicazione da installare";
-inline constexpr const char* Next = "Avanti";
+inline constexpr const char* Title = TrNoop("Chooser", "Scegli l'applicazione da installare");
+inline constexpr const char* Next = TrNoop("Chooser", "Avanti");
 inline constexpr const char* Version = "v.1.8.8.4";
 } // namespace SelectSetupTexts
 

@@ -1,8 +1,8 @@
-#include "Apps/ConfigProxyStore.h"
+#include "Descriptor/ConfigProxyStore.h"
 
 #include "Platform/AtomicFile.h"
 
-#include "Session/WorkingFolders.h"
+#include "Platform/SystemPaths.h"
 #include "Utils/FileTree.h"
 #include "Utils/IniFile.h"
 #include "Utils/Scramble.h"
@@ -39,10 +39,12 @@ bool IsSectionLine(const std::string& ALine, std::string& AName)
 
 } // namespace
 
+std::string SharedConfigFile() { return Platform::SysDrive() + "Orvo/_ConfigStore/Config.ini"; }
+
 TConfigProxy LoadConfigProxy()
 {
     TConfigProxy proxy;
-    const std::string file = GetConfigStoreFile();
+    const std::string file = SharedConfigFile();
     std::error_code ec;
     if (!fs::exists(file, ec))
         return proxy;
@@ -66,7 +68,7 @@ TConfigProxy LoadConfigProxy()
 
 bool SaveConfigProxy(const TConfigProxy& AConfigProxy)
 {
-    const std::string file = GetConfigStoreFile();
+    const std::string file = SharedConfigFile();
     ForceFolder(fs::path(file).parent_path().string());
     const std::vector<std::pair<std::string, std::string>> values = {
         {"ExistProxy", AConfigProxy.ExistProxy ? "1" : "0"},

@@ -1,0 +1,41 @@
+#include "Base/UiText.h"
+
+#include <atomic>
+
+namespace OrvoStore {
+namespace {
+
+std::atomic<TUiTextLookup> InstalledLookup{nullptr};
+
+} // namespace
+
+void SetUiTextLookup(TUiTextLookup lookup) { InstalledLookup.store(lookup); }
+
+std::string Tr(const char* context, const char* source)
+{
+    if (!source)
+        return {};
+    if (const TUiTextLookup lookup = InstalledLookup.load()) {
+        std::string text = lookup(context, source);
+        if (!text.empty())
+            return text;
+    }
+    return source;
+}
+
+std::string FormatText(const std::string& pattern, std::initializer_list<std::string> args)
+{
+    std::string text;
+    auto next = args.begin();
+    std::size_t from = 0;
+    for (std::size_t at = pattern.find("%s"); at != std::string::npos; at = pattern.find("%s", from)) {
+        text.append(pattern, from, at - from);
+        if (next != args.end())
+            text += *next++;
+        from = at + 2;
+    }
+    text.append(pattern, from, std::string::npos);
+    return text;
+}
+
+} // namespace OrvoStore

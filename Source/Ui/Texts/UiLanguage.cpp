@@ -1,0 +1,86 @@
+#include "Ui/Texts/UiLanguage.h"
+
+#include "Base/TextUtils.h"
+#include "Base/UiText.h"
+
+#include <QString>
+#include <QTranslator>
+
+#include <memory>
+#include <mutex>
+
+namespace OrvoStore {
+namespace {
+
+struct TLanguageFile {
+    const char* Code;
+    const char* Resource;
+};
+
+const TLanguageFile LanguageFiles[] = {
+    {"EN", ":/i18n/orvostore_en.qm"}, {"FR", ":/i18n/orvostore_fr.qm"},    {"DE", ":/i18n/orvostore_de.qm"},
+    {"ES", ":/i18n/orvostore_es.qm"}, {"PTB", ":/i18n/orvostore_pt_BR.qm"},
+};
+
+// The translator in force; the mutex keeps a switch from freeing it under a worker's lookup.
+std::mutex TranslatorLock;
+std::unique_ptr<QTranslator> CurrentTranslator;
+std::string CurrentCode = "IT";
+
+std::string LookupText(const char* context, const char* source)
+{
+    std::lock_guard<std::mutex> lock(TranslatorLock);
+    if (!CurrentTranslator)
+        return {};
+    return CurrentTranslator->translate(context, source).toStdString();
+}
+
+} // namespace
+
+std::string CurrentUiLanguage()
+{
+    std::lock_guard<std::mutex> lock(TranslatorLock);
+    return CurrentCode;
+}
+
+std::vector<std::string> TranslatedLanguageCodes()
+{
+    std::vector<std::string> codes;
+    for (const TLanguageFile& file : LanguageFiles)
+        codes.emplace_back(file.Code);
+    return codes;
+}
+
+std::string TranslationResource(const std::string& code)
+{
+    const std::string upper = TextUpperCase(Trim(code));
+    for (const TLanguageFile& file : LanguageFiles)
+        if (upper == file.Code)
+            return file.Resource;
+    return {};
+}
+
+std::string SelectUiLanguage(const std::string& code)
+{
+    std::string chosen = TextUpperCase(Trim(code));
+    if (chosen != "IT" && TranslationResource(chosen).empty())
+        chosen = "EN";
+
+    std::unique_ptr<QTranslator> translator;
+    if (chosen != "IT") {
+        translator = std::make_unique<QTranslator>();
+        if (!translator->load(QString::fromStdString(TranslationResource(chosen)))) {
+            translator.reset();
+            chosen = "IT";
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(TranslatorLock);
+        CurrentTranslator = std::move(translator);
+        CurrentCode = chosen;
+    }
+    SetUiTextLookup(chosen == "IT" ? nullptr : &LookupText);
+    return chosen;
+}
+
+} // namespace OrvoStore
