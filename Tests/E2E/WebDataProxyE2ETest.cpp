@@ -3,7 +3,7 @@
 // forward proxy (Apache), whose access log names each request and the proxy user.
 #include "OfflinePackageFixture.h"
 
-#include "Apps/ConfigProxyStore.h"
+#include "Descriptor/ConfigProxyStore.h"
 
 #include "Fixtures/HttpServers.h"
 #include "Fixtures/ProxyServer.h"
