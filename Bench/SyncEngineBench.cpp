@@ -234,8 +234,11 @@ std::vector<double> RunApplication(TSvnHttpServer& server, const std::string& na
     TRun checkout = RunChild(svnArgs({"checkout", "-q", "-r", "1", url + "@1", wcSvn}));
     const std::int64_t checkoutBytes = server.AccessLogBytes() - mark;
     TRun copy = RunChild({"cp", "-a", wcSvn, installSvn});
-    TRun svnInstall{checkout.Seconds + copy.Seconds, std::max(checkout.PeakKb, copy.PeakKb),
-                    checkout.ExitCode != 0 ? checkout.ExitCode : copy.ExitCode};
+    TRun svnInstall;
+    svnInstall.Seconds = checkout.Seconds + copy.Seconds;
+    svnInstall.CpuSeconds = checkout.CpuSeconds + copy.CpuSeconds;
+    svnInstall.PeakKb = std::max(checkout.PeakKb, copy.PeakKb);
+    svnInstall.ExitCode = checkout.ExitCode != 0 ? checkout.ExitCode : copy.ExitCode;
     mark = server.AccessLogBytes();
     TRun engineInstall =
         RunChild({self, "engine-install", url, o.User, o.Password, "101", "1", base + "/timeline-install"});

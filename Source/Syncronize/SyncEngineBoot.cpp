@@ -282,7 +282,7 @@ bool TSyncEngine::CheckDataFile(const std::string& ASource, const std::string& A
     // first); the file is read again only when the download found it complete already.
     std::string actual = std::exchange(FDataFileDigest, std::string());
     if (!actual.empty()) {
-        RaiseBefore(OnInitProgressBar, 0, "Verifica file in corso...");
+        RaiseBefore(OnInitProgressBar, 0, TrNoop("State", "Verifica file in corso..."));
     } else {
         TProgressFileStream stream(ATarget, TFileMode::fmOpenRead);
         stream.SetTimeDiff(0);
