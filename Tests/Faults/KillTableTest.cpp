@@ -44,7 +44,7 @@ const TKillRow KillRows[] = {
     {"UpdateAfterNewFilesArePutBeforeOldOnesGo", TKillOp::Update, "files-put", 0, true},
     {"UpdateWhileRemovingOldFiles", TKillOp::Update, "removing@300", 0, true},
     {"UpdateWhileCopyingNewFiles", TKillOp::Update, "copying@500", 0, true},
-    {"RepairWhileRestoringFiles", TKillOp::Repair, "repairing@300", 0, true},
+    {"RepairWhileRestoringFiles", TKillOp::Repair, "linking@300", 0, true},
     {"RepairWhileCopying", TKillOp::Repair, "copying@500", 0, true},
     {"UninstallWhileRemoving", TKillOp::Uninstall, "removing@300", 0, true},
 };

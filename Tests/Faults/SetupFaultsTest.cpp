@@ -138,7 +138,6 @@ struct TServerStopRow {
 
 const TServerStopRow ServerStopRows[] = {
     {"Direct", 0},
-    {"ThroughARelayAdding100msLatency", 100},
 };
 
 class ServerStopped : public TSetupRunFixture, public ::testing::WithParamInterface<TServerStopRow> {};

@@ -41,10 +41,16 @@ def pump(source, sink):
         shut(source, sink)
 
 
+# What a line holds in flight: a relay that read without limit would take a whole answer from the
+# server at once, and a server stopped afterwards would no longer cut anything.
+IN_FLIGHT_LIMIT = 128 * 1024
+
+
 def delayed_pump(source, sink, latency):
-    """Reads as fast as the source sends; a second thread writes each piece when it is due."""
+    """Reads while the line has room; a second thread writes each piece when it is due."""
     queue = collections.deque()
     ready = threading.Condition()
+    queued = [0]
 
     def deliver():
         try:
@@ -53,6 +59,8 @@ def delayed_pump(source, sink, latency):
                     while not queue:
                         ready.wait()
                     due, data = queue.popleft()
+                    queued[0] -= len(data) if data else 0
+                    ready.notify_all()
                 delay = due - time.monotonic()
                 if delay > 0:
                     time.sleep(delay)
@@ -73,12 +81,15 @@ def delayed_pump(source, sink, latency):
                 break
             with ready:
                 queue.append((time.monotonic() + latency, data))
-                ready.notify()
+                queued[0] += len(data)
+                ready.notify_all()
+                while queued[0] >= IN_FLIGHT_LIMIT:
+                    ready.wait()
     except OSError:
         pass
     with ready:  # the end of the stream arrives late too
         queue.append((time.monotonic() + latency, None))
-        ready.notify()
+        ready.notify_all()
 
 
 def serve(client, target, latency):
