@@ -275,8 +275,9 @@ TEST(PackTool, TemplateIsStrippedWithItsDebugInformationBesideIt)
     const std::string debugFile = std::string(ORVOSTORE_SETUP_EXE) + ".debug";
     ASSERT_TRUE(fs::exists(debugFile));
     const std::string debug = sections(debugFile);
+    // The sections prove the split; sizes do not (line tables only, as in the sanitizer build,
+    // make the debug file smaller than the instrumented code).
     EXPECT_NE(debug.find(".debug_info"), std::string::npos) << debug;
-    EXPECT_LT(fs::file_size(ORVOSTORE_SETUP_EXE), fs::file_size(debugFile));
 
     const std::string output = PackSample("stripped-setup");
     TAcInfoLicenza info;
