@@ -309,6 +309,10 @@ int Run(int argc, char** argv)
         std::cerr << "bench failed: " << e.what() << "\n";
         rc = 1;
     }
+    if (std::getenv("ORVOBENCH_KEEP")) {
+        std::cerr << "kept: " << work << "\n";
+        return rc;
+    }
     std::error_code ec;
     fs::remove_all(work, ec);
     return rc;

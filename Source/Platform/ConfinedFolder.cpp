@@ -215,6 +215,46 @@ bool TConfinedFolder::LinkFile(const std::string& rel, const std::string& source
     return true;
 }
 
+bool TConfinedFolder::LinkOut(const std::string& rel, const std::string& target,
+                              const std::function<bool(const struct stat&)>& accept) const
+{
+    std::string name;
+    int error = 0;
+    TUniqueFd dir(OpenParent(rel, name, error));
+    if (dir.Get() < 0)
+        return false;
+    struct stat st {};
+    if (fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || !accept(st))
+        return false;
+    if (linkat(dir.Get(), name.c_str(), AT_FDCWD, target.c_str(), 0) != 0) {
+        const int err = errno;
+        if (err == EEXIST || err == ENOENT || err == EXDEV || err == EPERM || err == EMLINK || err == EOPNOTSUPP ||
+            err == EACCES)
+            return false;
+        RaiseOsError("Impossibile creare il file", target, err);
+    }
+    // The name may have been swapped for a link or another file between the two calls: only
+    // the very file that was approved keeps the new name.
+    struct stat made {};
+    if (lstat(target.c_str(), &made) != 0 || made.st_dev != st.st_dev || made.st_ino != st.st_ino) {
+        unlink(target.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool TConfinedFolder::LinkNewFile(const std::string& rel, const std::string& source)
+{
+    std::string name;
+    TUniqueFd dir(OpenParent(rel, "Nome di file vuoto", name));
+    if (linkat(AT_FDCWD, source.c_str(), dir.Get(), name.c_str(), 0) == 0)
+        return true;
+    const int err = errno;
+    if (err == EEXIST || err == EXDEV || err == EPERM || err == EMLINK || err == EOPNOTSUPP || err == EACCES)
+        return false;
+    RaiseOsError("Impossibile creare il file", FRoot + rel, err);
+}
+
 int TConfinedFolder::OpenParent(const std::string& rel, std::string& name, int& error) const
 {
     error = 0;
@@ -321,10 +361,15 @@ void TConfinedFolder::TNewFile::Write(const void* data, std::size_t count)
 
 void TConfinedFolder::TNewFile::Commit(unsigned mode, std::time_t mtime)
 {
+    Commit(mode, timespec{mtime, 0});
+}
+
+void TConfinedFolder::TNewFile::Commit(unsigned mode, const timespec& mtime)
+{
     if (fchmod(FFd.Get(), mode & 0777u) != 0)
         RaiseOsError("Impossibile impostare i permessi del file", FShownPath, errno);
-    if (mtime > 0) {
-        const timespec times[2] = {{0, UTIME_OMIT}, {mtime, 0}};
+    if (mtime.tv_sec > 0) {
+        const timespec times[2] = {{0, UTIME_OMIT}, mtime};
         futimens(FFd.Get(), times); // a missing time is not worth failing the file for
     }
     if (FFd.Close() != 0)

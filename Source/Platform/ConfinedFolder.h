@@ -10,9 +10,12 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+struct stat;
 
 namespace OrvoStore::Platform {
 
@@ -30,6 +33,8 @@ public:
         void Write(const void* data, std::size_t count);
         // mode: permission bits (0..07777 masked to 0777); mtime 0 keeps the time of writing.
         void Commit(unsigned mode, std::time_t mtime);
+        // The same with the exact modification time (a copy that keeps its source's time).
+        void Commit(unsigned mode, const timespec& mtime);
 
     private:
         friend class TConfinedFolder;
@@ -63,6 +68,16 @@ public:
     // the file system cannot give the file a second name there (another file system, links not
     // allowed): the caller copies then. Raises EOSError for any other failure.
     bool LinkFile(const std::string& rel, const std::string& source);
+    // LinkFile for a name where nothing stands yet (its folder exists): nothing is replaced;
+    // false also when something stands at `rel` after all.
+    bool LinkNewFile(const std::string& rel, const std::string& source);
+    // The other way: gives the regular file at `rel` (reached without following any link) the
+    // second name `target`, a path outside this folder that must not exist yet, when `accept`
+    // approves the file's status. False, with nothing made, when the file is missing or not a
+    // regular file, `accept` refuses it, `target` exists, or the file system gives no second
+    // name there. Raises EOSError for any other failure.
+    bool LinkOut(const std::string& rel, const std::string& target,
+                 const std::function<bool(const struct stat&)>& accept) const;
 
     // Removes the entry at `rel` when it is not a folder (a file, or a link as a link). True when
     // it is gone afterwards (also when it was missing); false when a folder stands there, when a

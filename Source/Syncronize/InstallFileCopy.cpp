@@ -56,7 +56,8 @@ void PutInstallEntry(Platform::TConfinedFolder& ATarget, const std::string& ASou
             break;
         file->Write(buffer.data(), static_cast<std::size_t>(n));
     }
-    file->Commit(st.st_mode & 0777, 0);
+    // The copy keeps its source's time, as the second name it stands in for would.
+    file->Commit(st.st_mode & 0777, st.st_mtim);
 }
 
 void PutInstallTree(Platform::TConfinedFolder& ATarget, const std::string& ASourceFolder, const std::string& ARelBase,

@@ -3,9 +3,12 @@
 #include "Platform/ConfinedFolder.h"
 #include "Platform/SqliteDb.h"
 #include "Utils/SafeRelativePath.h"
+#include "Base/Exceptions.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,68 +40,143 @@ std::string ParentOf(const std::string& rel)
     return at == std::string::npos ? std::string() : rel.substr(0, at);
 }
 
-} // namespace
+// One file of the base revision whose working file is its pristine copy byte for byte.
+struct TPlainFile {
+    std::string Rel;         // checked relative path in the working copy
+    std::string Pristine;    // its pristine copy's path
+    std::int64_t Size = -1;  // the size the database recorded, -1 when it has none
+    std::int64_t MTimeUs = -1; // the working file's time the database recorded, -1 when none
+};
 
-int LinkPlainWorkingFiles(const std::string& AWorkingCopy, const std::function<void()>& AOnFile)
+// Calls AOnFile for every plain file of the base revision the database of AWorkingCopy records.
+// Entries are outside input: a path that leaves the working copy or a checksum that is not one
+// is skipped. A database that cannot be read gives nothing.
+void ForEachPlainFile(const std::string& AWorkingCopy, const std::function<void(const TPlainFile&)>& AOnFile)
 {
     const std::string admin = AWorkingCopy + ".svn/";
     struct stat dbStat {};
     if (lstat((admin + "wc.db").c_str(), &dbStat) != 0 || !S_ISREG(dbStat.st_mode))
-        return 0;
+        return;
+    Platform::TSqliteDb db(admin + "wc.db", Platform::TSqliteDb::TMode::ReadOnly);
+    // Base nodes only: a node with local changes, a conflict or changed properties of its own is
+    // left to the library.
+    Platform::TSqliteStatement rows = db.Prepare(
+        "SELECT n.local_relpath, n.checksum, n.properties, n.translated_size, n.last_mod_time FROM nodes n "
+        "WHERE n.op_depth = 0 AND n.presence = 'normal' AND n.kind = 'file' "
+        "AND NOT EXISTS (SELECT 1 FROM nodes w WHERE w.wc_id = n.wc_id AND w.local_relpath = n.local_relpath "
+        "AND w.op_depth > 0) "
+        "AND NOT EXISTS (SELECT 1 FROM actual_node a WHERE a.wc_id = n.wc_id AND a.local_relpath = n.local_relpath)");
+    while (rows.Step()) {
+        TPlainFile file;
+        if (!SafeRelativePath(rows.ColumnText(0), file.Rel) || file.Rel.empty() || file.Rel.back() == '/' ||
+            file.Rel == ".svn" || file.Rel.rfind(".svn/", 0) == 0)
+            continue;
+        const std::string checksum = rows.ColumnText(1);
+        if (checksum.rfind("$sha1$", 0) != 0 || !IsSha1Hex(checksum.substr(6)))
+            continue;
+        if (rows.ColumnType(2) != 5 /* SQLITE_NULL */ && NeedsTranslation(rows.ColumnText(2)))
+            continue;
+        const std::string hex = checksum.substr(6);
+        file.Pristine = admin + "pristine/" + hex.substr(0, 2) + "/" + hex + ".svn-base";
+        if (rows.ColumnType(3) == 1 /* SQLITE_INTEGER */)
+            file.Size = rows.ColumnInt64(3);
+        if (rows.ColumnType(4) == 1)
+            file.MTimeUs = rows.ColumnInt64(4);
+        AOnFile(file);
+    }
+}
+
+} // namespace
+
+int LinkPristinesFromInstallation(const std::string& AWorkingCopy, const std::string& AInstallDir,
+                                  const std::function<void()>& AOnFile)
+{
     int linked = 0;
     try {
-        Platform::TSqliteDb db(admin + "wc.db", Platform::TSqliteDb::TMode::ReadOnly);
-        // Base nodes only: a node with local changes, a conflict or changed properties of its
-        // own is left to the library.
-        Platform::TSqliteStatement rows = db.Prepare(
-            "SELECT n.local_relpath, n.checksum, n.properties, n.translated_size, n.last_mod_time FROM nodes n "
-            "WHERE n.op_depth = 0 AND n.presence = 'normal' AND n.kind = 'file' "
-            "AND NOT EXISTS (SELECT 1 FROM nodes w WHERE w.wc_id = n.wc_id AND w.local_relpath = n.local_relpath "
-            "AND w.op_depth > 0) "
-            "AND NOT EXISTS (SELECT 1 FROM actual_node a WHERE a.wc_id = n.wc_id AND a.local_relpath = n.local_relpath)");
+        struct stat installStat {};
+        if (stat(AInstallDir.c_str(), &installStat) != 0 || !S_ISDIR(installStat.st_mode))
+            return 0;
+        const Platform::TConfinedFolder installation(AInstallDir, false);
+        std::set<std::string> made; // pristine folders made (or found) already
+        const unsigned mode = Platform::TConfinedFolder::DefaultFileMode();
+        ForEachPlainFile(AWorkingCopy, [&](const TPlainFile& AFile) {
+            if (AFile.Size < 0 || AFile.MTimeUs < 0)
+                return;
+            struct stat existing {};
+            if (lstat(AFile.Pristine.c_str(), &existing) == 0 || errno != ENOENT)
+                return; // made already (several files share a pristine copy) or the way is blocked
+            const auto unchanged = [&](const struct stat& AInstalled) {
+                const std::int64_t micros = static_cast<std::int64_t>(AInstalled.st_mtim.tv_sec) * 1000000 +
+                                            AInstalled.st_mtim.tv_nsec / 1000;
+                // The library's own test for an unchanged working file, and the mode that the
+                // pristine copy's other names get (the installed file's mode stays as it is).
+                return AInstalled.st_size == AFile.Size && micros == AFile.MTimeUs &&
+                       (AInstalled.st_mode & 0777u) == mode;
+            };
+            const std::string folder = AFile.Pristine.substr(0, AFile.Pristine.rfind('/'));
+            if (!made.count(folder)) {
+                if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+                    return;
+                made.insert(folder);
+            }
+            if (!installation.LinkOut(AFile.Rel, AFile.Pristine, unchanged))
+                return;
+            ++linked;
+            if (AOnFile)
+                AOnFile();
+        });
+    } catch (const Platform::ESqliteError&) {
+        // An unreadable database: every pristine copy comes from the archive.
+    } catch (const EOSError&) {
+        // The installation cannot be read: the same.
+    }
+    return linked;
+}
+
+int LinkPlainWorkingFiles(const std::string& AWorkingCopy, const std::function<void()>& AOnFile)
+{
+    int linked = 0;
+    try {
         Platform::TConfinedFolder folder(AWorkingCopy, false);
         const unsigned mode = Platform::TConfinedFolder::DefaultFileMode();
-        while (rows.Step()) {
-            std::string rel;
-            const std::string name = rows.ColumnText(0);
-            if (!SafeRelativePath(name, rel) || rel.empty() || rel.back() == '/' || rel == ".svn" ||
-                rel.rfind(".svn/", 0) == 0)
-                continue;
-            const std::string checksum = rows.ColumnText(1);
-            if (checksum.rfind("$sha1$", 0) != 0 || !IsSha1Hex(checksum.substr(6)))
-                continue;
-            if (rows.ColumnType(2) != 5 /* SQLITE_NULL */ && NeedsTranslation(rows.ColumnText(2)))
-                continue;
-            const std::string hex = checksum.substr(6);
-            const std::string pristine = admin + "pristine/" + hex.substr(0, 2) + "/" + hex + ".svn-base";
+        bool linksWork = true;
+        std::set<std::string> made; // folders made (or found) already
+        ForEachPlainFile(AWorkingCopy, [&](const TPlainFile& AFile) {
+            if (!linksWork)
+                return;
             struct stat st {};
-            if (lstat(pristine.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                continue;
-            if (rows.ColumnType(3) == 1 /* SQLITE_INTEGER */ && rows.ColumnInt64(3) != st.st_size)
-                continue;
+            if (lstat(AFile.Pristine.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                return;
+            if (AFile.Size >= 0 && AFile.Size != st.st_size)
+                return;
             struct stat existing {};
-            if (lstat((AWorkingCopy + rel).c_str(), &existing) == 0 || errno != ENOENT)
-                continue; // something stands there already (or the way is blocked): not ours to replace
-            const std::string parent = ParentOf(rel);
-            if (!parent.empty())
+            if (lstat((AWorkingCopy + AFile.Rel).c_str(), &existing) == 0 || errno != ENOENT)
+                return; // something stands there already (or the way is blocked): not ours to replace
+            const std::string parent = ParentOf(AFile.Rel);
+            if (!parent.empty() && made.insert(parent).second)
                 folder.MakeFolders(parent);
             // The working file gets the mode a new file gets, as the library's own would.
             if ((st.st_mode & 0777u) != mode)
-                chmod(pristine.c_str(), mode);
-            if (!folder.LinkFile(rel, pristine))
-                return linked; // this file system gives no second names: the repair does it all
+                chmod(AFile.Pristine.c_str(), mode);
+            if (!folder.LinkNewFile(AFile.Rel, AFile.Pristine)) {
+                if (lstat((AWorkingCopy + AFile.Rel).c_str(), &existing) == 0)
+                    return; // it appeared meanwhile: not ours to replace
+                linksWork = false; // this file system gives no second names: the repair does it all
+                return;
+            }
             // The time the database recorded lets the library see the file as unchanged
-            // without reading it.
-            if (rows.ColumnType(4) == 1) {
-                const std::int64_t micros = rows.ColumnInt64(4);
-                const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(micros / 1000000),
-                                                            static_cast<long>(micros % 1000000) * 1000}};
-                utimensat(AT_FDCWD, (AWorkingCopy + rel).c_str(), times, AT_SYMLINK_NOFOLLOW);
+            // without reading it. A file that has it already (to the microsecond the database
+            // keeps) is left alone: it may be an installed file, whose time says it is unchanged.
+            const std::int64_t micros = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000 + st.st_mtim.tv_nsec / 1000;
+            if (AFile.MTimeUs >= 0 && micros != AFile.MTimeUs) {
+                const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(AFile.MTimeUs / 1000000),
+                                                             static_cast<long>(AFile.MTimeUs % 1000000) * 1000}};
+                utimensat(AT_FDCWD, (AWorkingCopy + AFile.Rel).c_str(), times, AT_SYMLINK_NOFOLLOW);
             }
             ++linked;
             if (AOnFile)
                 AOnFile();
-        }
+        });
     } catch (const Platform::ESqliteError&) {
         // An unreadable database: the library's repair rebuilds every file.
     } catch (const EOSError&) {

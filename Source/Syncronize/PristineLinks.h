@@ -20,4 +20,14 @@ namespace OrvoStore {
 // database that cannot be read links nothing. Raises only what AOnFile raises.
 int LinkPlainWorkingFiles(const std::string& AWorkingCopy, const std::function<void()>& AOnFile);
 
+// The pristine copies themselves, for a working copy whose administrative folder was unpacked
+// without them: a file of the installation at AInstallDir (with a trailing "/") that is still
+// what the database recorded for its working file (same size, same modification time, the mode
+// a new file gets) and asks for no translation becomes the second name of its missing pristine
+// copy, so that it need not be unpacked. A user's change that keeps both size and time is not
+// seen, as the library itself would not see it. Links inside the installation are never
+// followed. AOnFile is called after each linked copy; answers how many were linked.
+int LinkPristinesFromInstallation(const std::string& AWorkingCopy, const std::string& AInstallDir,
+                                  const std::function<void()>& AOnFile);
+
 } // namespace OrvoStore

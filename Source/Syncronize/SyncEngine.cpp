@@ -11,7 +11,6 @@
 #include "Syncronize/PristineLinks.h"
 #include "Syncronize/WorkingCopyEntries.h"
 #include "Syncronize/WebCDDispatch.h"
-#include "Transfer/SvnDiff.h"
 #include "Transfer/SvnEngine.h"
 #include "Transfer/SvnVersion.h"
 #include "Utils/CancelHelpers.h"
@@ -26,8 +25,10 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -329,10 +330,16 @@ void TSyncEngine::FillFileUpdate(std::vector<std::string>& AList)
     const int installed = engine->WCMaxRevision();
     if (installed < 0)
         return;
-    TSvnDiff diff(*engine, installed, FAppInfo.DatiApp.SvnRev);
-    if (!diff.Execute())
+    // The files the revisions since the installed one added or changed, from the repository's
+    // log: one short answer, where a comparison of the two trees costs a request per file.
+    TChangedFiles changed;
+    if (!engine->ChangedPaths(installed, FAppInfo.DatiApp.SvnRev,
+                              [&changed](const std::string& APath, char AAction, int ANodeKind) {
+                                  changed.Add(APath, AAction, ANodeKind);
+                              }))
         return;
-    AList = FileUpdateFromDiff(diff.Files().Added, SetupDir());
+    const std::vector<std::string> files = changed.Files();
+    AList = FileUpdateFromDiff(files, SetupDir());
 }
 
 TFileList& TSyncEngine::FileList() { return FLists.FileList(); }
@@ -378,17 +385,50 @@ void TSyncEngine::CreateSetupDir()
     Log(stlgSyncCreateSetupDir);
 }
 
+namespace {
+
+// A pristine copy's entry in the archive of the administrative folder.
+bool IsPristineEntry(const std::string& AName)
+{
+    return AName.rfind(".svn/pristine/", 0) == 0 && AName.size() > 9 &&
+           AName.compare(AName.size() - 9, 9, ".svn-base") == 0;
+}
+
+} // namespace
+
 bool TSyncEngine::CreateSvnDir()
 {
     if (Cancelled())
         return false;
     if (FSyncState >= TSyncState::syncCreateSvnDir)
         return true;
-    int entries = 0, unzipped = 0;
-    const bool ok = UnzipAll(
-        FAppInfo.AppUpdateInfoName(false), SetupDir(), entries,
-        [this](std::int64_t AMax, const std::string& AInfo) { RaiseBefore(OnInitProgressBar, AMax, AInfo); }, nullptr,
-        FDoCancel, unzipped, [this](const std::string&, std::int64_t) { ForwardProgress(TProgressInfo{}); });
+    // The pristine copies make most of the archive, and most of them are, byte for byte, files
+    // the installation holds unchanged: those get a second name instead of being unpacked. The
+    // rest of the folder first (its database says which files are unchanged), then the pristine
+    // copies still missing.
+    const std::string archive = FAppInfo.AppUpdateInfoName(false);
+    const std::string setupDir = SetupDir();
+    const auto onBefore = [this](std::int64_t AMax, const std::string& AInfo) {
+        RaiseBefore(OnInitProgressBar, AMax, AInfo);
+    };
+    const auto onFile = [this](const std::string&, std::int64_t) { ForwardProgress(TProgressInfo{}); };
+    int entries = 0, unzipped = 0, pristines = 0;
+    bool ok = UnzipWanted(archive, setupDir, [](const std::string& AName) { return !IsPristineEntry(AName); },
+                          entries, onBefore, FDoCancel, unzipped, onFile);
+    if (ok) {
+        const int linked = LinkPristinesFromInstallation(setupDir, FAppInfo.InstallDir(), [this] {
+            Platform::TestStopPoint("linking-pristines");
+            ForwardProgress(TProgressInfo{});
+        });
+        ok = UnzipWanted(
+            archive, setupDir,
+            [&setupDir](const std::string& AName) {
+                struct stat st {};
+                return IsPristineEntry(AName) && lstat((setupDir + AName).c_str(), &st) != 0;
+            },
+            entries, nullptr, FDoCancel, pristines, onFile);
+        unzipped += pristines + linked;
+    }
     if (ok && unzipped > 0) {
         FSyncState = TSyncState::syncCreateSvnDir;
         Log(stlgSyncCreateSvnDir, "[Zip:" + std::to_string(entries) + " - UnZip:" + std::to_string(unzipped) + "]");
@@ -471,7 +511,10 @@ bool TSyncEngine::SvnRepair()
     });
     if (Cancelled())
         return false;
-    if (engine->Repair()) {
+    // An update's transfer restores, from their pristine copies, the working files still
+    // missing as it crawls the working copy: a repair beforehand would only ask the server the
+    // same once more.
+    if (FSyncOp == TSyncOp::sncopUpdate || engine->Repair()) {
         SetProgressPerc(entries);
         FSyncState = TSyncState::syncSvnRepair;
         Log(stlgSyncSvnRepair);
@@ -600,10 +643,7 @@ bool TSyncEngine::SaveSvnDir()
                                  : std::string();
     const bool ok = ZipFilesReusing(
         FAppInfo.AppUpdateInfoName(true, CacheSetupDir()), base,
-        [](const std::string& AName) {
-            return AName.rfind(".svn/pristine/", 0) == 0 && AName.size() > 9 &&
-                   AName.compare(AName.size() - 9, 9, ".svn-base") == 0;
-        },
+        IsPristineEntry,
         files, SetupDir(),
         [this](const std::string&, std::int64_t) {
             Platform::TestStopPoint("zipping");

@@ -312,20 +312,26 @@ bool TSyncEngine::SameAppFilesInstalled() const
 namespace {
 
 // Whether the install folder's copy of a file of the new revision must be written again in an
-// update: it is missing or of another kind or size, the transfer wrote the cache's file (its
-// time is not older than the mark laid down before the transfer), or the old revision did not
-// have it (a file of the user's with the same name gives way to the application's).
+// update: it is missing or of another kind, the transfer wrote the cache's file (its time is
+// not older than the mark laid down before the transfer), the old revision did not have it (a
+// file of the user's with the same name gives way to the application's), or it is no longer
+// what was put there (another size or time: the user changed it). The very same file under
+// both names needs nothing.
 bool NeedsPut(const std::string& ASource, const std::string& ATarget, const timespec& AMark, bool AWasInstalled)
 {
     struct stat source {}, target {};
     if (!AWasInstalled || lstat(ASource.c_str(), &source) != 0 || lstat(ATarget.c_str(), &target) != 0)
         return true;
+    if (source.st_dev == target.st_dev && source.st_ino == target.st_ino)
+        return false;
     if ((source.st_mode & S_IFMT) != (target.st_mode & S_IFMT))
         return true;
-    if (S_ISREG(source.st_mode) && source.st_size != target.st_size)
-        return true;
     const timespec& t = source.st_mtim;
-    return t.tv_sec > AMark.tv_sec || (t.tv_sec == AMark.tv_sec && t.tv_nsec >= AMark.tv_nsec);
+    if (t.tv_sec > AMark.tv_sec || (t.tv_sec == AMark.tv_sec && t.tv_nsec >= AMark.tv_nsec))
+        return true;
+    return S_ISREG(source.st_mode) &&
+           (source.st_size != target.st_size || source.st_mtim.tv_sec != target.st_mtim.tv_sec ||
+            source.st_mtim.tv_nsec != target.st_mtim.tv_nsec);
 }
 
 bool IsInstallInfoEntry(const std::string& ARel)

@@ -20,6 +20,32 @@ std::vector<std::string> FileUpdateFromDiff(const std::vector<std::string>& ADif
     return files;
 }
 
+void TChangedFiles::Forget(const std::string& APath)
+{
+    const std::string below = APath + "/";
+    for (auto it = FListed.lower_bound(APath); it != FListed.end() && (*it == APath || it->rfind(below, 0) == 0);)
+        it = FListed.erase(it);
+}
+
+void TChangedFiles::Add(const std::string& APath, char AAction, int ANodeKind)
+{
+    if (AAction == 'D' || AAction == 'R')
+        Forget(APath);
+    constexpr int folder = 2;
+    if (AAction != 'D' && ANodeKind != folder && FListed.insert(APath).second)
+        FOrder.push_back(APath);
+}
+
+std::vector<std::string> TChangedFiles::Files() const
+{
+    std::vector<std::string> files;
+    std::set<std::string> taken;
+    for (const std::string& path : FOrder)
+        if (FListed.count(path) && taken.insert(path).second)
+            files.push_back(path);
+    return files;
+}
+
 bool FileListKeyOf(const std::string& AFileName, const std::string& ASetupDir, std::string& AKey)
 {
     const std::string folder = WithoutTrailingSlashes(ASetupDir);

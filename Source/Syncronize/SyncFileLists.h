@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,24 @@ struct TSyncSizeSource {
 // working copy, ending with "/") in front. A path that is absolute after the leading "/" is
 // removed, or has a ".." component, raises ESyncEngineException (ErrUnsafeFileListEntry).
 std::vector<std::string> FileUpdateFromDiff(const std::vector<std::string>& ADiffPaths, const std::string& ASetupDir);
+
+// The files that a run of revisions added or changed, from the changes of the repository's log
+// in the order they came (oldest revision first): a path added, modified or replaced is listed
+// once, where it first appeared; a later deletion (of it or a folder above it) takes it out
+// again, and a replacement takes out what was below the old path. Folders are left out.
+class TChangedFiles {
+public:
+    // One changed path: "/"-separated below the application's URL; AAction 'A', 'M', 'R' or
+    // 'D'; ANodeKind the library's node kind (2 a folder).
+    void Add(const std::string& APath, char AAction, int ANodeKind);
+    std::vector<std::string> Files() const;
+
+private:
+    void Forget(const std::string& APath);
+
+    std::vector<std::string> FOrder;
+    std::set<std::string> FListed;
+};
 
 // The key in a file list of an absolute name inside the cache working copy ASetupDir: the part
 // after the working copy folder ("" for the folder itself). Names that are not below

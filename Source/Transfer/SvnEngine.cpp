@@ -15,8 +15,10 @@
 
 #include <apr_strings.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <vector>
 
 namespace OrvoStore {
 namespace {
@@ -546,6 +548,12 @@ bool TSvnEngine::Relocate()
         const char* wcRoot = nullptr;
         const char* serverRoot = nullptr;
         SVN_ERR(svn_client_get_repos_root(&wcRoot, nullptr, path.c_str(), FSvnClient, pool, pool));
+        // A working copy that already points at the engine's URL needs no relocation, and the
+        // server need not be asked for its root.
+        const char* wcUrl = nullptr;
+        SVN_ERR(svn_client_url_from_path2(&wcUrl, path.c_str(), FSvnClient, pool, pool));
+        if (wcUrl && UpperAscii(wcUrl) == UpperAscii(CanonicalUrl(FServerSvn, pool)))
+            return SVN_NO_ERROR;
         SVN_ERR(svn_client_get_repos_root(&serverRoot, nullptr, CanonicalUrl(FServerSvn, pool), FSvnClient, pool, pool));
         if (!wcRoot || !serverRoot || UpperAscii(wcRoot) == UpperAscii(serverRoot))
             return SVN_NO_ERROR;
@@ -609,6 +617,59 @@ bool TSvnEngine::DiffSummarize(int ARevision1, int ARevision2, const TSvnDiffSum
         const char* url = CanonicalUrl(FServerSvn, pool);
         return svn_client_diff_summarize2(url, &rev1, url, &rev2, svn_depth_infinity, FALSE, nullptr,
                                           entry, &baton, FSvnClient, pool);
+    });
+}
+
+bool TSvnEngine::ChangedPaths(int ARevision1, int ARevision2, const TSvnChangedPathCallback& AChange)
+{
+    if (ARevision2 <= ARevision1)
+        return true;
+    struct TBaton {
+        TSvnEngine* Self;
+        const TSvnChangedPathCallback* Change;
+        std::string Prefix; // the URL's path below the repository root, "/"-framed
+    } baton{this, &AChange, {}};
+    auto receiver = [](void* b, svn_log_entry_t* entry, apr_pool_t* pool) -> svn_error_t* {
+        auto* bb = static_cast<TBaton*>(b);
+        if (svn_error_t* err = TCallbacks::Cancel(bb->Self))
+            return err;
+        if (!entry->changed_paths2)
+            return SVN_NO_ERROR;
+        std::vector<std::pair<std::string, const svn_log_changed_path2_t*>> changes;
+        for (apr_hash_index_t* hi = apr_hash_first(pool, entry->changed_paths2); hi; hi = apr_hash_next(hi)) {
+            const void* key = nullptr;
+            void* value = nullptr;
+            apr_hash_this(hi, &key, nullptr, &value);
+            const std::string path = static_cast<const char*>(key);
+            if (path.size() > bb->Prefix.size() && path.compare(0, bb->Prefix.size(), bb->Prefix) == 0)
+                changes.emplace_back(path.substr(bb->Prefix.size()), static_cast<const svn_log_changed_path2_t*>(value));
+        }
+        std::sort(changes.begin(), changes.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        try {
+            for (const auto& [path, change] : changes)
+                (*bb->Change)(path, change->action, static_cast<int>(change->node_kind));
+        } catch (...) {
+            TCallbacks::KeepHandlerError(bb->Self);
+            return TCallbacks::CancelledError();
+        }
+        return SVN_NO_ERROR;
+    };
+    return RunOperation([&](apr_pool_t* pool) -> svn_error_t* {
+        const char* url = CanonicalUrl(FServerSvn, pool);
+        svn_ra_session_t* session = nullptr;
+        SVN_ERR(svn_client_open_ra_session2(&session, url, nullptr, FSvnClient, pool, pool));
+        const char* below = nullptr;
+        SVN_ERR(svn_ra_get_path_relative_to_root(session, &below, url, pool));
+        baton.Prefix = "/" + std::string(below ? below : "");
+        if (baton.Prefix.back() != '/')
+            baton.Prefix += '/';
+        apr_array_header_t* paths = apr_array_make(pool, 1, sizeof(const char*));
+        APR_ARRAY_PUSH(paths, const char*) = "";
+        // No revision properties: only the paths are wanted.
+        apr_array_header_t* revprops = apr_array_make(pool, 0, sizeof(const char*));
+        return svn_ra_get_log2(session, paths, ARevision1 + 1, ARevision2, 0, TRUE, FALSE, FALSE, revprops, receiver,
+                               &baton, pool);
     });
 }
 

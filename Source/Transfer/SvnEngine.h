@@ -57,6 +57,14 @@ public:
     bool ServerList(int ARevision);
     int WCMaxRevision();
     bool DiffSummarize(int ARevision1, int ARevision2, const TSvnDiffSummarizeCallback& ADiffCallback);
+    // The paths the revisions after ARevision1 up to ARevision2 changed below the engine's URL,
+    // from the repository's log (one request, none per path): AChange is called once per
+    // changed path and revision, oldest revision first and paths in byte order within one, with
+    // the path relative to the URL ("/"-separated, no leading "/"), the action ('A' added, 'D'
+    // deleted, 'M' modified, 'R' replaced) and the node kind (TSvnNodeKind). A folder added as
+    // a copy is one path: what it holds is not listed.
+    using TSvnChangedPathCallback = std::function<void(const std::string& APath, char AAction, int ANodeKind)>;
+    bool ChangedPaths(int ARevision1, int ARevision2, const TSvnChangedPathCallback& AChange);
     bool CheckConnection(std::string& AInfoError, int& ACodError);
     bool IsWCVersioned();
 

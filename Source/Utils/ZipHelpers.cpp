@@ -295,12 +295,17 @@ void CreateZipFolders(const TZip& AZip)
     MakeEntryFolders(target, items);
 }
 
-bool UnzipAll(const std::string& AZipName, const std::string& ATargetDir, int& AEntryCount,
-              const TACstBeforeEvent& AOnBefore, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
-              int& AUnzipped, const TZipUpdateEvent& AOnUpdate)
+namespace {
+
+// The unpacking of UnzipAll and UnzipWanted: AWanted (when set) chooses the files written.
+bool Unpack(const std::string& AZipName, const std::string& ATargetDir, int& AEntryCount,
+            const TACstBeforeEvent& AOnBefore, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
+            int& AUnzipped, const TZipUpdateEvent& AOnUpdate, const std::function<bool(const std::string&)>& AWanted,
+            bool& AStopped)
 {
     AEntryCount = 0;
     AUnzipped = 0;
+    AStopped = false;
     std::unique_ptr<TZip> zip = NewZip(AZipName);
     const bool result = ReportingFailures("l'estrazione di \"" + AZipName + "\"", AOnCancel, [&] {
         zip->RecreateDirs = true;
@@ -319,10 +324,9 @@ bool UnzipAll(const std::string& AZipName, const std::string& ATargetDir, int& A
 
         Platform::TConfinedFolder target(zip->DestDir, true);
         const std::uint32_t defaultMode = Platform::TConfinedFolder::DefaultFileMode();
-        bool stopped = false;
         for (const TUnpackItem& item : items) {
             if (AskCancel(AOnCancel)) {
-                stopped = true;
+                AStopped = true;
                 break;
             }
             if (item.Info.IsDir) {
@@ -330,17 +334,41 @@ bool UnzipAll(const std::string& AZipName, const std::string& ATargetDir, int& A
                     target.MakeFolders(item.RelPath);
                 continue;
             }
+            if (AWanted && !AWanted(item.RelPath))
+                continue;
             UnpackEntry(archive, target, item, defaultMode);
             ++AUnzipped;
             if (zip->OnUpdate)
                 zip->OnUpdate(item.Info.Name, item.Info.Size);
         }
-        if (!stopped && zip->OnEnd)
+        if (!AStopped && zip->OnEnd)
             zip->OnEnd();
-        return !stopped && AUnzipped > 0;
+        return !AStopped;
     });
     FreeZip(zip);
     return result;
+}
+
+} // namespace
+
+bool UnzipAll(const std::string& AZipName, const std::string& ATargetDir, int& AEntryCount,
+              const TACstBeforeEvent& AOnBefore, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
+              int& AUnzipped, const TZipUpdateEvent& AOnUpdate)
+{
+    bool stopped = false;
+    return Unpack(AZipName, ATargetDir, AEntryCount, AOnBefore, AOnEnd, AOnCancel, AUnzipped, AOnUpdate, nullptr,
+                  stopped) &&
+           AUnzipped > 0;
+}
+
+bool UnzipWanted(const std::string& AZipName, const std::string& ATargetDir,
+                 const std::function<bool(const std::string&)>& AWanted, int& AEntryCount,
+                 const TACstBeforeEvent& AOnBefore, const TACstCancelEvent& AOnCancel, int& AUnzipped,
+                 const TZipUpdateEvent& AOnUpdate)
+{
+    bool stopped = false;
+    return Unpack(AZipName, ATargetDir, AEntryCount, AOnBefore, nullptr, AOnCancel, AUnzipped, AOnUpdate, AWanted,
+                  stopped);
 }
 
 void ListZipEntries(const std::string& AZipName, const std::string& ARemove, std::vector<std::string>& AList)

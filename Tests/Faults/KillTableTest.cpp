@@ -39,6 +39,7 @@ const TKillRow KillRows[] = {
     {"InstallWhileCopying", TKillOp::Install, "copying@500", 0, true},
     {"InstallDuringTheHook", TKillOp::Install, "hook", 0, true},
     {"InstallDuringRegistryWrites", TKillOp::Install, "registry", 0, true},
+    {"UpdateWhileTakingPristinesFromTheInstallation", TKillOp::Update, "linking-pristines@400", 0, false},
     {"UpdateWhileLinkingWorkingFiles", TKillOp::Update, "linking@400", 0, false},
     {"UpdateWhileZippingOnlyWhatChanged", TKillOp::Update, "zipping@300", 0, true},
     {"UpdateAfterNewFilesArePutBeforeOldOnesGo", TKillOp::Update, "files-put", 0, true},

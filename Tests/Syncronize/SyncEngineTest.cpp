@@ -220,12 +220,21 @@ TEST_F(SyncEngineTest, UpdateTransfersLittleAndEqualsExport)
 }
 
 // An update writes only what its transfer changed: a file that neither the update nor the user
-// touched keeps its inode and time, the user's own file stays, changed, added, moved and deleted
-// files end as in the new revision, and the result updates again.
+// touched keeps its inode and time, the user's own file stays, program files the user changed
+// (also keeping their size), deleted or replaced by a link are restored, changed, added, moved
+// and deleted files end as in the new revision, and the result updates again.
 TEST_F(SyncEngineTest, UpdateRewritesOnlyWhatChangedAndTheResultUpdatesAgain)
 {
     InstallR1();
     WriteFile(InstallDir() + "notes-of-the-user.txt", "mine\n");
+    WriteFile(InstallDir() + "data/d4/f1.bin", Random(60000, 999)); // same size, other bytes
+    fs::remove(InstallDir() + "data/d6/f3.bin");
+    fs::create_directories(TestTmp() + "/outside");
+    const std::string outside = TestTmp() + "/outside/f0.bin";
+    fs::copy_file(InstallDir() + "data/d7/f0.bin", outside);
+    fs::remove(InstallDir() + "data/d7/f0.bin");
+    fs::create_symlink(outside, InstallDir() + "data/d7/f0.bin");
+    const std::string outsideBytes = ReadFile(outside);
     struct stat untouched {}, changed {};
     ASSERT_EQ(lstat((InstallDir() + "data/d3/f2.bin").c_str(), &untouched), 0);
     ASSERT_EQ(lstat((InstallDir() + "readme.txt").c_str(), &changed), 0);
@@ -245,6 +254,7 @@ TEST_F(SyncEngineTest, UpdateRewritesOnlyWhatChangedAndTheResultUpdatesAgain)
     ASSERT_EQ(installed["notes-of-the-user.txt"], "file:mine\n");
     installed.erase("notes-of-the-user.txt");
     EXPECT_EQ(installed, Exported(Repo.FileUrl(), 3, true));
+    EXPECT_EQ(ReadFile(outside), outsideBytes);
     struct stat after {};
     ASSERT_EQ(lstat((InstallDir() + "data/d3/f2.bin").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, untouched.st_ino);

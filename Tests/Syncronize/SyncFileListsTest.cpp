@@ -152,3 +152,33 @@ TEST(SyncFileListsTest, UpdateListFromADifferencePutsTheWorkingCopyInFront)
     for (const char* bad : {"../x", "//etc/x", "/a/../../x"})
         EXPECT_THROW(FileUpdateFromDiff({"ok", bad}, "/wc/~7/"), ESyncEngineException) << bad;
 }
+
+TEST(ChangedFilesTest, TheLogsChangesBecomeTheFilesAnUpdateBrings)
+{
+    struct TChange {
+        const char* Path;
+        char Action;
+        int Kind; // 1 file, 2 folder
+    };
+    const struct {
+        const char* Name;
+        std::vector<TChange> Changes;
+        std::vector<std::string> Files;
+    } cases[] = {
+        {"added and modified, each once", {{"a.txt", 'A', 1}, {"b.txt", 'M', 1}, {"a.txt", 'M', 1}}, {"a.txt", "b.txt"}},
+        {"folders are left out", {{"lib", 'A', 2}, {"lib/x.dll", 'A', 1}}, {"lib/x.dll"}},
+        {"a later deletion takes a file out", {{"a.txt", 'M', 1}, {"a.txt", 'D', 1}}, {}},
+        {"a deleted folder takes what is below it", {{"lib/x.dll", 'M', 1}, {"lib/y.dll", 'A', 1}, {"libs.txt", 'M', 1}, {"lib", 'D', 2}}, {"libs.txt"}},
+        {"deleted and added again", {{"a.txt", 'M', 1}, {"a.txt", 'D', 1}, {"a.txt", 'A', 1}}, {"a.txt"}},
+        {"a replaced file is listed", {{"a.txt", 'R', 1}}, {"a.txt"}},
+        {"a replaced folder forgets its old contents", {{"lib/x.dll", 'M', 1}, {"lib", 'R', 2}}, {}},
+        {"a moved file: added at the new path", {{"new/a.txt", 'A', 1}, {"old/a.txt", 'D', 1}}, {"new/a.txt"}},
+        {"an unknown kind counts as a file", {{"c.bin", 'M', 0}}, {"c.bin"}},
+    };
+    for (const auto& c : cases) {
+        TChangedFiles changed;
+        for (const TChange& change : c.Changes)
+            changed.Add(change.Path, change.Action, change.Kind);
+        EXPECT_EQ(changed.Files(), c.Files) << c.Name;
+    }
+}
