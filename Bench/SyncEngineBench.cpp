@@ -13,11 +13,13 @@
 //       M / 10), so the output shows whether the cost follows the change or the size.
 //       Each run is a child process; prints wall time, peak resident memory (wait4's
 //       ru_maxrss), bytes through Apache (its access log), the ratio engine / svn, and where the
-//       engine's time went.
+//       engine's time went. With ORVOBENCH_KEEP set the work folder (repositories, Apache's
+//       configuration and access log, installations) is kept and named at the end.
 //   bench_sync_engine engine-install <url> <user> <password> <release> <revision> <timings-file>
 //       the engine side: one TSyncEngine.Install under the ORVOSTORE_ROOT and TMPDIR it is given.
 #include "ChildRun.h"
 #include "Fixtures/SvnServer.h"
+#include "Platform/LocalTimeZone.h"
 #include "Session/StartupContext.h"
 #include "Syncronize/SyncEngine.h"
 #include "Utils/SystemQueries.h"
@@ -111,6 +113,7 @@ void FillRepository(TSvnRepository& repo, int files, std::int64_t totalBytes, co
 int EngineInstall(char** argv)
 {
     using namespace OrvoStore;
+    Platform::PinLocalTimeZone(); // as the setup program does at its start
     SetForceConnection(true);
     TAppInfo app;
     TDatiApp& d = app.DatiApp;
@@ -129,7 +132,7 @@ int EngineInstall(char** argv)
     app.IsMaster = true;
     Startup().MasterApp = d;
     Startup().MasterAppAtStart = d;
-    Startup().ExecutableFile = fs::read_symlink("/proc/self/exe").string();
+    Startup().ExecutableFile = ORVOSTORE_SETUP_PROGRAM; // the stripped program a setup is made of
 
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::pair<std::string, double>> marks;

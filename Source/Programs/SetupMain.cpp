@@ -1,6 +1,7 @@
 // Entry point of the setup program.
 #include "Apps/MainThread.h"
 #include "Platform/BrokenPipe.h"
+#include "Platform/LocalTimeZone.h"
 #include "Startup/FrontEndChoice.h"
 #include "Ui/Console/ConsoleMainThread.h"
 #include "Ui/Console/ConsoleStartupUi.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     }
     // A peer that goes away mid-transfer is an error of that transfer, never the end of the process.
     OrvoStore::Platform::IgnoreBrokenPipe();
+    OrvoStore::Platform::PinLocalTimeZone();
     if (OrvoStore::ChooseFrontEnd() == OrvoStore::TFrontEndKind::Qt)
         return OrvoStore::RunQtSetup(argc, argv);
     OrvoStore::SetDefaultMainThread(std::make_shared<OrvoStore::TConsoleMainThread>());

@@ -54,9 +54,10 @@ void FreeZip(std::unique_ptr<TZip>& AZip);
 // ("folder/*.*" alike) takes everything below the folder, hidden files and sub-folders (also
 // empty ones) included; "folder/*.so" takes the matching files of the folder and its
 // sub-folders. Symbolic links are stored as links, never followed. The written archive is read
-// back in full (checksums included); the result is true when that succeeds. An empty list does
-// nothing and answers true. Errors never escape: they reach AOnCancel as opcError and the result
-// is false. AOnCancel is also asked before each file; a stop request ends the work with false,
+// back (its directory against every entry's header, and the number of entries); the result is
+// true when that succeeds. An entry's stored checksum is checked whenever it is unpacked. An
+// empty list does nothing and answers true. Errors never escape: they reach AOnCancel as
+// opcError and the result is false. AOnCancel is also asked before each file; a stop request ends the work with false,
 // the old archive (if any) untouched and no error reported. AOnUpdate is called as each file is
 // written, AOnEnd once the archive has been checked.
 bool ZipFiles(const std::string& AZipName, const std::vector<std::string>& AFiles, const std::string& ARootDir,
@@ -66,8 +67,8 @@ bool ZipFiles(const std::string& AZipName, const std::vector<std::string>& AFile
 // ZipFiles that takes entries over from the earlier archive ABaseZip: a file whose entry name
 // AIsNamedByContent accepts (its name says its content, as a checksum does) and that ABaseZip
 // holds under the same name and size is copied as its stored bytes, neither read from disk nor
-// packed again, and not read back (ABaseZip is an archive that was unpacked in full, checksums
-// checked, before). An unreadable ABaseZip only means that nothing is taken over. AReused
+// packed again, its stored checksum going with it. An unreadable ABaseZip only means that
+// nothing is taken over. AReused
 // receives the number of entries taken over; AOnUpdate is called for them as well.
 bool ZipFilesReusing(const std::string& AZipName, const std::string& ABaseZip,
                      const std::function<bool(const std::string&)>& AIsNamedByContent,

@@ -8,18 +8,13 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <zip.h>
 
 namespace fs = std::filesystem;
 
 namespace OrvoStore {
 namespace {
-
-std::time_t ToTimeT(fs::file_time_type t)
-{
-    const auto sys = std::chrono::file_clock::to_sys(t);
-    return std::chrono::system_clock::to_time_t(sys);
-}
 
 bool WildcardMatch(const char* pattern, const char* text)
 {
@@ -171,7 +166,9 @@ void TPackPlan::AddPattern(const std::string& folder, const std::string& pattern
     if (!fs::is_directory(fs::symlink_status(folder, ec)))
         throw EAcException("ZIP: la cartella \"" + folder + "\" non esiste");
     std::vector<fs::path> found;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+    // Walked from its absolute, normal form: every path found is in that form already.
+    const fs::path start = fs::absolute(fs::path(folder)).lexically_normal();
+    for (auto it = fs::recursive_directory_iterator(start, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         const fs::file_status st = it->symlink_status(ec);
         if (ec)
@@ -187,30 +184,40 @@ void TPackPlan::AddPattern(const std::string& folder, const std::string& pattern
         throw EAcException("ZIP: impossibile leggere la cartella \"" + folder + "\": " + ec.message(), ec.value());
     std::sort(found.begin(), found.end());
     for (const fs::path& p : found)
-        AddPath(p);
+        AddNormalPath(p, p);
 }
 
 void TPackPlan::AddPath(const fs::path& path)
 {
-    const fs::path full = fs::absolute(path).lexically_normal();
+    AddNormalPath(fs::absolute(path).lexically_normal(), path);
+}
+
+void TPackPlan::AddNormalPath(const fs::path& full, const fs::path& path)
+{
     if (full == FArchive)
         return; // never pack the archive into itself
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(full, ec);
-    if (ec || !fs::exists(st))
+    // One status call gives the kind, mode, size and time (links not followed).
+    struct stat st {};
+    if (lstat(full.c_str(), &st) != 0)
         throw EAcException("ZIP: il file \"" + path.string() + "\" non esiste", ENOENT);
-    const fs::path rel = full.lexically_relative(FRoot);
-    const std::string relText = rel.generic_string();
-    if (rel.empty() || relText == "." || relText == ".." || relText.rfind("../", 0) == 0) {
-        if (fs::is_directory(st) && (relText == "." || rel.empty()))
+    // Below the root the relative name is the rest of the path; anything else is worked out.
+    const std::string& fullText = full.native();
+    const std::string& rootText = FRoot.native();
+    const bool below = fullText.size() > rootText.size() + 1 && fullText.compare(0, rootText.size(), rootText) == 0 &&
+                       (rootText.back() == '/' || fullText[rootText.size()] == '/');
+    const std::string relText = below ? fullText.substr(rootText.size() + (rootText.back() == '/' ? 0 : 1))
+                                      : full.lexically_relative(FRoot).generic_string();
+    if (relText.empty() || relText == "." || relText == ".." || relText.rfind("../", 0) == 0) {
+        if (S_ISDIR(st.st_mode) && (relText == "." || relText.empty()))
             return; // the root itself has no entry
         throw EAcException("ZIP: il file \"" + full.string() + "\" non si trova nella cartella \"" +
                            FRoot.string() + "\"");
     }
     TPackItem item;
     item.FullPath = full.string();
-    item.Permissions = static_cast<std::uint32_t>(st.permissions()) & 0777u;
-    if (fs::is_symlink(st)) {
+    item.Permissions = static_cast<std::uint32_t>(st.st_mode) & 0777u;
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
         item.Kind = TPackKind::Link;
         item.EntryName = relText;
         item.LinkTarget = fs::read_symlink(full, ec).string();
@@ -218,23 +225,18 @@ void TPackPlan::AddPath(const fs::path& path)
             throw EAcException("ZIP: impossibile leggere il collegamento \"" + item.FullPath + "\": " +
                                ec.message(), ec.value());
         item.Permissions = 0777u;
-    } else if (fs::is_directory(st)) {
+    } else if (S_ISDIR(st.st_mode)) {
         item.Kind = TPackKind::Folder;
         item.EntryName = relText + "/";
-    } else if (fs::is_regular_file(st)) {
+    } else if (S_ISREG(st.st_mode)) {
         item.Kind = TPackKind::File;
         item.EntryName = relText;
-        item.Size = static_cast<std::int64_t>(fs::file_size(full, ec));
-        if (ec)
-            throw EAcException("ZIP: impossibile leggere il file \"" + item.FullPath + "\": " + ec.message(),
-                               ec.value());
+        item.Size = static_cast<std::int64_t>(st.st_size);
     } else {
         throw EAcException("ZIP: \"" + item.FullPath + "\" non e' un file ordinario");
     }
-    if (item.Kind != TPackKind::Link) {
-        const auto t = fs::last_write_time(full, ec);
-        item.MTime = ec ? 0 : ToTimeT(t);
-    }
+    if (item.Kind != TPackKind::Link)
+        item.MTime = st.st_mtim.tv_sec;
     if (FNames.insert(item.EntryName).second)
         FItems.push_back(std::move(item));
 }

@@ -45,6 +45,8 @@ public:
 private:
     void AddPattern(const std::string& folder, const std::string& pattern);
     void AddPath(const std::filesystem::path& path);
+    // AddPath for a path already absolute and normal; `path` is the one named in errors.
+    void AddNormalPath(const std::filesystem::path& full, const std::filesystem::path& path);
 
     std::filesystem::path FRoot;
     std::filesystem::path FArchive;
