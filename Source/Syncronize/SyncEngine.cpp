@@ -5,6 +5,7 @@
 #include "Session/SetupLog.h"
 #include "Session/SetupType.h"
 #include "Session/WorkingFolders.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/TestStopPoint.h"
 #include "Platform/UniqueFd.h"
 #include "Syncronize/FilesInfo.h"
@@ -28,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -635,21 +637,26 @@ bool TSyncEngine::SaveSvnDir()
     RaiseBefore(OnInitProgressBar, 2 * static_cast<std::int64_t>(count),
         TrNoop("State", "Salvataggio informazioni di installazione in corso..."));
     int zipped = 0, reused = 0;
-    // An update starts from the installed archive: its pristine copies are named by their
-    // checksum, so an entry of the same name and size is taken over as it is stored, and only
-    // what the transfer brought is read and packed.
-    const std::string base = FSyncOp == TSyncOp::sncopUpdate || FSyncOp == TSyncOp::sncopRepair
-                                 ? FAppInfo.AppUpdateInfoName(false)
-                                 : std::string();
-    const bool ok = ZipFilesReusing(
-        FAppInfo.AppUpdateInfoName(true, CacheSetupDir()), base,
-        IsPristineEntry,
-        files, SetupDir(),
-        [this](const std::string&, std::int64_t) {
-            Platform::TestStopPoint("zipping");
-            ForwardProgress(TProgressInfo{});
-        },
-        nullptr, FDoCancel, zipped, reused);
+    const auto onEntry = [this](const std::string&, std::int64_t) {
+        Platform::TestStopPoint("zipping");
+        ForwardProgress(TProgressInfo{});
+    };
+    bool ok = false;
+    TZipAppendResult appended = TZipAppendResult::NotPossible;
+    if (FSyncOp == TSyncOp::sncopUpdate || FSyncOp == TSyncOp::sncopRepair)
+        appended = AppendSvnDir(files, onEntry, zipped, reused);
+    if (appended == TZipAppendResult::Appended) {
+        ok = true;
+    } else if (appended == TZipAppendResult::NotPossible) {
+        // Written in full; an update still starts from the installed archive: its pristine
+        // copies are named by their checksum, so an entry of the same name and size is taken
+        // over as it is stored, and only what the transfer brought is read and packed.
+        const std::string base = FSyncOp == TSyncOp::sncopUpdate || FSyncOp == TSyncOp::sncopRepair
+                                     ? FAppInfo.AppUpdateInfoName(false)
+                                     : std::string();
+        ok = ZipFilesReusing(FAppInfo.AppUpdateInfoName(true, CacheSetupDir()), base, IsPristineEntry, files,
+                             SetupDir(), onEntry, nullptr, FDoCancel, zipped, reused);
+    }
     if (!ok)
         return false;
     // Recorded before the administrative folder goes: a run killed while it is deleted must not
@@ -659,6 +666,56 @@ bool TSyncEngine::SaveSvnDir()
     DeleteFolderTree(svnDir);
     Log(stlgSyncSaveSvnDir, "[Dir:" + std::to_string(count) + " - Zip:" + std::to_string(zipped) + "]");
     return true;
+}
+
+std::string TSyncEngine::AppendMarkName() const { return SetupDir() + "~UpdateInfo.size"; }
+
+TZipAppendResult TSyncEngine::AppendSvnDir(const std::vector<std::string>& AFiles, const TZipUpdateEvent& AOnEntry,
+                                           int& AZipped, int& AReused)
+{
+    const std::string installed = FAppInfo.AppUpdateInfoName(false);
+    const std::string cacheSide = FAppInfo.AppUpdateInfoName(true, CacheSetupDir());
+    const std::string mark = AppendMarkName();
+    // An append that a kill interrupted: the installed archive gets its former size back, which
+    // makes it the former archive again byte for byte.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(mark, ec))) {
+        try {
+            std::ifstream in(mark);
+            std::string text;
+            std::getline(in, text);
+            if (!text.empty() && text.size() < 19 && text.find_first_not_of("0123456789") == std::string::npos)
+                RestoreZipAppendBase(installed, std::stoll(text));
+        } catch (const std::exception& e) {
+            WriteLogError(FAppInfo.DatiApp.AppName(), e.what(), 0, static_cast<int>(FSyncOp));
+            return TZipAppendResult::NotPossible;
+        }
+        fs::remove(mark, ec);
+    }
+    // The cache takes the updated archive as a second name: both must be on one file system.
+    const std::string cacheFolder = fs::path(cacheSide).parent_path().string();
+    ForceFolder(cacheFolder);
+    struct stat archiveStat {}, cacheStat {};
+    if (lstat(installed.c_str(), &archiveStat) != 0 || !S_ISREG(archiveStat.st_mode) ||
+        stat(cacheFolder.c_str(), &cacheStat) != 0 || archiveStat.st_dev != cacheStat.st_dev)
+        return TZipAppendResult::NotPossible;
+    const std::int64_t size = ZipAppendBaseSize(installed);
+    Platform::ReplaceFileAtomically(mark, std::to_string(size) + "\n", 0600);
+    const TZipAppendResult result = ZipFilesAppending(
+        installed, IsPristineEntry, AFiles, SetupDir(), AOnEntry, FDoCancel, AZipped, AReused,
+        [](const std::string&, std::int64_t) { Platform::TestStopPoint("appending"); });
+    if (result == TZipAppendResult::Appended) {
+        fs::remove(cacheSide, ec);
+        fs::create_hard_link(installed, cacheSide, ec);
+        if (ec) {
+            RestoreZipAppendBase(installed, size);
+            fs::remove(mark, ec);
+            return TZipAppendResult::NotPossible;
+        }
+    }
+    if (ZipAppendBaseSize(installed) >= size)
+        fs::remove(mark, ec);
+    return result;
 }
 
 void TSyncEngine::DeleteUpdateInfo(bool ACacheSide)

@@ -22,6 +22,7 @@
 #include "Utils/ConfigProxy.h"
 #include "Utils/Enums.h"
 #include "Utils/ProgressInfo.h"
+#include "Utils/ZipHelpers.h"
 
 #include <atomic>
 #include <cstdint>
@@ -165,6 +166,12 @@ protected:
     void SvnCheckout();
     void SvnUpdate();
     bool CheckSvnSync();
+    // The installed working-copy archive brought up to date in place, the cache's archive its
+    // second name; NotPossible when it cannot be appended to (the caller writes it in full).
+    TZipAppendResult AppendSvnDir(const std::vector<std::string>& AFiles, const TZipUpdateEvent& AOnEntry,
+                                  int& AZipped, int& AReused);
+    // Where an append records the installed archive's former size until it has completed.
+    std::string AppendMarkName() const;
     bool SaveSvnDir();
     void DeleteUpdateInfo(bool ACacheSide);
     void DeleteSetupDir(bool AKeepWhenPaused);

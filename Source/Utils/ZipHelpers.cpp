@@ -283,6 +283,93 @@ bool ZipFilesReusing(const std::string& AZipName, const std::string& ABaseZip,
     return result;
 }
 
+TZipAppendResult ZipFilesAppending(const std::string& ABaseZip,
+                                   const std::function<bool(const std::string&)>& AIsNamedByContent,
+                                   const std::vector<std::string>& AFiles, const std::string& ARootDir,
+                                   const TZipUpdateEvent& AOnUpdate, const TACstCancelEvent& AOnCancel, int& ACount,
+                                   int& AReused, const TZipUpdateEvent& AOnWritten)
+{
+    ACount = 0;
+    AReused = 0;
+    TZipAppendResult answer = TZipAppendResult::Stopped;
+    ReportingFailures("la compressione di \"" + ABaseZip + "\"", AOnCancel, [&] {
+        TPackPlan plan(ARootDir, ABaseZip);
+        for (const std::string& item : AFiles)
+            plan.AddListItem(item);
+        std::vector<TZipDirectoryEntry> old;
+        std::int64_t oldSize = 0;
+        if (plan.Items().empty() || !ReadZipDirectory(ABaseZip, old, oldSize)) {
+            answer = TZipAppendResult::NotPossible;
+            return true;
+        }
+        // What the earlier archive holds and the list still wants: folders by name, files named
+        // by their content by name and size. Everything else of the list is written anew.
+        std::map<std::string, const TZipDirectoryEntry*> byName;
+        for (const TZipDirectoryEntry& entry : old)
+            byName.emplace(entry.Name, &entry);
+        std::set<std::string> keep;
+        std::vector<TZipNewEntry> fresh;
+        int files = 0;
+        for (const TPackItem& item : plan.Items()) {
+            const auto found = byName.find(item.EntryName);
+            const TZipDirectoryEntry* before = found == byName.end() ? nullptr : found->second;
+            files += item.Kind != TPackKind::Folder;
+            if (before && item.Kind == TPackKind::Folder && before->IsFolder) {
+                keep.insert(item.EntryName);
+                continue;
+            }
+            if (before && item.Kind == TPackKind::File && before->IsRegularFile && before->Size == item.Size &&
+                AIsNamedByContent && AIsNamedByContent(item.EntryName)) {
+                keep.insert(item.EntryName);
+                ++AReused;
+                if (AOnUpdate)
+                    AOnUpdate(item.EntryName, item.Size);
+                continue;
+            }
+            TZipNewEntry entry;
+            entry.Name = item.EntryName;
+            entry.MTime = item.MTime;
+            switch (item.Kind) {
+            case TPackKind::Folder:
+                entry.UnixMode = ZipMode::Directory | item.Permissions;
+                break;
+            case TPackKind::Link:
+                entry.LinkTarget = item.LinkTarget;
+                entry.UnixMode = ZipMode::Symlink | item.Permissions;
+                break;
+            case TPackKind::File:
+                entry.FullPath = item.FullPath;
+                entry.UnixMode = ZipMode::Regular | item.Permissions;
+                entry.Compress = WorthCompressing(item);
+                break;
+            }
+            fresh.push_back(std::move(entry));
+        }
+        const std::int64_t expected = static_cast<std::int64_t>(keep.size() + fresh.size());
+        answer = AppendToZip(
+            ABaseZip, [&keep](const TZipDirectoryEntry& AEntry) { return keep.count(AEntry.Name) > 0; }, fresh,
+            [&](const TZipNewEntry& AEntry) {
+                if (AOnUpdate)
+                    AOnUpdate(AEntry.Name, 0);
+                if (AOnWritten)
+                    AOnWritten(AEntry.Name, 0);
+            },
+            AOnCancel);
+        if (answer != TZipAppendResult::Appended)
+            return answer != TZipAppendResult::Stopped;
+        try {
+            VerifyArchive(ABaseZip, expected);
+        } catch (...) {
+            RestoreZipAppendBase(ABaseZip, oldSize);
+            answer = TZipAppendResult::Stopped;
+            throw;
+        }
+        ACount = files;
+        return true;
+    });
+    return answer;
+}
+
 void CreateZipFolders(const TZip& AZip)
 {
     TZipArchive archive = TZipArchive::OpenRead(AZip.ZipName);

@@ -11,6 +11,7 @@
 // Threading: the functions run on the caller's thread (a job's worker) and call every event on
 // that thread. Archive objects are not shared between threads.
 #include "Utils/ProgressInfo.h"
+#include "Utils/ZipAppend.h"
 
 #include <cstdint>
 #include <functional>
@@ -75,6 +76,19 @@ bool ZipFilesReusing(const std::string& AZipName, const std::string& ABaseZip,
                      const std::vector<std::string>& AFiles, const std::string& ARootDir,
                      const TZipUpdateEvent& AOnUpdate, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
                      int& ACount, int& AReused);
+// ZipFilesReusing done on ABaseZip itself, in place: entries taken over stay where they are in
+// it and only the others are written, after its end, with a new directory (see ZipAppend.h).
+// Folder entries of the same name are taken over too; whatever the list no longer holds is left
+// unlisted. The archive is then read back as ZipFiles reads its own. Answers NotPossible, with
+// nothing written, for an archive that is not a plain one or is mostly unused bytes, and Stopped
+// (the former archive restored) on a stop request. Other errors reach AOnCancel as opcError
+// with the former archive restored, and the answer is Stopped.
+// AOnUpdate is called for every entry of the list, AOnWritten after each one written anew.
+TZipAppendResult ZipFilesAppending(const std::string& ABaseZip,
+                                   const std::function<bool(const std::string&)>& AIsNamedByContent,
+                                   const std::vector<std::string>& AFiles, const std::string& ARootDir,
+                                   const TZipUpdateEvent& AOnUpdate, const TACstCancelEvent& AOnCancel, int& ACount,
+                                   int& AReused, const TZipUpdateEvent& AOnWritten = nullptr);
 // Unpacks every entry of AZipName into ATargetDir, folders first, replacing existing files (each
 // file is written aside and then moved into place, so an interrupted run never leaves half a
 // file). AEntryCount receives the number of entries and AOnBefore is called with it and an empty

@@ -42,6 +42,7 @@ const TKillRow KillRows[] = {
     {"UpdateWhileTakingPristinesFromTheInstallation", TKillOp::Update, "linking-pristines@400", 0, false},
     {"UpdateWhileLinkingWorkingFiles", TKillOp::Update, "linking@400", 0, false},
     {"UpdateWhileZippingOnlyWhatChanged", TKillOp::Update, "zipping@300", 0, true},
+    {"UpdateWhileAppendingToTheInstalledArchive", TKillOp::Update, "appending@2", 0, true},
     {"UpdateAfterNewFilesArePutBeforeOldOnesGo", TKillOp::Update, "files-put", 0, true},
     {"UpdateWhileRemovingOldFiles", TKillOp::Update, "removing@300", 0, true},
     {"UpdateWhileCopyingNewFiles", TKillOp::Update, "copying@500", 0, true},

@@ -235,6 +235,8 @@ TEST_F(SyncEngineTest, UpdateRewritesOnlyWhatChangedAndTheResultUpdatesAgain)
     fs::remove(InstallDir() + "data/d7/f0.bin");
     fs::create_symlink(outside, InstallDir() + "data/d7/f0.bin");
     const std::string outsideBytes = ReadFile(outside);
+    struct stat archiveBefore {};
+    ASSERT_EQ(lstat((InstallDir() + ".InstallInfo/Update.info").c_str(), &archiveBefore), 0);
     struct stat untouched {}, changed {};
     ASSERT_EQ(lstat((InstallDir() + "data/d3/f2.bin").c_str(), &untouched), 0);
     ASSERT_EQ(lstat((InstallDir() + "readme.txt").c_str(), &changed), 0);
@@ -255,6 +257,11 @@ TEST_F(SyncEngineTest, UpdateRewritesOnlyWhatChangedAndTheResultUpdatesAgain)
     installed.erase("notes-of-the-user.txt");
     EXPECT_EQ(installed, Exported(Repo.FileUrl(), 3, true));
     EXPECT_EQ(ReadFile(outside), outsideBytes);
+    // The working-copy archive grew in place: what did not change was not written again.
+    struct stat archiveAfter {};
+    ASSERT_EQ(lstat((InstallDir() + ".InstallInfo/Update.info").c_str(), &archiveAfter), 0);
+    EXPECT_EQ(archiveAfter.st_ino, archiveBefore.st_ino);
+    EXPECT_GT(archiveAfter.st_size, archiveBefore.st_size);
     struct stat after {};
     ASSERT_EQ(lstat((InstallDir() + "data/d3/f2.bin").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, untouched.st_ino);

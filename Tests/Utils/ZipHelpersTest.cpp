@@ -560,3 +560,107 @@ TEST(ZipFiles, RewriteTakesContentNamedEntriesOverFromTheEarlierArchive)
                          unzipped));
     EXPECT_EQ(ReadFile(TestDir() + "/again/.svn/pristine/aa/aa11.svn-base"), other);
 }
+
+TEST(ZipFiles, AppendingKeepsTakenEntriesInPlaceAndWritesOnlyTheRestAfterThem)
+{
+    const std::string root = TestDir() + "/wc/";
+    const std::string pristine = root + ".svn/pristine/";
+    WriteFile(pristine + "aa/aa11.svn-base", std::string(200000, 'a'));
+    WriteFile(pristine + "bb/bb22.svn-base", std::string(50000, 'b'));
+    WriteFile(pristine + "dd/dd44.svn-base", "short");
+    WriteFile(root + ".svn/wc.db", "database 1");
+    fs::create_symlink("wc.db", root + ".svn/db-link");
+    const std::vector<std::string> list{root + ".svn", root + ".svn/*.*"};
+    const auto isPristine = [](const std::string& name) { return name.rfind(".svn/pristine/", 0) == 0; };
+    const std::string archive = TestDir() + "/Update.info";
+    TCancelRecorder recorder;
+    int count = 0, reused = 0;
+    ASSERT_TRUE(ZipFiles(archive, list, root, nullptr, nullptr, recorder.Event(), count)) << recorder.AllMessages();
+    const std::string before = ReadFile(archive);
+
+    // Same name and size with other bytes (taken over, never read), a file gone, a new one, one
+    // of another size, a changed database, a new executable file.
+    WriteFile(pristine + "aa/aa11.svn-base", std::string(200000, 'X'));
+    fs::remove(pristine + "bb/bb22.svn-base");
+    WriteFile(pristine + "cc/cc33.svn-base", "new content");
+    WriteFile(pristine + "dd/dd44.svn-base", "longer now");
+    WriteFile(root + ".svn/wc.db", "database 2");
+    WriteFile(root + ".svn/tool.sh", "#!/bin/sh\n");
+    fs::permissions(root + ".svn/tool.sh", fs::perms::owner_exec, fs::perm_options::add);
+    std::vector<std::string> written;
+    EXPECT_EQ(ZipFilesAppending(archive, isPristine, list, root,
+                                [&](const std::string& AName, std::int64_t) { written.push_back(AName); },
+                                recorder.Event(), count, reused),
+              TZipAppendResult::Appended)
+        << recorder.AllMessages();
+    EXPECT_EQ(reused, 1);
+    // In place: the former archive is still the file's beginning, byte for byte.
+    const std::string after = ReadFile(archive);
+    ASSERT_GT(after.size(), before.size());
+    EXPECT_EQ(after.compare(0, before.size(), before), 0);
+    const TToolResult tested = RunTool({"unzip", "-t", archive});
+    EXPECT_EQ(tested.ExitCode, 0) << tested.Output;
+    int entries = 0, unzipped = 0;
+    ASSERT_TRUE(UnzipAll(archive, TestDir() + "/out/", entries, nullptr, nullptr, recorder.Event(), unzipped))
+        << recorder.AllMessages();
+    const std::string out = TestDir() + "/out/.svn/";
+    EXPECT_EQ(ReadFile(out + "pristine/aa/aa11.svn-base"), std::string(200000, 'a'));
+    EXPECT_FALSE(fs::exists(out + "pristine/bb/bb22.svn-base"));
+    EXPECT_EQ(ReadFile(out + "pristine/cc/cc33.svn-base"), "new content");
+    EXPECT_EQ(ReadFile(out + "pristine/dd/dd44.svn-base"), "longer now");
+    EXPECT_EQ(ReadFile(out + "wc.db"), "database 2");
+    EXPECT_EQ(fs::read_symlink(out + "db-link"), "wc.db");
+    EXPECT_TRUE(IsExecutable(out + "tool.sh"));
+
+    // A stop half-way, and the leftovers of a killed append, both give back the former archive.
+    const std::string appended = ReadFile(archive);
+    WriteFile(root + ".svn/wc.db", "database 3");
+    WriteFile(pristine + "ee/ee55.svn-base", "five");
+    recorder.StopAtAsk = recorder.Asks + 2;
+    EXPECT_EQ(ZipFilesAppending(archive, isPristine, list, root, nullptr, recorder.Event(), count, reused),
+              TZipAppendResult::Stopped);
+    EXPECT_EQ(ReadFile(archive), appended);
+    recorder.StopAtAsk = 0;
+    const std::int64_t baseSize = ZipAppendBaseSize(archive);
+    WriteFile(TestDir() + "/junk", std::string(100000, 'j'));
+    ASSERT_EQ(RunTool({"sh", "-c", "cat \"$0\" >> \"$1\"", TestDir() + "/junk", archive}).ExitCode, 0);
+    RestoreZipAppendBase(archive, baseSize);
+    EXPECT_EQ(ReadFile(archive), appended);
+    EXPECT_TRUE(recorder.Reports.empty() || recorder.Reports == std::vector<TOpCancel>{TOpCancel::opcStop})
+        << recorder.AllMessages();
+}
+
+TEST(ZipFiles, AppendingRefusesWhatIsNoPlainArchiveOrMostlyUnusedBytes)
+{
+    const std::string root = TestDir() + "/wc/";
+    WriteFile(root + "a.txt", std::string(5000, 'a'));
+    const std::vector<std::string> list{root + "a.txt"};
+    TCancelRecorder recorder;
+    int count = 0, reused = 0;
+    // Nothing taken over: every byte of the archive would be unused.
+    const std::string archive = TestDir() + "/plain.zip";
+    ASSERT_TRUE(ZipFiles(archive, list, root, nullptr, nullptr, recorder.Event(), count));
+    const std::string plain = ReadFile(archive);
+    EXPECT_EQ(ZipFilesAppending(archive, [](const std::string&) { return false; }, list, root, nullptr,
+                                recorder.Event(), count, reused),
+              TZipAppendResult::NotPossible);
+    EXPECT_EQ(ReadFile(archive), plain);
+    // An archive with a comment after its end record, and a file that is no archive.
+    const std::string commented = TestDir() + "/commented.zip";
+    ASSERT_EQ(RunTool({"/usr/bin/python3", "-c",
+                       "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                       "    z.writestr('a.txt', 'a')\n    z.comment = b'note'\n",
+                       commented})
+                  .ExitCode,
+              0);
+    WriteFile(TestDir() + "/garbage.zip", "not an archive at all, not even close");
+    for (const std::string& path : {commented, TestDir() + "/garbage.zip"}) {
+        const std::string bytes = ReadFile(path);
+        EXPECT_EQ(ZipFilesAppending(path, [](const std::string&) { return true; }, list, root, nullptr,
+                                    recorder.Event(), count, reused),
+                  TZipAppendResult::NotPossible)
+            << path;
+        EXPECT_EQ(ReadFile(path), bytes) << path;
+    }
+    EXPECT_TRUE(recorder.Reports.empty()) << recorder.AllMessages();
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Updating a ZIP archive in place: the entries that stay keep their bytes where they are, the
+// new ones are written after the end of the file and a new central directory, listing both,
+// closes it. Entries no longer listed stay in the file as unused bytes until the archive is
+// written anew; a caller writes it anew when they would make more than half of it.
+//
+// Only plain archives are appended to: one disk, no ZIP64 records, and every offset and size
+// below 4 GiB after the append. For any other archive nothing is written and the answer says
+// so; the caller then writes the archive in full.
+//
+// While the new entries and directory are written the file is no readable archive. Cutting it
+// back to its former size restores the former archive byte for byte: a failed or stopped
+// append does that itself; a caller whose process may be killed meanwhile records the former
+// size first (ZipAppendBaseSize) where the next run finds it and cuts the file back with
+// RestoreZipAppendBase.
+//
+// Threading: the caller's thread; events are called on it.
+#include "Utils/ProgressInfo.h"
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace OrvoStore {
+
+// One entry of an archive's central directory, as read for an append.
+struct TZipDirectoryEntry {
+    std::string Name;
+    std::int64_t Size = 0;           // uncompressed
+    std::int64_t StoredBytes = 0;    // local header and data, as far as the directory tells
+    bool IsFolder = false;
+    bool IsRegularFile = false;      // neither folder nor symbolic link
+    std::string Record;              // the directory record itself, kept as it is
+};
+
+// One entry to write: a folder (FullPath empty, Name ending with "/"), a symbolic link (its
+// target in LinkTarget) or a file read from FullPath.
+struct TZipNewEntry {
+    std::string Name;
+    std::string FullPath;
+    std::string LinkTarget;
+    std::uint32_t UnixMode = 0; // type and permission bits
+    std::time_t MTime = 0;
+    bool Compress = true;
+};
+
+enum class TZipAppendResult {
+    Appended,    // the archive now lists the kept and the new entries
+    NotPossible, // not a plain archive, too large, or mostly unused bytes: nothing was written
+    Stopped,     // AOnCancel asked to stop: the former archive is restored
+};
+
+// Reads the central directory of AArchive. False when it is not a plain archive (see above).
+// Raises EAcException when the file cannot be read.
+bool ReadZipDirectory(const std::string& AArchive, std::vector<TZipDirectoryEntry>& AEntries,
+                      std::int64_t& AArchiveSize);
+
+// Keeps, in their order, the entries of AArchive that AKeep accepts and writes AEntries after
+// them. AOnEntry is called after each new entry is written; AOnCancel is asked before each. A
+// failure raises EAcException (EOSError for the system's errors) with the former archive
+// restored.
+TZipAppendResult AppendToZip(const std::string& AArchive,
+                             const std::function<bool(const TZipDirectoryEntry&)>& AKeep,
+                             const std::vector<TZipNewEntry>& AEntries,
+                             const std::function<void(const TZipNewEntry&)>& AOnEntry,
+                             const TACstCancelEvent& AOnCancel);
+
+// The size to record before an append that a kill may interrupt (-1 when the file is missing).
+std::int64_t ZipAppendBaseSize(const std::string& AArchive);
+// Cuts AArchive back to ABaseSize when it is longer: what an interrupted append added goes.
+void RestoreZipAppendBase(const std::string& AArchive, std::int64_t ABaseSize);
+
+} // namespace OrvoStore
