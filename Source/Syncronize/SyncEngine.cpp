@@ -44,16 +44,6 @@ std::uint32_t TickCount()
     return static_cast<std::uint32_t>(ms.count());
 }
 
-int CountFiles(const std::string& folder)
-{
-    int count = 0;
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(folder, ec)))
-        return 0;
-    WalkFiles(folder, nullptr, [&count](const std::string&, void*, const fs::directory_entry&) { ++count; });
-    return count;
-}
-
 // The part after the last separator, trimmed and in upper case.
 std::string NamePart(const std::string& text)
 {
@@ -414,23 +404,23 @@ bool TSyncEngine::CreateSvnDir()
         RaiseBefore(OnInitProgressBar, AMax, AInfo);
     };
     const auto onFile = [this](const std::string&, std::int64_t) { ForwardProgress(TProgressInfo{}); };
-    int entries = 0, unzipped = 0, pristines = 0;
-    bool ok = UnzipWanted(archive, setupDir, [](const std::string& AName) { return !IsPristineEntry(AName); },
-                          entries, onBefore, FDoCancel, unzipped, onFile);
-    if (ok) {
-        const int linked = LinkPristinesFromInstallation(setupDir, FAppInfo.InstallDir(), [this] {
-            Platform::TestStopPoint("linking-pristines");
-            ForwardProgress(TProgressInfo{});
-        });
-        ok = UnzipWanted(
-            archive, setupDir,
-            [&setupDir](const std::string& AName) {
-                struct stat st {};
-                return IsPristineEntry(AName) && lstat((setupDir + AName).c_str(), &st) != 0;
-            },
-            entries, nullptr, FDoCancel, pristines, onFile);
-        unzipped += pristines + linked;
-    }
+    int entries = 0, unzipped = 0, linked = 0;
+    const std::vector<TUnzipPass> passes{
+        {[](const std::string& AName) { return !IsPristineEntry(AName); },
+         [&] {
+             linked = LinkPristinesFromInstallation(setupDir, FAppInfo.InstallDir(), [this] {
+                 Platform::TestStopPoint("linking-pristines");
+                 ForwardProgress(TProgressInfo{});
+             });
+         }},
+        {[&setupDir](const std::string& AName) {
+             struct stat st {};
+             return IsPristineEntry(AName) && lstat((setupDir + AName).c_str(), &st) != 0;
+         },
+         nullptr},
+    };
+    const bool ok = UnzipWanted(archive, setupDir, passes, entries, onBefore, FDoCancel, unzipped, onFile);
+    unzipped += linked;
     if (ok && unzipped > 0) {
         FSyncState = TSyncState::syncCreateSvnDir;
         Log(stlgSyncCreateSvnDir, "[Zip:" + std::to_string(entries) + " - UnZip:" + std::to_string(unzipped) + "]");
@@ -633,8 +623,9 @@ bool TSyncEngine::SaveSvnDir()
     const std::string svnDir = FAppInfo.SetupDirSvn(CacheSetupDir());
     const std::vector<std::string> files{svnDir, svnDir + "*.*"};
     DeleteUpdateInfo(true);
-    const int count = CountFiles(svnDir);
-    RaiseBefore(OnInitProgressBar, 2 * static_cast<std::int64_t>(count),
+    // The folder holds about one pristine copy per file of the application: enough for the
+    // progress bar, without walking the folder only to count it.
+    RaiseBefore(OnInitProgressBar, 2 * static_cast<std::int64_t>(FileList().Count()),
         TrNoop("State", "Salvataggio informazioni di installazione in corso..."));
     int zipped = 0, reused = 0;
     const auto onEntry = [this](const std::string&, std::int64_t) {
@@ -664,7 +655,8 @@ bool TSyncEngine::SaveSvnDir()
     FSyncState = TSyncState::syncSaveSvnDir;
     Cancelled();
     DeleteFolderTree(svnDir);
-    Log(stlgSyncSaveSvnDir, "[Dir:" + std::to_string(count) + " - Zip:" + std::to_string(zipped) + "]");
+    // Every file of the folder has its entry: the folder's count is the archive's.
+    Log(stlgSyncSaveSvnDir, "[Dir:" + std::to_string(zipped) + " - Zip:" + std::to_string(zipped) + "]");
     return true;
 }
 

@@ -380,11 +380,11 @@ void CreateZipFolders(const TZip& AZip)
 
 namespace {
 
-// The unpacking of UnzipAll and UnzipWanted: AWanted (when set) chooses the files written.
+// The unpacking of UnzipAll and UnzipWanted: one reading of the archive, then a pass over its
+// entries for each item of APasses (none: every file in one pass).
 bool Unpack(const std::string& AZipName, const std::string& ATargetDir, int& AEntryCount,
             const TACstBeforeEvent& AOnBefore, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
-            int& AUnzipped, const TZipUpdateEvent& AOnUpdate, const std::function<bool(const std::string&)>& AWanted,
-            bool& AStopped)
+            int& AUnzipped, const TZipUpdateEvent& AOnUpdate, const std::vector<TUnzipPass>& APasses, bool& AStopped)
 {
     AEntryCount = 0;
     AUnzipped = 0;
@@ -407,29 +407,32 @@ bool Unpack(const std::string& AZipName, const std::string& ATargetDir, int& AEn
 
         Platform::TConfinedFolder target(zip->DestDir, true);
         const std::uint32_t defaultMode = Platform::TConfinedFolder::DefaultFileMode();
-        for (const TUnpackItem& item : items) {
-            if (AskCancel(AOnCancel)) {
-                AStopped = true;
-                break;
+        for (const TUnpackItem& item : items)
+            if (item.Info.IsDir && !item.RelPath.empty())
+                target.MakeFolders(item.RelPath);
+        const std::vector<TUnzipPass> every{TUnzipPass{}};
+        for (const TUnzipPass& pass : APasses.empty() ? every : APasses) {
+            for (const TUnpackItem& item : items) {
+                if (item.Info.IsDir || (pass.Wanted && !pass.Wanted(item.RelPath)))
+                    continue;
+                if (AskCancel(AOnCancel)) {
+                    AStopped = true;
+                    return false;
+                }
+                UnpackEntry(archive, target, item, defaultMode);
+                ++AUnzipped;
+                if (zip->OnUpdate)
+                    zip->OnUpdate(item.Info.Name, item.Info.Size);
             }
-            if (item.Info.IsDir) {
-                if (!item.RelPath.empty())
-                    target.MakeFolders(item.RelPath);
-                continue;
-            }
-            if (AWanted && !AWanted(item.RelPath))
-                continue;
-            UnpackEntry(archive, target, item, defaultMode);
-            ++AUnzipped;
-            if (zip->OnUpdate)
-                zip->OnUpdate(item.Info.Name, item.Info.Size);
+            if (pass.After)
+                pass.After();
         }
-        if (!AStopped && zip->OnEnd)
+        if (zip->OnEnd)
             zip->OnEnd();
-        return !AStopped;
+        return true;
     });
     FreeZip(zip);
-    return result;
+    return result && !AStopped;
 }
 
 } // namespace
@@ -439,18 +442,16 @@ bool UnzipAll(const std::string& AZipName, const std::string& ATargetDir, int& A
               int& AUnzipped, const TZipUpdateEvent& AOnUpdate)
 {
     bool stopped = false;
-    return Unpack(AZipName, ATargetDir, AEntryCount, AOnBefore, AOnEnd, AOnCancel, AUnzipped, AOnUpdate, nullptr,
-                  stopped) &&
+    return Unpack(AZipName, ATargetDir, AEntryCount, AOnBefore, AOnEnd, AOnCancel, AUnzipped, AOnUpdate, {}, stopped) &&
            AUnzipped > 0;
 }
 
-bool UnzipWanted(const std::string& AZipName, const std::string& ATargetDir,
-                 const std::function<bool(const std::string&)>& AWanted, int& AEntryCount,
-                 const TACstBeforeEvent& AOnBefore, const TACstCancelEvent& AOnCancel, int& AUnzipped,
-                 const TZipUpdateEvent& AOnUpdate)
+bool UnzipWanted(const std::string& AZipName, const std::string& ATargetDir, const std::vector<TUnzipPass>& APasses,
+                 int& AEntryCount, const TACstBeforeEvent& AOnBefore, const TACstCancelEvent& AOnCancel,
+                 int& AUnzipped, const TZipUpdateEvent& AOnUpdate)
 {
     bool stopped = false;
-    return Unpack(AZipName, ATargetDir, AEntryCount, AOnBefore, nullptr, AOnCancel, AUnzipped, AOnUpdate, AWanted,
+    return Unpack(AZipName, ATargetDir, AEntryCount, AOnBefore, nullptr, AOnCancel, AUnzipped, AOnUpdate, APasses,
                   stopped);
 }
 

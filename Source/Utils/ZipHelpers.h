@@ -100,13 +100,19 @@ bool UnzipAll(const std::string& AZipName, const std::string& ATargetDir, int& A
               const TACstBeforeEvent& AOnBefore, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
               int& AUnzipped, const TZipUpdateEvent& AOnUpdate = nullptr);
 
-// UnzipAll for the files whose path below ATargetDir ("/"-separated, as stored) AWanted
-// accepts; every folder is made and every name checked all the same. True when the work
-// completed, also when no file was wanted.
-bool UnzipWanted(const std::string& AZipName, const std::string& ATargetDir,
-                 const std::function<bool(const std::string&)>& AWanted, int& AEntryCount,
-                 const TACstBeforeEvent& AOnBefore, const TACstCancelEvent& AOnCancel, int& AUnzipped,
-                 const TZipUpdateEvent& AOnUpdate = nullptr);
+// One pass of UnzipWanted: the files whose path below the target ("/"-separated, as stored)
+// Wanted accepts (every file when it is empty); After is called once the pass is done.
+struct TUnzipPass {
+    std::function<bool(const std::string&)> Wanted;
+    std::function<void()> After;
+};
+// UnzipAll in passes over one reading of the archive: every folder is made and every name
+// checked first, then each pass writes the files it wants and calls its After. True when the
+// work completed, also when no file was wanted.
+bool UnzipWanted(const std::string& AZipName, const std::string& ATargetDir, const std::vector<TUnzipPass>& APasses,
+                 int& AEntryCount, const TACstBeforeEvent& AOnBefore, const TACstCancelEvent& AOnCancel,
+                 int& AUnzipped, const TZipUpdateEvent& AOnUpdate = nullptr);
+
 // Adds one line per entry, in directory order: its path ("/"-separated) with every occurrence of
 // ARemove (case-sensitive) deleted. Raises EAcException when the archive cannot be read.
 void ListZipEntries(const std::string& AZipName, const std::string& ARemove, std::vector<std::string>& AList);
