@@ -215,7 +215,7 @@ bool TConfinedFolder::LinkFile(const std::string& rel, const std::string& source
     return true;
 }
 
-bool TConfinedFolder::LinkOut(const std::string& rel, const std::string& target,
+bool TConfinedFolder::LinkOut(const std::string& rel, int targetFolder, const std::string& targetName,
                               const std::function<bool(const struct stat&)>& accept) const
 {
     std::string name;
@@ -226,28 +226,29 @@ bool TConfinedFolder::LinkOut(const std::string& rel, const std::string& target,
     struct stat st {};
     if (fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || !accept(st))
         return false;
-    if (linkat(dir.Get(), name.c_str(), AT_FDCWD, target.c_str(), 0) != 0) {
+    if (linkat(dir.Get(), name.c_str(), targetFolder, targetName.c_str(), 0) != 0) {
         const int err = errno;
         if (err == EEXIST || err == ENOENT || err == EXDEV || err == EPERM || err == EMLINK || err == EOPNOTSUPP ||
             err == EACCES)
             return false;
-        RaiseOsError("Impossibile creare il file", target, err);
+        RaiseOsError("Impossibile creare il file", targetName, err);
     }
     // The name may have been swapped for a link or another file between the two calls: only
     // the very file that was approved keeps the new name.
     struct stat made {};
-    if (lstat(target.c_str(), &made) != 0 || made.st_dev != st.st_dev || made.st_ino != st.st_ino) {
-        unlink(target.c_str());
+    if (fstatat(targetFolder, targetName.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0 || made.st_dev != st.st_dev ||
+        made.st_ino != st.st_ino) {
+        unlinkat(targetFolder, targetName.c_str(), 0);
         return false;
     }
     return true;
 }
 
-bool TConfinedFolder::LinkNewFile(const std::string& rel, const std::string& source)
+bool TConfinedFolder::LinkNewFile(const std::string& rel, int sourceFolder, const std::string& sourceName)
 {
     std::string name;
     TUniqueFd dir(OpenParent(rel, "Nome di file vuoto", name));
-    if (linkat(AT_FDCWD, source.c_str(), dir.Get(), name.c_str(), 0) == 0)
+    if (linkat(sourceFolder, sourceName.c_str(), dir.Get(), name.c_str(), 0) == 0)
         return true;
     const int err = errno;
     if (err == EEXIST || err == EXDEV || err == EPERM || err == EMLINK || err == EOPNOTSUPP || err == EACCES)

@@ -68,15 +68,17 @@ public:
     // the file system cannot give the file a second name there (another file system, links not
     // allowed): the caller copies then. Raises EOSError for any other failure.
     bool LinkFile(const std::string& rel, const std::string& source);
-    // LinkFile for a name where nothing stands yet (its folder exists): nothing is replaced;
-    // false also when something stands at `rel` after all.
-    bool LinkNewFile(const std::string& rel, const std::string& source);
+    // LinkFile for a name where nothing stands yet (its folder exists), the source named by a
+    // folder descriptor and a name relative to it: nothing is replaced; false also when
+    // something stands at `rel` already.
+    bool LinkNewFile(const std::string& rel, int sourceFolder, const std::string& sourceName);
     // The other way: gives the regular file at `rel` (reached without following any link) the
-    // second name `target`, a path outside this folder that must not exist yet, when `accept`
-    // approves the file's status. False, with nothing made, when the file is missing or not a
-    // regular file, `accept` refuses it, `target` exists, or the file system gives no second
-    // name there. Raises EOSError for any other failure.
-    bool LinkOut(const std::string& rel, const std::string& target,
+    // second name `targetName` in the folder `targetFolder` (a descriptor of a folder outside
+    // this one); nothing may stand there yet. Only when `accept` approves the file's status.
+    // False, with nothing made, when the file is missing or not a regular file, `accept`
+    // refuses it, something stands at the target, or the file system gives no second name
+    // there. Raises EOSError for any other failure.
+    bool LinkOut(const std::string& rel, int targetFolder, const std::string& targetName,
                  const std::function<bool(const struct stat&)>& accept) const;
 
     // Removes the entry at `rel` when it is not a folder (a file, or a link as a link). True when

@@ -2,6 +2,7 @@
 
 #include "Platform/ConfinedFolder.h"
 #include "Platform/SqliteDb.h"
+#include "Platform/UniqueFd.h"
 #include "Utils/SafeRelativePath.h"
 #include "Base/Exceptions.h"
 
@@ -43,7 +44,7 @@ std::string ParentOf(const std::string& rel)
 // One file of the base revision whose working file is its pristine copy byte for byte.
 struct TPlainFile {
     std::string Rel;         // checked relative path in the working copy
-    std::string Pristine;    // its pristine copy's path
+    std::string Pristine;    // its pristine copy, relative to the pristine folder ("ab/ab12....svn-base")
     std::int64_t Size = -1;  // the size the database recorded, -1 when it has none
     std::int64_t MTimeUs = -1; // the working file's time the database recorded, -1 when none
 };
@@ -77,13 +78,22 @@ void ForEachPlainFile(const std::string& AWorkingCopy, const std::function<void(
         if (rows.ColumnType(2) != 5 /* SQLITE_NULL */ && NeedsTranslation(rows.ColumnText(2)))
             continue;
         const std::string hex = checksum.substr(6);
-        file.Pristine = admin + "pristine/" + hex.substr(0, 2) + "/" + hex + ".svn-base";
+        file.Pristine = hex.substr(0, 2) + "/" + hex + ".svn-base";
         if (rows.ColumnType(3) == 1 /* SQLITE_INTEGER */)
             file.Size = rows.ColumnInt64(3);
         if (rows.ColumnType(4) == 1)
             file.MTimeUs = rows.ColumnInt64(4);
         AOnFile(file);
     }
+}
+
+// The working copy's pristine folder, opened (and made when asked) without following a link.
+Platform::TUniqueFd OpenPristineFolder(const std::string& AWorkingCopy, bool ACreate)
+{
+    const std::string folder = AWorkingCopy + ".svn/pristine";
+    if (ACreate)
+        mkdir(folder.c_str(), 0777);
+    return Platform::TUniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 } // namespace
@@ -97,14 +107,14 @@ int LinkPristinesFromInstallation(const std::string& AWorkingCopy, const std::st
         if (stat(AInstallDir.c_str(), &installStat) != 0 || !S_ISDIR(installStat.st_mode))
             return 0;
         const Platform::TConfinedFolder installation(AInstallDir, false);
-        std::set<std::string> made; // pristine folders made (or found) already
         const unsigned mode = Platform::TConfinedFolder::DefaultFileMode();
+        const Platform::TUniqueFd pristines = OpenPristineFolder(AWorkingCopy, true);
+        if (!pristines.Valid())
+            return 0;
+        std::set<std::string> made; // pristine folders made (or found) already
         ForEachPlainFile(AWorkingCopy, [&](const TPlainFile& AFile) {
             if (AFile.Size < 0 || AFile.MTimeUs < 0)
                 return;
-            struct stat existing {};
-            if (lstat(AFile.Pristine.c_str(), &existing) == 0 || errno != ENOENT)
-                return; // made already (several files share a pristine copy) or the way is blocked
             const auto unchanged = [&](const struct stat& AInstalled) {
                 const std::int64_t micros = static_cast<std::int64_t>(AInstalled.st_mtim.tv_sec) * 1000000 +
                                             AInstalled.st_mtim.tv_nsec / 1000;
@@ -113,13 +123,14 @@ int LinkPristinesFromInstallation(const std::string& AWorkingCopy, const std::st
                 return AInstalled.st_size == AFile.Size && micros == AFile.MTimeUs &&
                        (AInstalled.st_mode & 0777u) == mode;
             };
-            const std::string folder = AFile.Pristine.substr(0, AFile.Pristine.rfind('/'));
+            const std::string folder = AFile.Pristine.substr(0, 2);
             if (!made.count(folder)) {
-                if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+                if (mkdirat(pristines.Get(), folder.c_str(), 0777) != 0 && errno != EEXIST)
                     return;
                 made.insert(folder);
             }
-            if (!installation.LinkOut(AFile.Rel, AFile.Pristine, unchanged))
+            // A copy made already (files with equal bytes share one) makes the link fail.
+            if (!installation.LinkOut(AFile.Rel, pristines.Get(), AFile.Pristine, unchanged))
                 return;
             ++linked;
             if (AOnFile)
@@ -139,28 +150,36 @@ int LinkPlainWorkingFiles(const std::string& AWorkingCopy, const std::function<v
     try {
         Platform::TConfinedFolder folder(AWorkingCopy, false);
         const unsigned mode = Platform::TConfinedFolder::DefaultFileMode();
+        const Platform::TUniqueFd pristines = OpenPristineFolder(AWorkingCopy, false);
+        if (!pristines.Valid())
+            return 0;
         bool linksWork = true;
         std::set<std::string> made; // folders made (or found) already
         ForEachPlainFile(AWorkingCopy, [&](const TPlainFile& AFile) {
             if (!linksWork)
                 return;
             struct stat st {};
-            if (lstat(AFile.Pristine.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            if (fstatat(pristines.Get(), AFile.Pristine.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(st.st_mode))
                 return;
             if (AFile.Size >= 0 && AFile.Size != st.st_size)
                 return;
-            struct stat existing {};
-            if (lstat((AWorkingCopy + AFile.Rel).c_str(), &existing) == 0 || errno != ENOENT)
-                return; // something stands there already (or the way is blocked): not ours to replace
             const std::string parent = ParentOf(AFile.Rel);
-            if (!parent.empty() && made.insert(parent).second)
-                folder.MakeFolders(parent);
+            if (!parent.empty() && !made.count(parent)) {
+                try {
+                    folder.MakeFolders(parent);
+                } catch (const EOSError&) {
+                    return; // something else stands in the way: the library restores this one
+                }
+                made.insert(parent);
+            }
             // The working file gets the mode a new file gets, as the library's own would.
             if ((st.st_mode & 0777u) != mode)
-                chmod(AFile.Pristine.c_str(), mode);
-            if (!folder.LinkNewFile(AFile.Rel, AFile.Pristine)) {
-                if (lstat((AWorkingCopy + AFile.Rel).c_str(), &existing) == 0)
-                    return; // it appeared meanwhile: not ours to replace
+                fchmodat(pristines.Get(), AFile.Pristine.c_str(), mode, 0);
+            if (!folder.LinkNewFile(AFile.Rel, pristines.Get(), AFile.Pristine)) {
+                struct stat existing {};
+                if (lstat((AWorkingCopy + AFile.Rel).c_str(), &existing) == 0 || errno != ENOENT)
+                    return; // something stands there already (or the way is blocked): not ours to replace
                 linksWork = false; // this file system gives no second names: the repair does it all
                 return;
             }
@@ -171,7 +190,7 @@ int LinkPlainWorkingFiles(const std::string& AWorkingCopy, const std::function<v
             if (AFile.MTimeUs >= 0 && micros != AFile.MTimeUs) {
                 const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(AFile.MTimeUs / 1000000),
                                                              static_cast<long>(AFile.MTimeUs % 1000000) * 1000}};
-                utimensat(AT_FDCWD, (AWorkingCopy + AFile.Rel).c_str(), times, AT_SYMLINK_NOFOLLOW);
+                utimensat(pristines.Get(), AFile.Pristine.c_str(), times, AT_SYMLINK_NOFOLLOW);
             }
             ++linked;
             if (AOnFile)

@@ -405,6 +405,7 @@ bool TSyncEngine::CreateSvnDir()
     };
     const auto onFile = [this](const std::string&, std::int64_t) { ForwardProgress(TProgressInfo{}); };
     int entries = 0, unzipped = 0, linked = 0;
+    const Platform::TUniqueFd setupFolder(open(setupDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const std::vector<TUnzipPass> passes{
         {[](const std::string& AName) { return !IsPristineEntry(AName); },
          [&] {
@@ -413,9 +414,9 @@ bool TSyncEngine::CreateSvnDir()
                  ForwardProgress(TProgressInfo{});
              });
          }},
-        {[&setupDir](const std::string& AName) {
+        {[&setupFolder](const std::string& AName) {
              struct stat st {};
-             return IsPristineEntry(AName) && lstat((setupDir + AName).c_str(), &st) != 0;
+             return IsPristineEntry(AName) && fstatat(setupFolder.Get(), AName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
          },
          nullptr},
     };
