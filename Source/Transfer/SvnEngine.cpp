@@ -527,7 +527,10 @@ bool TSvnEngine::Cleanup()
         return true;
     return RunOperation([&](apr_pool_t* pool) -> svn_error_t* {
         const std::string path = Abspath(pool);
-        return svn_client_cleanup2(path.c_str(), TRUE, TRUE, TRUE, TRUE, FALSE, FSvnClient, pool);
+        // Recorded times are not checked against every working file: the files are restored
+        // with the times the database holds, and a walk over all of them costs what a small
+        // update costs.
+        return svn_client_cleanup2(path.c_str(), TRUE, FALSE, TRUE, TRUE, FALSE, FSvnClient, pool);
     });
 }
 

@@ -170,13 +170,15 @@ void TPackPlan::AddPattern(const std::string& folder, const std::string& pattern
     const fs::path start = fs::absolute(fs::path(folder)).lexically_normal();
     for (auto it = fs::recursive_directory_iterator(start, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        const fs::file_status st = it->symlink_status(ec);
-        if (ec)
-            break;
-        // "*" takes the folders too, so that empty ones survive; a narrower pattern takes
-        // only the files it names.
-        const bool take = fs::is_directory(st) ? pattern == "*"
-                                               : WildcardMatch(pattern.c_str(), it->path().filename().c_str());
+        // "*" takes everything, the folders too, so that empty ones survive; a narrower pattern
+        // takes only the files it names (asking for the kind only then).
+        bool take = pattern == "*";
+        if (!take) {
+            const fs::file_status st = it->symlink_status(ec);
+            if (ec)
+                break;
+            take = !fs::is_directory(st) && WildcardMatch(pattern.c_str(), it->path().filename().c_str());
+        }
         if (take)
             found.push_back(it->path());
     }
