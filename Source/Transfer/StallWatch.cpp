@@ -9,10 +9,12 @@ std::chrono::steady_clock::time_point TStallWatch::Now() const
     return FNow ? FNow() : std::chrono::steady_clock::now();
 }
 
-void TStallWatch::Start()
+void TStallWatch::Start(TStallStart AFrom)
 {
-    FArmed = false;
+    FArmed = AFrom == TStallStart::Now;
     FLastTotal = -1;
+    if (FArmed)
+        FLastTraffic = Now();
 }
 
 void TStallWatch::Bytes(std::int64_t ATotal)

@@ -14,14 +14,20 @@ namespace OrvoStore {
 // How long a transfer may receive nothing before it counts as a lost connection.
 inline constexpr std::chrono::seconds TransferStallLimit{60};
 
+// When the silence of an operation starts to count: at its first traffic (operations that may
+// do long local work first), or at once for operations whose first step is a request to the
+// server; for those a connection that never gets an answer (a relay that accepts and closes at
+// once while the library keeps reconnecting) is silence too.
+enum class TStallStart { OnFirstTraffic, Now };
+
 class TStallWatch {
 public:
     using TClock = std::function<std::chrono::steady_clock::time_point()>;
 
     explicit TStallWatch(std::chrono::milliseconds ALimit = TransferStallLimit, TClock ANow = {});
 
-    // A new operation: disarmed, nothing seen yet.
-    void Start();
+    // A new operation, nothing seen yet: disarmed until its first traffic, or armed now.
+    void Start(TStallStart AFrom = TStallStart::OnFirstTraffic);
     // The running total of bytes the transfer reported; a change is traffic.
     void Bytes(std::int64_t ATotal);
     // Other signs of progress (a file written, an entry listed).

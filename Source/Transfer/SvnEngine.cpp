@@ -93,6 +93,11 @@ std::string WithTrailingSlash(std::string s)
     return s;
 }
 
+std::string StalledText()
+{
+    return "Nessun dato ricevuto dal server da " + std::to_string(TransferStallLimit.count()) + " secondi";
+}
+
 const char* CanonicalUrl(const std::string& url, apr_pool_t* pool)
 {
     if (!svn_path_is_url(url.c_str()))
@@ -424,11 +429,11 @@ void TSvnEngine::ThrowPending(svn_error_t* err)
 }
 
 template <class TBody>
-bool TSvnEngine::RunOperation(TBody&& body, bool resetProgress)
+bool TSvnEngine::RunOperation(TBody&& body, TStallStart AStall, bool resetProgress)
 {
     FCancelRequested = false;
     FHandlerError = nullptr;
-    FStall.Start();
+    FStall.Start(AStall);
     FStalled = false;
     bool ok = false;
     try {
@@ -448,9 +453,7 @@ void TSvnEngine::ReportError(const std::exception& E)
     int code = 0;
     if (const auto* svnError = dynamic_cast<const ESvnError*>(&E)) {
         if (svnError->IsCancelled() && FStalled) {
-            const EAcException stalled("Nessun dato ricevuto dal server da " +
-                                           std::to_string(TransferStallLimit.count()) + " secondi",
-                                       CodErrorTransferStalled);
+            const EAcException stalled(StalledText(), CodErrorTransferStalled);
             CancelWith(&stalled, TOpCancel::opcConnectionTimedOut, OnCancel);
             return;
         }
@@ -480,7 +483,7 @@ bool TSvnEngine::Checkout(int ARevision)
                                        FALSE, FSvnClient, pool);
         }
         return err;
-    });
+    }, TStallStart::Now);
 }
 
 bool TSvnEngine::Update(int ARevision)
@@ -501,7 +504,7 @@ bool TSvnEngine::Update(int ARevision)
         }
         return svn_client_switch3(nullptr, path.c_str(), url, &rev, &rev, svn_depth_infinity, FALSE,
                                   FALSE, FALSE, TRUE, FSvnClient, pool);
-    });
+    }, TStallStart::Now);
 }
 
 bool TSvnEngine::Repair()
@@ -518,7 +521,7 @@ bool TSvnEngine::Repair()
         APR_ARRAY_PUSH(paths, const char*) = apr_pstrdup(pool, path.c_str());
         return svn_client_update4(nullptr, paths, &rev, svn_depth_infinity, FALSE, FALSE, FALSE, TRUE,
                                   FALSE, FSvnClient, pool);
-    });
+    }, TStallStart::Now);
 }
 
 bool TSvnEngine::Cleanup()
@@ -531,7 +534,7 @@ bool TSvnEngine::Cleanup()
         // with the times the database holds, and a walk over all of them costs what a small
         // update costs.
         return svn_client_cleanup2(path.c_str(), TRUE, FALSE, TRUE, TRUE, FALSE, FSvnClient, pool);
-    });
+    }, TStallStart::OnFirstTraffic);
 }
 
 bool TSvnEngine::Upgrade()
@@ -539,7 +542,7 @@ bool TSvnEngine::Upgrade()
     return RunOperation([&](apr_pool_t* pool) -> svn_error_t* {
         const std::string path = Abspath(pool);
         return svn_client_upgrade(path.c_str(), FSvnClient, pool);
-    });
+    }, TStallStart::OnFirstTraffic);
 }
 
 bool TSvnEngine::Relocate()
@@ -561,7 +564,7 @@ bool TSvnEngine::Relocate()
         if (!wcRoot || !serverRoot || UpperAscii(wcRoot) == UpperAscii(serverRoot))
             return SVN_NO_ERROR;
         return svn_client_relocate2(path.c_str(), wcRoot, serverRoot, FALSE, FSvnClient, pool);
-    });
+    }, TStallStart::Now);
 }
 
 bool TSvnEngine::ServerList(int ARevision)
@@ -570,7 +573,7 @@ bool TSvnEngine::ServerList(int ARevision)
         const svn_opt_revision_t rev = RevisionOrHead(ARevision);
         return svn_client_list4(CanonicalUrl(FServerSvn, pool), &rev, &rev, nullptr, svn_depth_infinity,
                                 SVN_DIRENT_ALL, FALSE, FALSE, TCallbacks::ListEntry, this, FSvnClient, pool);
-    });
+    }, TStallStart::Now);
 }
 
 int TSvnEngine::WCMaxRevision()
@@ -585,7 +588,7 @@ int TSvnEngine::WCMaxRevision()
             maxRevision = status->max_rev;
             return SVN_NO_ERROR;
         },
-        false);
+        TStallStart::OnFirstTraffic, false);
     return ok ? static_cast<int>(maxRevision) : -2;
 }
 
@@ -620,7 +623,7 @@ bool TSvnEngine::DiffSummarize(int ARevision1, int ARevision2, const TSvnDiffSum
         const char* url = CanonicalUrl(FServerSvn, pool);
         return svn_client_diff_summarize2(url, &rev1, url, &rev2, svn_depth_infinity, FALSE, nullptr,
                                           entry, &baton, FSvnClient, pool);
-    });
+    }, TStallStart::Now);
 }
 
 bool TSvnEngine::ChangedPaths(int ARevision1, int ARevision2, const TSvnChangedPathCallback& AChange)
@@ -673,7 +676,7 @@ bool TSvnEngine::ChangedPaths(int ARevision1, int ARevision2, const TSvnChangedP
         apr_array_header_t* revprops = apr_array_make(pool, 0, sizeof(const char*));
         return svn_ra_get_log2(session, paths, ARevision1 + 1, ARevision2, 0, TRUE, FALSE, FALSE, revprops, receiver,
                                &baton, pool);
-    });
+    }, TStallStart::Now);
 }
 
 bool TSvnEngine::CheckConnection(std::string& AInfoError, int& ACodError)
@@ -682,7 +685,7 @@ bool TSvnEngine::CheckConnection(std::string& AInfoError, int& ACodError)
     ACodError = 0;
     FCancelRequested = false;
     FHandlerError = nullptr;
-    FStall.Start();
+    FStall.Start(TStallStart::Now);
     FStalled = false;
     try {
         TSvnPool scratch(FPool.Get());
@@ -694,8 +697,9 @@ bool TSvnEngine::CheckConnection(std::string& AInfoError, int& ACodError)
         ThrowPending(svn_ra_get_latest_revnum(session, &latest, pool));
         return latest > 0;
     } catch (const ESvnError& e) {
-        ACodError = e.ErrorCode();
-        AInfoError = "[" + std::to_string(ACodError) + "] " + e.what();
+        const bool stalled = e.IsCancelled() && FStalled;
+        ACodError = stalled ? CodErrorTransferStalled : e.ErrorCode();
+        AInfoError = "[" + std::to_string(ACodError) + "] " + (stalled ? StalledText() : std::string(e.what()));
     } catch (const std::exception& e) {
         ACodError = -10;
         AInfoError = e.what();

@@ -87,9 +87,10 @@ private:
     struct TCallbacks;
     friend struct TCallbacks;
 
-    // Runs one library call: clears the cancel state, turns the returned error (or an exception
-    // raised by an event handler) into ReportError and answers whether it succeeded.
-    template <class TBody> bool RunOperation(TBody&& body, bool resetProgress = true);
+    // Runs one library call: clears the cancel state, starts the stall watch as AStall says,
+    // turns the returned error (or an exception raised by an event handler) into ReportError and
+    // answers whether it succeeded.
+    template <class TBody> bool RunOperation(TBody&& body, TStallStart AStall, bool resetProgress = true);
     void ReportError(const std::exception& E);
     void ResetProgress() noexcept;
     void ThrowPending(svn_error_t* err);

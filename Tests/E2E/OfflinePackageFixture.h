@@ -3,16 +3,14 @@
 // one dependency in two repositories behind Apache, the setup program packed with their
 // descriptor, two "machines" (each its own ORVOSTORE_ROOT and TMPDIR), the offline package made
 // with "-CREATEBOOT" and its data files published as web data. Used on the test's main thread.
-#include "Descriptor/AcResourceStream.h"
-#include "Descriptor/CredentialCipher.h"
 #include "Platform/Process.h"
 
+#include "Fixtures/SetupDescriptorJson.h"
 #include "Fixtures/SetupServiceFixture.h"
 #include "Fixtures/SvnServer.h"
 #include "Fixtures/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -79,47 +77,27 @@ protected:
         return r.Commit(actions, "first");
     }
 
-    nlohmann::json AppJson(const TApp& app, bool master) const
+    OrvoTest::TDescriptorApp DescriptorApp(const TApp& app) const
     {
         const auto& o = Server->Options();
-        nlohmann::json j = {
-            {"Id_Licenza", kSetupId}, {"Id_RilascioOrvoStore", app.Release}, {"AppProgramName", app.Name},
-            {"AppProgramType", master ? "PRO" : ""}, {"AppVersioneStr", "3.00"}, {"AppVersione", 3.0},
-            {"AppBuild", "3.0.1"}, {"AppLngExt", "IT"}, {"AppLngStr", "Italiano"},
-            {"SvnURL", Server->Url(TextOf(app))}, {"SvnRev", app.Revision},
-            {"SvnUser", OrvoStore::ScrambleCredential(o.User)}, {"SvnPwd", OrvoStore::ScrambleCredential(o.Password)},
-            {"Is64bit", "1"}, {"DirSizeMByte", 1}, {"AppExeName", app.Name}, {"AppDirName", app.Name},
-            {"CreateControlPanelUninstall", "0"}, {"CreateStartShortcut", "0"}, {"CreateDesktopShortcut", "0"},
-            {"IsVersioneSviluppo", "0"}, {"IdProvider", "B1C2D3E4-F5A6-4711-8899-AABBCCDDEEFF"},
-            {"Nome", app.Name + "_IT"}, {"ShutdownSO", "0"}};
-        if (master) {
-            j["DataRilascio"] = "12/12/2026";
-            j["FileName"] = "calc-setup";
-            j["URLLicenza"] = "https://www.orvo.example/licenza.html";
-            j["WinMinVersion"] = "Windows 7";
-            j["SPKMinVersion"] = 0;
-            j["IsDistribuzione"] = "1";
-            j["NomeFamiglia"] = app.Name;
-            j["DipendenzeEsterne"] = nlohmann::json::array();
-        }
-        return j;
+        OrvoTest::TDescriptorApp d;
+        d.SetupId = kSetupId;
+        d.Release = app.Release;
+        d.Name = app.Name;
+        d.SvnUrl = Server->Url(TextOf(app));
+        d.Revision = app.Revision;
+        d.User = o.User;
+        d.Password = o.Password;
+        d.FileName = "calc-setup";
+        return d;
     }
     static std::string TextOf(const TApp& app) { return app.Name == "Calc" ? "calc" : "runtime"; }
 
     // The setup program carrying the descriptor of Calc with Runtime as its one dependency.
     std::string PackSetup(const std::string& name = "calc-setup")
     {
-        nlohmann::json doc;
-        doc["Response"]["GetInfoSetup"]["InfoSetup"] = AppJson(Calc, true);
-        doc["Response"]["GetInfoSetup"]["DipendenzeInterne"] = nlohmann::json::array({AppJson(Runtime, false)});
-        doc["Result"] = true;
-        doc["Msg"] = nullptr;
-        const std::string folder = OrvoTest::TestDir() + "/setup/";
-        fs::create_directories(folder);
-        OrvoStore::TAcInfoLicenza holder;
-        holder.FDataJson = doc.dump(2);
-        holder.SaveResFileCopy(ORVOSTORE_SETUP_EXE, folder + name);
-        return folder + name;
+        return OrvoTest::PackSetupProgram(OrvoTest::SetupDescriptorJson(DescriptorApp(Calc), {DescriptorApp(Runtime)}),
+                                          OrvoTest::TestDir() + "/setup/", name);
     }
 
     OrvoStore::Platform::TSpawnResult Run(const TMachine& m, std::vector<std::string> argv,

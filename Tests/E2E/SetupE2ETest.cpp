@@ -3,19 +3,17 @@
 // on 127.0.0.1), started with -SILENTMODE in a private ORVOSTORE_ROOT and TMPDIR, interrupted
 // with SIGINT or SIGKILL and started again, failing on a broken repository, and uninstalled
 // through the installer copy it leaves in the application's folder.
-#include "Descriptor/AcResourceStream.h"
-#include "Descriptor/CredentialCipher.h"
 #include "Platform/Process.h"
 #include "Utils/ProcessUtils.h"
 
 #include "Fixtures/ChildProcesses.h"
 #include "Fixtures/ScopedEnvironment.h"
+#include "Fixtures/SetupDescriptorJson.h"
 #include "Fixtures/SetupServiceFixture.h"
 #include "Fixtures/SvnServer.h"
 #include "Fixtures/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <csignal>
@@ -47,46 +45,23 @@ std::string RandomBytes(std::size_t size, unsigned seed)
     return bytes;
 }
 
-nlohmann::json AppJson(const TAppSpec& app, const std::string& url, const std::string& user,
-                       const std::string& password, bool master)
+// The master is release 3.00 with the uninstall entry; the dependencies are 1.10.
+OrvoTest::TDescriptorApp DescriptorApp(const TAppSpec& app, const std::string& url, const std::string& user,
+                                       const std::string& password, bool master)
 {
-    nlohmann::json j = {
-        {"Id_Licenza", kSetupId},
-        {"Id_RilascioOrvoStore", app.Release},
-        {"AppProgramName", app.Name},
-        {"AppProgramType", master ? "PRO" : ""},
-        {"AppVersioneStr", master ? "3.00" : "1.10"},
-        {"AppVersione", master ? 3.0 : 1.1},
-        {"AppBuild", master ? "3.0.1" : "1.10.2"},
-        {"AppLngExt", "IT"},
-        {"AppLngStr", "Italiano"},
-        {"SvnURL", url},
-        {"SvnRev", app.Revision},
-        {"SvnUser", ScrambleCredential(user)},
-        {"SvnPwd", ScrambleCredential(password)},
-        {"Is64bit", "1"},
-        {"DirSizeMByte", 1},
-        {"AppExeName", app.Name},
-        {"AppDirName", app.Name},
-        {"CreateControlPanelUninstall", master ? "1" : "0"},
-        {"CreateStartShortcut", "0"},
-        {"CreateDesktopShortcut", "0"},
-        {"IsVersioneSviluppo", "0"},
-        {"IdProvider", "B1C2D3E4-F5A6-4711-8899-AABBCCDDEEFF"},
-        {"Nome", app.Name + "_IT"},
-        {"ShutdownSO", "0"},
-    };
-    if (master) {
-        j["DataRilascio"] = "12/12/2026";
-        j["FileName"] = app.Name + "_Setup.exe";
-        j["URLLicenza"] = "https://www.orvo.example/licenza.html";
-        j["WinMinVersion"] = "Windows 7";
-        j["SPKMinVersion"] = 0;
-        j["IsDistribuzione"] = "1";
-        j["NomeFamiglia"] = app.Name;
-        j["DipendenzeEsterne"] = nlohmann::json::array();
-    }
-    return j;
+    OrvoTest::TDescriptorApp d;
+    d.SetupId = kSetupId;
+    d.Release = app.Release;
+    d.Name = app.Name;
+    d.SvnUrl = url;
+    d.Revision = app.Revision;
+    d.User = user;
+    d.Password = password;
+    d.VersionText = master ? "3.00" : "1.10";
+    d.Version = master ? 3.0 : 1.1;
+    d.Build = master ? "3.0.1" : "1.10.2";
+    d.ControlPanelUninstall = master;
+    return d;
 }
 
 std::string TempArea() { return OrvoTest::TestTmp() + "/~OrvoStoreSetup/"; }
@@ -170,20 +145,13 @@ protected:
     std::string PackSetup(const std::string& stampaUrl = {}, const std::string& masterLanguage = "IT")
     {
         const auto& o = Server->Options();
-        nlohmann::json doc;
-        doc["Response"]["GetInfoSetup"]["InfoSetup"] = AppJson(Calc, Server->Url(Calc.Repo), o.User, o.Password, true);
-        doc["Response"]["GetInfoSetup"]["InfoSetup"]["AppLngExt"] = masterLanguage;
-        doc["Response"]["GetInfoSetup"]["DipendenzeInterne"] = nlohmann::json::array(
-            {AppJson(Runtime, Server->Url(Runtime.Repo), o.User, o.Password, false),
-             AppJson(Stampa, stampaUrl.empty() ? Server->Url(Stampa.Repo) : stampaUrl, o.User, o.Password, false)});
-        doc["Result"] = true;
-        doc["Msg"] = nullptr;
-        const std::string folder = OrvoTest::TestDir() + "/setup/";
-        fs::create_directories(folder);
-        TAcInfoLicenza holder;
-        holder.FDataJson = doc.dump(2);
-        holder.SaveResFileCopy(ORVOSTORE_SETUP_EXE, folder + "calc-setup");
-        return folder + "calc-setup";
+        auto master = DescriptorApp(Calc, Server->Url(Calc.Repo), o.User, o.Password, true);
+        master.LanguageExt = masterLanguage;
+        const auto doc = OrvoTest::SetupDescriptorJson(
+            master, {DescriptorApp(Runtime, Server->Url(Runtime.Repo), o.User, o.Password, false),
+                     DescriptorApp(Stampa, stampaUrl.empty() ? Server->Url(Stampa.Repo) : stampaUrl, o.User,
+                                   o.Password, false)});
+        return OrvoTest::PackSetupProgram(doc, OrvoTest::TestDir() + "/setup/", "calc-setup");
     }
 
     Platform::TSpawnResult RunSetup(const std::vector<std::string>& argv)

@@ -134,10 +134,17 @@ namespace {
 struct TServerStopRow {
     const char* Name;
     int LatencyMs; // 0: no relay between the setup and Apache
+    // Apache's pace per answer. Over the line the setup reads later than Apache writes; a faster
+    // server has written the rest of the files into its socket buffers by the time it is stopped
+    // (they still arrive, and the install rightly completes), so the stop would cut nothing.
+    int RateKiBps;
 };
 
 const TServerStopRow ServerStopRows[] = {
-    {"Direct", 0},
+    {"Direct", 0, 512},
+    // After the stop the relay still accepts connections and closes them at once, as a TCP relay
+    // in front of a dead server does: the library keeps reconnecting without ever being answered.
+    {"Latency100ms", 100, 96},
 };
 
 class ServerStopped : public TSetupRunFixture, public ::testing::WithParamInterface<TServerStopRow> {};
@@ -146,7 +153,7 @@ class ServerStopped : public TSetupRunFixture, public ::testing::WithParamInterf
 
 TEST_P(ServerStopped, DuringTheDownloadSuspendsAndTheNextStartResumes)
 {
-    StartServer(40, 64 * 1024, 512);
+    StartServer(40, 64 * 1024, GetParam().RateKiBps);
     TServerProcess relay;
     std::string url;
     if (GetParam().LatencyMs > 0) {

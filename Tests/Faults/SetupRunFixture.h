@@ -3,18 +3,16 @@
 // application (and optionally one dependency) in repositories served by Apache on 127.0.0.1,
 // packed into a copy of the built program, started with -SILENTMODE in the test's own
 // ORVOSTORE_ROOT and TMPDIR, waited for or started in the background. Test's main thread.
-#include "Descriptor/AcResourceStream.h"
-#include "Descriptor/CredentialCipher.h"
 #include "Platform/Process.h"
 
 #include "Fixtures/ChildProcesses.h"
 #include "Fixtures/ScopedEnvironment.h"
+#include "Fixtures/SetupDescriptorJson.h"
 #include "Fixtures/SetupServiceFixture.h"
 #include "Fixtures/SvnServer.h"
 #include "Fixtures/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -69,30 +67,23 @@ protected:
         return bytes;
     }
 
-    nlohmann::json AppJson(const TFaultApp& app, const std::string& url, const std::string& password, bool master) const
+    // An application of the descriptor: its release makes its build, the master alone has the
+    // uninstall entry and the Start menu shortcut.
+    OrvoTest::TDescriptorApp DescriptorApp(const TFaultApp& app, const std::string& url, const std::string& password,
+                                           bool master) const
     {
-        nlohmann::json j = {
-            {"Id_Licenza", SetupId}, {"Id_RilascioOrvoStore", app.Release}, {"AppProgramName", app.Name},
-            {"AppProgramType", master ? "PRO" : ""}, {"AppVersioneStr", "3.00"}, {"AppVersione", 3.0},
-            {"AppBuild", "3.0." + std::to_string(app.Release)}, {"AppLngExt", "IT"}, {"AppLngStr", "Italiano"},
-            {"SvnURL", url}, {"SvnRev", app.Revision}, {"SvnUser", OrvoStore::ScrambleCredential(Server->Options().User)},
-            {"SvnPwd", OrvoStore::ScrambleCredential(password)}, {"Is64bit", "1"}, {"DirSizeMByte", 1},
-            {"AppExeName", app.Name}, {"AppDirName", app.Name}, {"CreateControlPanelUninstall", master ? "1" : "0"},
-            {"CreateStartShortcut", master ? "1" : "0"}, {"CreateDesktopShortcut", "0"},
-            {"IsVersioneSviluppo", "0"}, {"IdProvider", "B1C2D3E4-F5A6-4711-8899-AABBCCDDEEFF"},
-            {"Nome", app.Name + "_IT"}, {"ShutdownSO", "0"},
-        };
-        if (master) {
-            j["DataRilascio"] = "12/12/2026";
-            j["FileName"] = app.Name + "_Setup.exe";
-            j["URLLicenza"] = "https://www.orvo.example/licenza.html";
-            j["WinMinVersion"] = "Windows 7";
-            j["SPKMinVersion"] = 0;
-            j["IsDistribuzione"] = "1";
-            j["NomeFamiglia"] = app.Name;
-            j["DipendenzeEsterne"] = nlohmann::json::array();
-        }
-        return j;
+        OrvoTest::TDescriptorApp d;
+        d.SetupId = SetupId;
+        d.Release = app.Release;
+        d.Name = app.Name;
+        d.SvnUrl = url;
+        d.Revision = app.Revision;
+        d.User = Server->Options().User;
+        d.Password = password;
+        d.Build = "3.0." + std::to_string(app.Release);
+        d.ControlPanelUninstall = master;
+        d.StartShortcut = master;
+        return d;
     }
 
     struct TPackOptions {
@@ -123,22 +114,13 @@ protected:
     std::string PackSetup(const TFaultApp& master) { return PackSetup(master, TPackOptions{}); }
     std::string PackSetup(const TFaultApp& master, const TPackOptions& o)
     {
-        nlohmann::json doc;
         const std::string password = o.Password.empty() ? Server->Options().Password : o.Password;
-        doc["Response"]["GetInfoSetup"]["InfoSetup"] =
-            AppJson(master, o.Url.empty() ? Server->Url(master.Repo) : o.Url, password, true);
-        auto deps = nlohmann::json::array();
+        std::vector<OrvoTest::TDescriptorApp> deps;
         if (!Runtime.Name.empty())
-            deps.push_back(AppJson(Runtime, Server->Url(Runtime.Repo), Server->Options().Password, false));
-        doc["Response"]["GetInfoSetup"]["DipendenzeInterne"] = deps;
-        doc["Result"] = true;
-        doc["Msg"] = nullptr;
-        const std::string folder = TestDir() + "/setup/";
-        std::filesystem::create_directories(folder);
-        OrvoStore::TAcInfoLicenza holder;
-        holder.FDataJson = doc.dump(2);
-        holder.SaveResFileCopy(ORVOSTORE_SETUP_EXE, folder + o.Name);
-        return folder + o.Name;
+            deps.push_back(DescriptorApp(Runtime, Server->Url(Runtime.Repo), Server->Options().Password, false));
+        const auto doc = SetupDescriptorJson(
+            DescriptorApp(master, o.Url.empty() ? Server->Url(master.Repo) : o.Url, password, true), deps);
+        return PackSetupProgram(doc, TestDir() + "/setup/", o.Name);
     }
 
     // Runs the setup to its end; stdout and stderr together.

@@ -42,6 +42,27 @@ TEST(StallWatch, SilenceCountsOnlyAfterTheFirstTrafficAndEndsAfterTheLimit)
     EXPECT_FALSE(watch.Stalled());
 }
 
+TEST(StallWatch, AnOperationThatBeginsWithARequestIsSilentFromItsStart)
+{
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    TStallWatch watch(60s, [&] { return now; });
+    watch.Bytes(500);
+    now += 10min;
+    // The previous operation's silence is forgotten: the limit counts from this start.
+    watch.Start(TStallStart::Now);
+    EXPECT_FALSE(watch.Stalled());
+    EXPECT_EQ(watch.SilentMs(), 0);
+    now += 59s;
+    EXPECT_FALSE(watch.Stalled());
+    now += 2s; // no answer at all
+    EXPECT_TRUE(watch.Stalled());
+    // The first total reported counts as traffic, even one equal to the last operation's.
+    watch.Bytes(500);
+    EXPECT_FALSE(watch.Stalled());
+    now += 61s;
+    EXPECT_TRUE(watch.Stalled());
+}
+
 TEST(ServiceReportQueue, SendsInOrderWithoutHoldingTheCallerAndDropsWhatADrainLeaves)
 {
     std::mutex mutex;

@@ -42,7 +42,9 @@ def pump(source, sink):
 
 
 # What a line holds in flight: a relay that read without limit would take a whole answer from the
-# server at once, and a server stopped afterwards would no longer cut anything.
+# server at once, and a server stopped afterwards would no longer cut anything. The sockets' own
+# buffers come on top, above all the server's send buffer: what a server wrote there before it
+# was stopped still arrives, as on any line.
 IN_FLIGHT_LIMIT = 128 * 1024
 
 
