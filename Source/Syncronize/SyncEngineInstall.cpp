@@ -317,10 +317,12 @@ namespace {
 // file of the user's with the same name gives way to the application's), or it is no longer
 // what was put there (another size or time: the user changed it). The very same file under
 // both names needs nothing.
-bool NeedsPut(const std::string& ASource, const std::string& ATarget, const timespec& AMark, bool AWasInstalled)
+// The two files are named by `ARel` below the folders open as ASourceFolder and ATargetFolder.
+bool NeedsPut(int ASourceFolder, int ATargetFolder, const std::string& ARel, const timespec& AMark, bool AWasInstalled)
 {
     struct stat source {}, target {};
-    if (!AWasInstalled || lstat(ASource.c_str(), &source) != 0 || lstat(ATarget.c_str(), &target) != 0)
+    if (!AWasInstalled || fstatat(ASourceFolder, ARel.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0 ||
+        fstatat(ATargetFolder, ARel.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0)
         return true;
     if (source.st_dev == target.st_dev && source.st_ino == target.st_ino)
         return false;
@@ -363,6 +365,9 @@ void TSyncEngine::CopyInstallFiles(bool ASameApp)
             onlyChanged = false;
         }
     }
+    const Platform::TUniqueFd sourceFolder(open(setupDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Platform::TUniqueFd targetFolder(open(installDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    onlyChanged = onlyChanged && sourceFolder.Valid() && targetFolder.Valid();
     // What this copy made, removed again when it fails: a failed copy leaves no partial program.
     // Files that stood there before stay (an update in progress is completed by the next run).
     std::vector<std::string> madeFolders;
@@ -404,7 +409,8 @@ void TSyncEngine::CopyInstallFiles(bool ASameApp)
             removeCopied();
             throw;
         }
-        if (onlyChanged && !NeedsPut(source, installDir + rel, mark.st_mtim, installed.IndexOf(entry.Key) >= 0)) {
+        if (onlyChanged &&
+            !NeedsPut(sourceFolder.Get(), targetFolder.Get(), rel, mark.st_mtim, installed.IndexOf(entry.Key) >= 0)) {
             Platform::TestStopPoint("copying");
             continue;
         }

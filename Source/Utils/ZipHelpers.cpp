@@ -21,13 +21,13 @@ namespace {
 
 constexpr std::int64_t MaxSymlinkTarget = 4096;
 
-// Reads the written archive back: its central directory checked against every local header
-// and the number of entries. The entries' bytes are not inflated again: read right after they
+// Reads the written archive back: its central directory (checked against every local header
+// unless checkHeaders is false) and the number of entries. The entries' bytes are not inflated again: read right after they
 // were written they come from the same memory they were packed from, so that would cost a
 // second pass over the whole archive and find nothing the first did not.
-void VerifyArchive(const std::string& path, std::int64_t expectedEntries)
+void VerifyArchive(const std::string& path, std::int64_t expectedEntries, bool checkHeaders = true)
 {
-    TZipArchive archive = TZipArchive::OpenRead(path, true);
+    TZipArchive archive = TZipArchive::OpenRead(path, checkHeaders);
     const std::int64_t count = archive.Count();
     if (count != expectedEntries)
         throw EAcException("ZIP: l'archivio \"" + path + "\" contiene " + std::to_string(count) +
@@ -358,7 +358,9 @@ TZipAppendResult ZipFilesAppending(const std::string& ABaseZip,
         if (answer != TZipAppendResult::Appended)
             return answer != TZipAppendResult::Stopped;
         try {
-            VerifyArchive(ABaseZip, expected);
+            // The directory and the count; the headers of the entries kept were checked when
+            // they were written, and the new ones were written with the directory itself.
+            VerifyArchive(ABaseZip, expected, false);
         } catch (...) {
             RestoreZipAppendBase(ABaseZip, oldSize);
             answer = TZipAppendResult::Stopped;
