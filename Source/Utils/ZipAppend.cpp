@@ -104,6 +104,21 @@ struct TWritten {
     std::uint32_t External = 0;
 };
 
+// The fields a local header and a directory record share, from the version needed to the
+// name's length.
+void PutSharedFields(std::string& AOut, const TWritten& AWritten, const std::string& AName)
+{
+    Put16(AOut, NeededVersion);
+    Put16(AOut, AWritten.Flags);
+    Put16(AOut, AWritten.Method);
+    Put16(AOut, AWritten.Time);
+    Put16(AOut, AWritten.Date);
+    Put32(AOut, AWritten.Crc);
+    Put32(AOut, AWritten.Compressed);
+    Put32(AOut, AWritten.Size);
+    Put16(AOut, static_cast<std::uint32_t>(AName.size()));
+}
+
 // Writes entries after the end of one archive file, with the running end offset.
 class TAppender {
 public:
@@ -140,16 +155,8 @@ public:
         w.Size = static_cast<std::uint32_t>(size);
         std::string header;
         Put32(header, LocalHeaderSignature);
-        Put16(header, NeededVersion);
-        Put16(header, w.Flags);
-        Put16(header, w.Method);
-        Put16(header, w.Time);
-        Put16(header, w.Date);
-        Put32(header, w.Crc);
-        Put32(header, w.Compressed);
-        Put32(header, w.Size);
-        Put16(header, static_cast<std::uint32_t>(AEntry.Name.size()));
-        Put16(header, 0);
+        PutSharedFields(header, w, AEntry.Name);
+        Put16(header, 0); // extra
         header += AEntry.Name;
         WriteAt(FFd, header.data(), header.size(), FEnd, FPath);
         FEnd = dataStart + written;
@@ -219,15 +226,7 @@ std::string DirectoryRecord(const TZipNewEntry& AEntry, const TWritten& AWritten
     std::string r;
     Put32(r, DirectorySignature);
     Put16(r, MadeByUnix);
-    Put16(r, NeededVersion);
-    Put16(r, AWritten.Flags);
-    Put16(r, AWritten.Method);
-    Put16(r, AWritten.Time);
-    Put16(r, AWritten.Date);
-    Put32(r, AWritten.Crc);
-    Put32(r, AWritten.Compressed);
-    Put32(r, AWritten.Size);
-    Put16(r, static_cast<std::uint32_t>(AEntry.Name.size()));
+    PutSharedFields(r, AWritten, AEntry.Name);
     Put16(r, 0); // extra
     Put16(r, 0); // comment
     Put16(r, 0); // disk
