@@ -398,6 +398,7 @@ bool TSyncEngine::CreateSvnDir()
     // the installation holds unchanged: those get a second name instead of being unpacked. The
     // rest of the folder first (its database says which files are unchanged), then the pristine
     // copies still missing.
+    RestoreInterruptedAppend(); // a kill mid-append left the installed archive unreadable
     const std::string archive = FAppInfo.AppUpdateInfoName(false);
     const std::string setupDir = SetupDir();
     const auto onBefore = [this](std::int64_t AMax, const std::string& AInfo) {
@@ -669,22 +670,9 @@ TZipAppendResult TSyncEngine::AppendSvnDir(const std::vector<std::string>& AFile
     const std::string installed = FAppInfo.AppUpdateInfoName(false);
     const std::string cacheSide = FAppInfo.AppUpdateInfoName(true, CacheSetupDir());
     const std::string mark = AppendMarkName();
-    // An append that a kill interrupted: the installed archive gets its former size back, which
-    // makes it the former archive again byte for byte.
+    if (!RestoreInterruptedAppend())
+        return TZipAppendResult::NotPossible;
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(mark, ec))) {
-        try {
-            std::ifstream in(mark);
-            std::string text;
-            std::getline(in, text);
-            if (!text.empty() && text.size() < 19 && text.find_first_not_of("0123456789") == std::string::npos)
-                RestoreZipAppendBase(installed, std::stoll(text));
-        } catch (const std::exception& e) {
-            WriteLogError(FAppInfo.DatiApp.AppName(), e.what(), 0, static_cast<int>(FSyncOp));
-            return TZipAppendResult::NotPossible;
-        }
-        fs::remove(mark, ec);
-    }
     // The cache takes the updated archive as a second name: both must be on one file system.
     const std::string cacheFolder = fs::path(cacheSide).parent_path().string();
     ForceFolder(cacheFolder);
@@ -706,9 +694,31 @@ TZipAppendResult TSyncEngine::AppendSvnDir(const std::vector<std::string>& AFile
             return TZipAppendResult::NotPossible;
         }
     }
-    if (ZipAppendBaseSize(installed) >= size)
+    // Done, or given back whole: the record has served. A file left longer (its cutting back
+    // failed) keeps the record for the next start.
+    if (result == TZipAppendResult::Appended || ZipAppendBaseSize(installed) == size)
         fs::remove(mark, ec);
     return result;
+}
+
+bool TSyncEngine::RestoreInterruptedAppend()
+{
+    const std::string mark = AppendMarkName();
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(mark, ec)))
+        return true;
+    try {
+        std::ifstream in(mark);
+        std::string text;
+        std::getline(in, text);
+        if (!text.empty() && text.size() < 19 && text.find_first_not_of("0123456789") == std::string::npos)
+            RestoreZipAppendBase(FAppInfo.AppUpdateInfoName(false), std::stoll(text));
+    } catch (const std::exception& e) {
+        WriteLogError(FAppInfo.DatiApp.AppName(), e.what(), 0, static_cast<int>(FSyncOp));
+        return false;
+    }
+    fs::remove(mark, ec);
+    return true;
 }
 
 void TSyncEngine::DeleteUpdateInfo(bool ACacheSide)
@@ -723,6 +733,9 @@ void TSyncEngine::DeleteSetupDir(bool AKeepWhenPaused)
         return;
     if (AKeepWhenPaused && FOpCancel == TOpCancel::opcPause)
         return;
+    // The record of an interrupted append goes with the cache: the installed archive gets its
+    // former size back first.
+    RestoreInterruptedAppend();
     const std::string folder = SetupDir();
     std::error_code ec;
     if (fs::exists(fs::symlink_status(folder, ec)))

@@ -172,6 +172,9 @@ protected:
                                   int& AZipped, int& AReused);
     // Where an append records the installed archive's former size until it has completed.
     std::string AppendMarkName() const;
+    // Gives the installed archive its recorded former size back when an append was interrupted
+    // (and forgets the record); false when the record could not be applied.
+    bool RestoreInterruptedAppend();
     bool SaveSvnDir();
     void DeleteUpdateInfo(bool ACacheSide);
     void DeleteSetupDir(bool AKeepWhenPaused);

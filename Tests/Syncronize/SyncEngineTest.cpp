@@ -284,6 +284,43 @@ TEST_F(SyncEngineTest, UpdateRewritesOnlyWhatChangedAndTheResultUpdatesAgain)
     EXPECT_FALSE(fs::exists(InstallDir() + "data/d5"));
 }
 
+// A run killed while it appended to the installed working-copy archive leaves the archive
+// unreadable and the record of its former size in the cache. The next run that finds the
+// record cuts the archive back, whether it updates or is stopped and only removes the cache.
+TEST_F(SyncEngineTest, AnInterruptedAppendIsCutBackBeforeTheArchiveIsReadOrTheCacheGoes)
+{
+    InstallR1();
+    const std::string archive = InstallDir() + ".InstallInfo/Update.info";
+    const std::string whole = ReadFile(archive);
+    const auto interruptedAppend = [&](TSyncEngine& AEngine) {
+        WriteFile(archive, whole + Random(100000, 77)); // what a killed append leaves
+        fs::create_directories(AEngine.SetupDir());
+        WriteFile(AEngine.SetupDir() + "~UpdateInfo.size", std::to_string(whole.size()) + "\n");
+    };
+
+    // The job is cancelled before its archive step: the cache goes, the archive is whole again.
+    {
+        TSyncEngine engine(CalcApp(Repo.Url(), 103, 3), {});
+        interruptedAppend(engine);
+        engine.Cancel();
+        EXPECT_EQ(ReadFile(archive), whole);
+        EXPECT_FALSE(fs::exists(engine.SetupDir()));
+    }
+
+    // An update that finds the record: it reads the archive whole and updates.
+    TSyncEngine engine(CalcApp(Repo.Url(), 103, 3), {});
+    interruptedAppend(engine);
+    TOwner owner;
+    owner.Attach(engine);
+    engine.Install();
+    ASSERT_TRUE(owner.Errors.empty()) << owner.Errors[0].first;
+    EXPECT_EQ(engine.SyncOp(), TSyncOp::sncopUpdate);
+    EXPECT_EQ(engine.SyncState(), TSyncState::syncInstalled);
+    EXPECT_EQ(Snapshot(InstallDir(), true), Exported(Repo.FileUrl(), 3, true));
+    const TToolResult tested = RunTool({"unzip", "-tq", archive});
+    EXPECT_EQ(tested.ExitCode, 0) << tested.Output;
+}
+
 TEST_F(SyncEngineTest, SameReleaseRepairsWithoutTransferAndDependenciesAreLeftAlone)
 {
     InstallR1();
