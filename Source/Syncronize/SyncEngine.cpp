@@ -644,11 +644,12 @@ bool TSyncEngine::SaveSvnDir()
         // Written in full; an update still starts from the installed archive: its pristine
         // copies are named by their checksum, so an entry of the same name and size is taken
         // over as it is stored, and only what the transfer brought is read and packed.
-        const std::string base = FSyncOp == TSyncOp::sncopUpdate || FSyncOp == TSyncOp::sncopRepair
-                                     ? FAppInfo.AppUpdateInfoName(false)
-                                     : std::string();
-        ok = ZipFilesReusing(FAppInfo.AppUpdateInfoName(true, CacheSetupDir()), base, IsPristineEntry, files,
-                             SetupDir(), onEntry, nullptr, FDoCancel, zipped, reused);
+        const std::string archive = FAppInfo.AppUpdateInfoName(true, CacheSetupDir());
+        if (FSyncOp == TSyncOp::sncopUpdate || FSyncOp == TSyncOp::sncopRepair)
+            ok = ZipFilesReusing(archive, FAppInfo.AppUpdateInfoName(false), IsPristineEntry, files, SetupDir(),
+                                 onEntry, nullptr, FDoCancel, zipped, reused);
+        else
+            ok = ZipFilesAnew(archive, files, SetupDir(), onEntry, nullptr, FDoCancel, zipped);
     }
     if (!ok)
         return false;

@@ -3,12 +3,14 @@
 #include "Base/Exceptions.h"
 #include "Platform/UniqueFd.h"
 #include "Utils/CancelHelpers.h"
+#include "Utils/ZipEntryPacking.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -119,47 +121,71 @@ void PutSharedFields(std::string& AOut, const TWritten& AWritten, const std::str
     Put16(AOut, static_cast<std::uint32_t>(AName.size()));
 }
 
+// Writes a local header and the stored bytes after it in one call.
+void WriteBothAt(int AFd, const std::string& AHeader, const std::string& AData, std::int64_t AOffset,
+                 const std::string& APath)
+{
+    iovec parts[2] = {{const_cast<char*>(AHeader.data()), AHeader.size()},
+                      {const_cast<char*>(AData.data()), AData.size()}};
+    const ssize_t n = pwritev(AFd, parts, 2, static_cast<off_t>(AOffset));
+    const auto written = n < 0 ? std::size_t{0} : static_cast<std::size_t>(n);
+    if (written == AHeader.size() + AData.size())
+        return;
+    if (n < 0 && errno != EINTR)
+        RaiseSystem("impossibile scrivere", APath, errno);
+    // A short write: the rest goes piece by piece.
+    if (written < AHeader.size())
+        WriteAt(AFd, AHeader.data() + written, AHeader.size() - written, AOffset + static_cast<std::int64_t>(written),
+                APath);
+    const std::size_t dataDone = written > AHeader.size() ? written - AHeader.size() : 0;
+    WriteAt(AFd, AData.data() + dataDone, AData.size() - dataDone,
+            AOffset + static_cast<std::int64_t>(AHeader.size() + dataDone), APath);
+}
+
 // Writes entries after the end of one archive file, with the running end offset.
 class TAppender {
 public:
     TAppender(int AFd, std::string APath, std::int64_t AEnd) : FFd(AFd), FPath(std::move(APath)), FEnd(AEnd) {}
 
-    TWritten Write(const TZipNewEntry& AEntry)
+    // Writes AEntry with the data APacked holds, or with the data APacker packs as it is written
+    // when APacked is null.
+    TWritten Write(const TZipNewEntry& AEntry, const TPackedData* APacked, TZipEntryPacker& APacker)
     {
-        TWritten w;
         if (FEnd > Limit32)
             throw TooLarge();
+        const std::int64_t dataStart = FEnd + static_cast<std::int64_t>(LocalHeaderSize + AEntry.Name.size());
+        TPackedData streamed;
+        if (!APacked) {
+            std::int64_t at = dataStart;
+            streamed = APacker.Pack(AEntry, [&](const unsigned char* ABytes, std::size_t ACount) {
+                if (at + static_cast<std::int64_t>(ACount) > Limit32)
+                    throw TooLarge();
+                WriteAt(FFd, ABytes, ACount, at, FPath);
+                at += static_cast<std::int64_t>(ACount);
+            });
+            APacked = &streamed;
+        }
+        if (APacked->Size > Limit32 - 1 || APacked->Stored > Limit32 - 1 || dataStart + APacked->Stored > Limit32)
+            throw TooLarge();
+        TWritten w;
         w.Offset = static_cast<std::uint32_t>(FEnd);
         w.Flags = IsAscii(AEntry.Name) ? 0 : Utf8NameFlag;
         DosTime(AEntry.MTime, w.Time, w.Date);
-        const bool folder = !AEntry.Name.empty() && AEntry.Name.back() == '/';
-        const bool link = !folder && AEntry.FullPath.empty();
-        w.Method = folder || link || !AEntry.Compress ? 0 : 8;
-        w.External = (AEntry.UnixMode << 16) | (folder ? 0x10u : 0u);
-        const std::int64_t dataStart = FEnd + static_cast<std::int64_t>(LocalHeaderSize + AEntry.Name.size());
-        std::int64_t written = 0;
-        std::int64_t size = 0;
-        std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
-        if (link) {
-            crc = static_cast<std::uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(AEntry.LinkTarget.data()),
-                                                   static_cast<uInt>(AEntry.LinkTarget.size())));
-            WriteAt(FFd, AEntry.LinkTarget.data(), AEntry.LinkTarget.size(), dataStart, FPath);
-            written = size = static_cast<std::int64_t>(AEntry.LinkTarget.size());
-        } else if (!folder) {
-            WriteFileData(AEntry, w.Method == 8, dataStart, written, size, crc);
-        }
-        if (size > Limit32 - 1 || written > Limit32 - 1 || dataStart + written > Limit32)
-            throw TooLarge();
-        w.Crc = crc;
-        w.Compressed = static_cast<std::uint32_t>(written);
-        w.Size = static_cast<std::uint32_t>(size);
+        w.Method = APacked->Method;
+        w.External = (AEntry.UnixMode << 16) | (!AEntry.Name.empty() && AEntry.Name.back() == '/' ? 0x10u : 0u);
+        w.Crc = APacked->Crc;
+        w.Compressed = static_cast<std::uint32_t>(APacked->Stored);
+        w.Size = static_cast<std::uint32_t>(APacked->Size);
         std::string header;
         Put32(header, LocalHeaderSignature);
         PutSharedFields(header, w, AEntry.Name);
         Put16(header, 0); // extra
         header += AEntry.Name;
-        WriteAt(FFd, header.data(), header.size(), FEnd, FPath);
-        FEnd = dataStart + written;
+        if (APacked == &streamed)
+            WriteAt(FFd, header.data(), header.size(), FEnd, FPath);
+        else
+            WriteBothAt(FFd, header, APacked->Bytes, FEnd, FPath);
+        FEnd = dataStart + APacked->Stored;
         return w;
     }
 
@@ -168,54 +194,6 @@ public:
     struct TooLarge {};
 
 private:
-    void WriteFileData(const TZipNewEntry& AEntry, bool ADeflate, std::int64_t AAt, std::int64_t& AWritten,
-                       std::int64_t& ASize, std::uint32_t& ACrc)
-    {
-        const Platform::TUniqueFd source(open(AEntry.FullPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!source.Valid())
-            RaiseSystem("impossibile leggere il file", AEntry.FullPath, errno);
-        z_stream z {};
-        if (ADeflate && deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw EAcException("ZIP: impossibile comprimere \"" + AEntry.FullPath + "\"");
-        struct TEnd {
-            z_stream* Z;
-            bool On;
-            ~TEnd()
-            {
-                if (On)
-                    deflateEnd(Z);
-            }
-        } end{&z, ADeflate};
-        std::vector<unsigned char> in(1 << 18), out(1 << 18);
-        bool done = false;
-        while (!done) {
-            const ssize_t n = read(source.Get(), in.data(), in.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                RaiseSystem("impossibile leggere il file", AEntry.FullPath, errno);
-            done = n == 0;
-            ASize += n;
-            ACrc = static_cast<std::uint32_t>(crc32(ACrc, in.data(), static_cast<uInt>(n)));
-            if (!ADeflate) {
-                WriteAt(FFd, in.data(), static_cast<std::size_t>(n), AAt + AWritten, FPath);
-                AWritten += n;
-                continue;
-            }
-            z.next_in = in.data();
-            z.avail_in = static_cast<uInt>(n);
-            do {
-                z.next_out = out.data();
-                z.avail_out = static_cast<uInt>(out.size());
-                if (deflate(&z, done ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR)
-                    throw EAcException("ZIP: impossibile comprimere \"" + AEntry.FullPath + "\"");
-                const std::size_t produced = out.size() - z.avail_out;
-                WriteAt(FFd, out.data(), produced, AAt + AWritten, FPath);
-                AWritten += static_cast<std::int64_t>(produced);
-            } while (z.avail_out == 0);
-        }
-    }
-
     int FFd;
     std::string FPath;
     std::int64_t FEnd;
@@ -298,6 +276,72 @@ bool ReadZipDirectory(const std::string& AArchive, std::vector<TZipDirectoryEntr
     return at == directory.size();
 }
 
+namespace {
+
+// Writes AEntries from AStart on, then the directory: ADirectory (the records of the entries
+// kept) followed by the records of the new ones, and the end record. Answers Stopped when
+// AOnCancel asks to stop and raises TAppender::TooLarge past the plain format's limits; the
+// caller restores the file then.
+TZipAppendResult WriteEntriesAndDirectory(int AFd, const std::string& APath, std::int64_t AStart,
+                                          std::string ADirectory, std::size_t AKeptCount,
+                                          const std::vector<TZipNewEntry>& AEntries,
+                                          const std::function<void(const TZipNewEntry&)>& AOnEntry,
+                                          const TACstCancelEvent& AOnCancel)
+{
+    TAppender appender(AFd, APath, AStart);
+    TZipPackAhead packAhead(AEntries);
+    for (std::size_t i = 0; i < AEntries.size(); ++i) {
+        const TZipNewEntry& entry = AEntries[i];
+        const bool folder = !entry.Name.empty() && entry.Name.back() == '/';
+        if (!folder && AskCancel(AOnCancel))
+            return TZipAppendResult::Stopped;
+        ADirectory += DirectoryRecord(entry, appender.Write(entry, packAhead.Take(i), packAhead.WriterPacker()));
+        packAhead.Done(i);
+        if (AOnEntry)
+            AOnEntry(entry);
+    }
+    const std::int64_t directoryAt = appender.End();
+    const std::size_t count = AKeptCount + AEntries.size();
+    if (count >= 0xFFFF || directoryAt + static_cast<std::int64_t>(ADirectory.size() + EndRecordSize) > Limit32)
+        throw TAppender::TooLarge();
+    std::string endRecord;
+    Put32(endRecord, EndSignature);
+    Put16(endRecord, 0);
+    Put16(endRecord, 0);
+    Put16(endRecord, static_cast<std::uint32_t>(count));
+    Put16(endRecord, static_cast<std::uint32_t>(count));
+    Put32(endRecord, static_cast<std::uint32_t>(ADirectory.size()));
+    Put32(endRecord, static_cast<std::uint32_t>(directoryAt));
+    Put16(endRecord, 0);
+    ADirectory += endRecord;
+    WriteAt(AFd, ADirectory.data(), ADirectory.size(), directoryAt, APath);
+    // Nothing of an earlier, longer file may follow the new end record.
+    if (ftruncate(AFd, static_cast<off_t>(directoryAt + static_cast<std::int64_t>(ADirectory.size()))) != 0)
+        RaiseSystem("impossibile scrivere", APath, errno);
+    return TZipAppendResult::Appended;
+}
+
+// Runs AWrite; whenever it does not answer Appended (a stop, the format's limits, an error)
+// AUndo runs before the answer or the error goes on.
+template <typename Write, typename Undo>
+TZipAppendResult UndoingUnlessAppended(Write AWrite, Undo AUndo)
+{
+    try {
+        const TZipAppendResult result = AWrite();
+        if (result != TZipAppendResult::Appended)
+            AUndo();
+        return result;
+    } catch (const TAppender::TooLarge&) {
+        AUndo();
+        return TZipAppendResult::NotPossible;
+    } catch (...) {
+        AUndo();
+        throw;
+    }
+}
+
+} // namespace
+
 TZipAppendResult AppendToZip(const std::string& AArchive, const std::function<bool(const TZipDirectoryEntry&)>& AKeep,
                              const std::vector<TZipNewEntry>& AEntries,
                              const std::function<void(const TZipNewEntry&)>& AOnEntry,
@@ -307,11 +351,13 @@ TZipAppendResult AppendToZip(const std::string& AArchive, const std::function<bo
     std::int64_t size = 0;
     if (!ReadZipDirectory(AArchive, old, size))
         return TZipAppendResult::NotPossible;
-    std::vector<const TZipDirectoryEntry*> kept;
+    std::string directory;
+    std::size_t kept = 0;
     std::int64_t live = 0;
     for (const TZipDirectoryEntry& entry : old)
         if (AKeep(entry)) {
-            kept.push_back(&entry);
+            directory += entry.Record;
+            ++kept;
             live += static_cast<std::int64_t>(entry.StoredBytes + entry.Record.size());
         }
     // More unused bytes than used ones: the archive is better written anew, which drops them.
@@ -321,52 +367,32 @@ TZipAppendResult AppendToZip(const std::string& AArchive, const std::function<bo
     const Platform::TUniqueFd fd(open(AArchive.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.Valid())
         RaiseSystem("impossibile aprire", AArchive, errno);
-    const auto restore = [&] {
-        if (ftruncate(fd.Get(), static_cast<off_t>(size)) != 0) {
-            // The former archive could not be restored: the caller's record of its size does it
-            // at the next run.
-        }
-    };
-    TAppender appender(fd.Get(), AArchive, size);
-    std::string directory;
-    for (const TZipDirectoryEntry* entry : kept)
-        directory += entry->Record;
-    try {
-        for (const TZipNewEntry& entry : AEntries) {
-            if (AskCancel(AOnCancel)) {
-                restore();
-                return TZipAppendResult::Stopped;
+    return UndoingUnlessAppended(
+        [&] {
+            return WriteEntriesAndDirectory(fd.Get(), AArchive, size, std::move(directory), kept, AEntries, AOnEntry,
+                                            AOnCancel);
+        },
+        [&] {
+            if (ftruncate(fd.Get(), static_cast<off_t>(size)) != 0) {
+                // The former archive could not be restored: the caller's record of its size does
+                // it at the next run.
             }
-            directory += DirectoryRecord(entry, appender.Write(entry));
-            if (AOnEntry)
-                AOnEntry(entry);
-        }
-        const std::int64_t directoryAt = appender.End();
-        const std::size_t count = kept.size() + AEntries.size();
-        if (count >= 0xFFFF || directoryAt + static_cast<std::int64_t>(directory.size() + EndRecordSize) > Limit32)
-            throw TAppender::TooLarge();
-        std::string endRecord;
-        Put32(endRecord, EndSignature);
-        Put16(endRecord, 0);
-        Put16(endRecord, 0);
-        Put16(endRecord, static_cast<std::uint32_t>(count));
-        Put16(endRecord, static_cast<std::uint32_t>(count));
-        Put32(endRecord, static_cast<std::uint32_t>(directory.size()));
-        Put32(endRecord, static_cast<std::uint32_t>(directoryAt));
-        Put16(endRecord, 0);
-        directory += endRecord;
-        WriteAt(fd.Get(), directory.data(), directory.size(), directoryAt, AArchive);
-        // Nothing of an earlier, longer file may follow the new end record.
-        if (ftruncate(fd.Get(), static_cast<off_t>(directoryAt + static_cast<std::int64_t>(directory.size()))) != 0)
-            RaiseSystem("impossibile scrivere", AArchive, errno);
-    } catch (const TAppender::TooLarge&) {
-        restore();
-        return TZipAppendResult::NotPossible;
-    } catch (...) {
-        restore();
-        throw;
-    }
-    return TZipAppendResult::Appended;
+        });
+}
+
+TZipAppendResult WriteNewZip(const std::string& AArchive, const std::vector<TZipNewEntry>& AEntries,
+                             const std::function<void(const TZipNewEntry&)>& AOnEntry,
+                             const TACstCancelEvent& AOnCancel)
+{
+    // Replaced, never truncated: the old file may be another name of an archive still in use.
+    if (unlink(AArchive.c_str()) != 0 && errno != ENOENT)
+        RaiseSystem("impossibile sostituire", AArchive, errno);
+    const Platform::TUniqueFd fd(open(AArchive.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.Valid())
+        RaiseSystem("impossibile creare", AArchive, errno);
+    return UndoingUnlessAppended(
+        [&] { return WriteEntriesAndDirectory(fd.Get(), AArchive, 0, {}, 0, AEntries, AOnEntry, AOnCancel); },
+        [&] { unlink(AArchive.c_str()); });
 }
 
 std::int64_t ZipAppendBaseSize(const std::string& AArchive)

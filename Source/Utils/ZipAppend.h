@@ -14,7 +14,8 @@
 // size first (ZipAppendBaseSize) where the next run finds it and cuts the file back with
 // RestoreZipAppendBase.
 //
-// Threading: the caller's thread; events are called on it.
+// Threading: the caller's thread, which calls every event; the data of small files is packed
+// meanwhile on one helper thread that ends before the function returns.
 #include "Utils/ProgressInfo.h"
 
 #include <cstdint>
@@ -43,7 +44,8 @@ struct TZipNewEntry {
     std::string LinkTarget;
     std::uint32_t UnixMode = 0; // type and permission bits
     std::time_t MTime = 0;
-    bool Compress = true;
+    std::int64_t Size = -1;     // a file's size when listed (-1: unknown); small ones are packed ahead
+    bool Compress = true;       // deflated unless its first bytes show it would not shrink
 };
 
 enum class TZipAppendResult {
@@ -58,12 +60,19 @@ bool ReadZipDirectory(const std::string& AArchive, std::vector<TZipDirectoryEntr
                       std::int64_t& AArchiveSize);
 
 // Keeps, in their order, the entries of AArchive that AKeep accepts and writes AEntries after
-// them. AOnEntry is called after each new entry is written; AOnCancel is asked before each. A
-// failure raises EAcException (EOSError for the system's errors) with the former archive
-// restored.
+// them. AOnEntry is called after each new entry is written; AOnCancel is asked before each file
+// or link (folders take no time). A failure raises EAcException (EOSError for the system's
+// errors) with the former archive restored.
 TZipAppendResult AppendToZip(const std::string& AArchive,
                              const std::function<bool(const TZipDirectoryEntry&)>& AKeep,
                              const std::vector<TZipNewEntry>& AEntries,
+                             const std::function<void(const TZipNewEntry&)>& AOnEntry,
+                             const TACstCancelEvent& AOnCancel);
+
+// Writes AArchive anew (replacing a file of that name) with AEntries, as AppendToZip appends
+// them. NotPossible when it would exceed the plain format; the file is then removed, as it is
+// after a stop or an error.
+TZipAppendResult WriteNewZip(const std::string& AArchive, const std::vector<TZipNewEntry>& AEntries,
                              const std::function<void(const TZipNewEntry&)>& AOnEntry,
                              const TACstCancelEvent& AOnCancel);
 

@@ -6,11 +6,12 @@
 #include "Base/Exceptions.h"
 #include "Utils/SafeRelativePath.h"
 #include "Utils/ZipArchive.h"
+#include "Utils/ZipEntryPacking.h"
 #include "Utils/ZipPacking.h"
 
-#include <array>
-#include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <optional>
@@ -34,9 +35,7 @@ void VerifyArchive(const std::string& path, std::int64_t expectedEntries, bool c
                            " voci invece di " + std::to_string(expectedEntries));
 }
 
-// Whether a file's bytes are worth deflating: files of a few kilobytes always are; for larger
-// ones the spread of the byte values in their first 64 KB decides (compressed, encrypted or
-// random data uses nearly all 256 values evenly and gains nothing but costs the most time).
+// Whether a file's bytes are worth deflating, judged by its first bytes (see WorthDeflating).
 bool WorthCompressing(const TPackItem& item)
 {
     if (item.Kind != TPackKind::File || item.Size < 8192)
@@ -47,19 +46,32 @@ bool WorthCompressing(const TPackItem& item)
     std::vector<unsigned char> sample(65536);
     const std::size_t n = std::fread(sample.data(), 1, sample.size(), f);
     std::fclose(f);
-    if (n < 4096)
-        return true;
-    std::array<std::size_t, 256> counts{};
-    for (std::size_t i = 0; i < n; ++i)
-        ++counts[sample[i]];
-    double entropy = 0;
-    for (const std::size_t c : counts) {
-        if (c == 0)
-            continue;
-        const double p = static_cast<double>(c) / static_cast<double>(n);
-        entropy -= p * std::log2(p);
+    return WorthDeflating(sample.data(), n);
+}
+
+// The entry the appending writer writes for one item of a packing plan; whether a file is
+// deflated is judged as its first bytes are read.
+TZipNewEntry NewEntryFor(const TPackItem& item)
+{
+    TZipNewEntry entry;
+    entry.Name = item.EntryName;
+    entry.MTime = item.MTime;
+    switch (item.Kind) {
+    case TPackKind::Folder:
+        entry.UnixMode = ZipMode::Directory | item.Permissions;
+        break;
+    case TPackKind::Link:
+        entry.LinkTarget = item.LinkTarget;
+        entry.UnixMode = ZipMode::Symlink | item.Permissions;
+        entry.Size = static_cast<std::int64_t>(item.LinkTarget.size());
+        break;
+    case TPackKind::File:
+        entry.FullPath = item.FullPath;
+        entry.UnixMode = ZipMode::Regular | item.Permissions;
+        entry.Size = item.Size;
+        break;
     }
-    return entropy < 7.5; // bits per byte; 8 is incompressible
+    return entry;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -326,24 +338,7 @@ TZipAppendResult ZipFilesAppending(const std::string& ABaseZip,
                     AOnUpdate(item.EntryName, item.Size);
                 continue;
             }
-            TZipNewEntry entry;
-            entry.Name = item.EntryName;
-            entry.MTime = item.MTime;
-            switch (item.Kind) {
-            case TPackKind::Folder:
-                entry.UnixMode = ZipMode::Directory | item.Permissions;
-                break;
-            case TPackKind::Link:
-                entry.LinkTarget = item.LinkTarget;
-                entry.UnixMode = ZipMode::Symlink | item.Permissions;
-                break;
-            case TPackKind::File:
-                entry.FullPath = item.FullPath;
-                entry.UnixMode = ZipMode::Regular | item.Permissions;
-                entry.Compress = WorthCompressing(item);
-                break;
-            }
-            fresh.push_back(std::move(entry));
+            fresh.push_back(NewEntryFor(item));
         }
         const std::int64_t expected = static_cast<std::int64_t>(keep.size() + fresh.size());
         answer = AppendToZip(
@@ -370,6 +365,57 @@ TZipAppendResult ZipFilesAppending(const std::string& ABaseZip,
         return true;
     });
     return answer;
+}
+
+bool ZipFilesAnew(const std::string& AZipName, const std::vector<std::string>& AFiles, const std::string& ARootDir,
+                  const TZipUpdateEvent& AOnUpdate, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
+                  int& ACount)
+{
+    ACount = 0;
+    if (AFiles.empty())
+        return true;
+    bool fallBack = false;
+    const std::string part = AZipName + ".part";
+    const bool result = ReportingFailures("la compressione di \"" + AZipName + "\"", AOnCancel, [&] {
+        TPackPlan plan(ARootDir, AZipName);
+        for (const std::string& item : AFiles)
+            plan.AddListItem(item);
+        if (plan.Items().empty())
+            return true;
+        std::vector<TZipNewEntry> entries;
+        entries.reserve(plan.Items().size());
+        int files = 0;
+        for (const TPackItem& item : plan.Items()) {
+            entries.push_back(NewEntryFor(item));
+            files += item.Kind != TPackKind::Folder;
+        }
+        const TZipAppendResult written = WriteNewZip(
+            part, entries,
+            [&](const TZipNewEntry& AEntry) {
+                if (AOnUpdate && AEntry.Name.back() != '/') // files and links, as ZipFiles reports them
+                    AOnUpdate(AEntry.Name, AEntry.Size < 0 ? 0 : AEntry.Size);
+            },
+            AOnCancel);
+        if (written != TZipAppendResult::Appended) {
+            fallBack = written == TZipAppendResult::NotPossible;
+            return false;
+        }
+        try {
+            VerifyArchive(part, static_cast<std::int64_t>(entries.size()));
+            if (std::rename(part.c_str(), AZipName.c_str()) != 0)
+                throw EOSError("ZIP: impossibile scrivere \"" + AZipName + "\": " + std::strerror(errno), errno);
+        } catch (...) {
+            std::remove(part.c_str());
+            throw;
+        }
+        ACount = files;
+        if (AOnEnd)
+            AOnEnd();
+        return true;
+    });
+    if (fallBack)
+        return ZipFiles(AZipName, AFiles, ARootDir, AOnUpdate, AOnEnd, AOnCancel, ACount);
+    return result;
 }
 
 void CreateZipFolders(const TZip& AZip)

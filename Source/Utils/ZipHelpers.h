@@ -76,6 +76,13 @@ bool ZipFilesReusing(const std::string& AZipName, const std::string& ABaseZip,
                      const std::vector<std::string>& AFiles, const std::string& ARootDir,
                      const TZipUpdateEvent& AOnUpdate, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
                      int& ACount, int& AReused);
+// ZipFiles written by the appending writer (ZipAppend.h) into a new archive, which packs small
+// files on a second core meanwhile: the archive is written aside (AZipName with ".part" added)
+// and renamed into place once checked, so an interrupted run leaves any former archive as it
+// was. An archive past the plain format's limits is written by ZipFiles instead.
+bool ZipFilesAnew(const std::string& AZipName, const std::vector<std::string>& AFiles, const std::string& ARootDir,
+                  const TZipUpdateEvent& AOnUpdate, const TZipEndEvent& AOnEnd, const TACstCancelEvent& AOnCancel,
+                  int& ACount);
 // ZipFilesReusing done on ABaseZip itself, in place: entries taken over stay where they are in
 // it and only the others are written, after its end, with a new directory (see ZipAppend.h).
 // Folder entries of the same name are taken over too; whatever the list no longer holds is left

@@ -138,7 +138,19 @@ std::string MakeAppTree()
 
 } // namespace
 
-TEST(ZipFiles, PackedTreePassesInfoZipTestAndRoundTrips)
+// ZipFiles and ZipFilesAnew keep one contract: each test below runs with both.
+struct TPackFunction {
+    const char* Name;
+    bool (*Pack)(const std::string&, const std::vector<std::string>&, const std::string&, const TZipUpdateEvent&,
+                 const TZipEndEvent&, const TACstCancelEvent&, int&);
+};
+void PrintTo(const TPackFunction& AFunction, std::ostream* AOut) { *AOut << AFunction.Name; }
+class Packing : public ::testing::TestWithParam<TPackFunction> {};
+INSTANTIATE_TEST_SUITE_P(ZipFiles, Packing,
+                         ::testing::Values(TPackFunction{"Libzip", &ZipFiles}, TPackFunction{"Anew", &ZipFilesAnew}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_P(Packing, PackedTreePassesInfoZipTestAndRoundTrips)
 {
     const std::string root = MakeAppTree();
     const std::string archive = TestDir() + "/out/app.zip";
@@ -148,7 +160,7 @@ TEST(ZipFiles, PackedTreePassesInfoZipTestAndRoundTrips)
     int ends = 0;
     int count = -1;
     TCancelRecorder cancel;
-    ASSERT_TRUE(ZipFiles(archive, {root + "app/", root + "app/*.*"}, root,
+    ASSERT_TRUE(GetParam().Pack(archive, {root + "app/", root + "app/*.*"}, root,
                          [&](const std::string& name, std::int64_t bytes) { updates[name] = bytes; },
                          [&] { ++ends; }, cancel.Event(), count))
         << cancel.AllMessages();
@@ -188,13 +200,13 @@ TEST(ZipFiles, PackedTreePassesInfoZipTestAndRoundTrips)
     EXPECT_FALSE(IsExecutable(back + "app/readme.txt"));
 }
 
-TEST(ZipFiles, NarrowPatternTakesOnlyMatchingFilesBelowTheFolder)
+TEST_P(Packing, NarrowPatternTakesOnlyMatchingFilesBelowTheFolder)
 {
     const std::string root = MakeAppTree();
     const std::string archive = TestDir() + "/txt.zip";
     int count = 0;
     TCancelRecorder cancel;
-    ASSERT_TRUE(ZipFiles(archive, {root + "app/*.txt"}, root + "app/", nullptr, nullptr, cancel.Event(), count))
+    ASSERT_TRUE(GetParam().Pack(archive, {root + "app/*.txt"}, root + "app/", nullptr, nullptr, cancel.Event(), count))
         << cancel.AllMessages();
     EXPECT_EQ(count, 2);
     std::vector<std::string> names;
@@ -203,13 +215,13 @@ TEST(ZipFiles, NarrowPatternTakesOnlyMatchingFilesBelowTheFolder)
     EXPECT_EQ(names, (std::vector<std::string>{"città/perché.txt", "readme.txt"}));
 }
 
-TEST(ZipFiles, EmptyListIsTrueAndWritesNoArchive)
+TEST_P(Packing, EmptyListIsTrueAndWritesNoArchive)
 {
     const std::string archive = TestDir() + "/none.zip";
     int count = 7;
     int updates = 0, ends = 0;
     TCancelRecorder cancel;
-    EXPECT_TRUE(ZipFiles(archive, {}, TestDir() + "/", [&](const std::string&, std::int64_t) { ++updates; },
+    EXPECT_TRUE(GetParam().Pack(archive, {}, TestDir() + "/", [&](const std::string&, std::int64_t) { ++updates; },
                          [&] { ++ends; }, cancel.Event(), count));
     EXPECT_EQ(count, 0);
     EXPECT_FALSE(fs::exists(archive));
@@ -217,7 +229,7 @@ TEST(ZipFiles, EmptyListIsTrueAndWritesNoArchive)
     EXPECT_TRUE(cancel.Reports.empty());
 }
 
-TEST(ZipFiles, BadListsAreReportedAsErrorsNotThrown)
+TEST_P(Packing, BadListsAreReportedAsErrorsNotThrown)
 {
     const std::string root = MakeAppTree();
     struct TCase {
@@ -234,7 +246,7 @@ TEST(ZipFiles, BadListsAreReportedAsErrorsNotThrown)
         const std::string archive = TestDir() + "/bad.zip";
         int count = -1;
         TCancelRecorder cancel;
-        EXPECT_FALSE(ZipFiles(archive, c.Files, root + "app/", nullptr, nullptr, cancel.Event(), count));
+        EXPECT_FALSE(GetParam().Pack(archive, c.Files, root + "app/", nullptr, nullptr, cancel.Event(), count));
         ASSERT_EQ(cancel.Reports.size(), 1u);
         EXPECT_EQ(cancel.Reports[0], TOpCancel::opcError);
         EXPECT_FALSE(cancel.Messages[0].empty());
@@ -242,7 +254,7 @@ TEST(ZipFiles, BadListsAreReportedAsErrorsNotThrown)
     }
 }
 
-TEST(ZipFiles, StopRequestEndsWithoutArchiveAndWithoutError)
+TEST_P(Packing, StopRequestEndsWithoutArchiveAndWithoutError)
 {
     const std::string root = MakeAppTree();
     const std::string archive = TestDir() + "/stopped.zip";
@@ -251,7 +263,7 @@ TEST(ZipFiles, StopRequestEndsWithoutArchiveAndWithoutError)
     int updates = 0, ends = 0;
     TCancelRecorder cancel;
     cancel.StopAtAsk = 2;
-    EXPECT_FALSE(ZipFiles(archive, {root + "app/*"}, root, [&](const std::string&, std::int64_t) { ++updates; },
+    EXPECT_FALSE(GetParam().Pack(archive, {root + "app/*"}, root, [&](const std::string&, std::int64_t) { ++updates; },
                           [&] { ++ends; }, cancel.Event(), count));
     EXPECT_EQ(cancel.Asks, 2);
     EXPECT_TRUE(cancel.Reports.empty()) << cancel.AllMessages();
@@ -264,7 +276,7 @@ TEST(ZipFiles, StopRequestEndsWithoutArchiveAndWithoutError)
         EXPECT_EQ(name.find("stopped.zip."), std::string::npos) << name;
 }
 
-TEST(ZipFiles, SymbolicLinksAreStoredAsLinks)
+TEST_P(Packing, SymbolicLinksAreStoredAsLinks)
 {
     const std::string root = TestDir() + "/src/";
     WriteFile(root + "lib/libx.so.1", "ELF");
@@ -275,7 +287,7 @@ TEST(ZipFiles, SymbolicLinksAreStoredAsLinks)
     int count = 0;
     std::map<std::string, std::int64_t> updates;
     TCancelRecorder cancel;
-    ASSERT_TRUE(ZipFiles(archive, {root + "lib/libx.so.1", root + "lib/libx.so"}, root,
+    ASSERT_TRUE(GetParam().Pack(archive, {root + "lib/libx.so.1", root + "lib/libx.so"}, root,
                          [&](const std::string& name, std::int64_t bytes) { updates[name] = bytes; }, nullptr,
                          cancel.Event(), count))
         << cancel.AllMessages();
@@ -292,7 +304,7 @@ TEST(ZipFiles, SymbolicLinksAreStoredAsLinks)
 
     // A packed link that leads out of the folder is refused when unpacked.
     const std::string archive2 = TestDir() + "/escape.zip";
-    ASSERT_TRUE(ZipFiles(archive2, {root + "lib/escape"}, root, nullptr, nullptr, cancel.Event(), count));
+    ASSERT_TRUE(GetParam().Pack(archive2, {root + "lib/escape"}, root, nullptr, nullptr, cancel.Event(), count));
     TCancelRecorder refused;
     EXPECT_FALSE(UnzipAll(archive2, TestDir() + "/back2/", entries, nullptr, nullptr, refused.Event(), unzipped));
     EXPECT_TRUE(refused.ReportedError());
