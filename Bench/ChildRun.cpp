@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -18,6 +19,8 @@ TRun RunChild(const std::vector<std::string>& argv)
     for (auto& a : copy)
         args.push_back(a.data());
     args.push_back(nullptr);
+    // What earlier steps wrote goes to disk first: its writeback must not land on this run's time.
+    sync();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

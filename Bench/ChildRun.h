@@ -14,6 +14,7 @@ struct TRun {
 };
 
 // argv[0] is a path or a name looked up in PATH; throws std::runtime_error when it cannot start.
+// Dirty file data of earlier steps is flushed (sync) before the clock starts.
 TRun RunChild(const std::vector<std::string>& argv);
 
 } // namespace OrvoBench
