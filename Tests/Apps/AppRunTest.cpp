@@ -29,14 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Random(std::size_t size, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(size, '\0');
-    for (auto& c : s)
-        c = static_cast<char>(gen() & 0xff);
-    return s;
-}
 
 // An application of 40 random files of 60 KB in eight folders, plus a few small files.
 constexpr std::int64_t ContentBytes = 40 * 60000;
@@ -50,7 +42,7 @@ int FillRepository(TSvnRepository& repo)
         const std::string dir = "data/d" + std::to_string(d);
         r1.insert(r1.end(), {"mkdir", dir});
         for (int f = 0; f < 5; ++f)
-            r1.insert(r1.end(), {"put", repo.Content(Random(60000, 7 + d * 10 + f)), dir + "/f" + std::to_string(f)});
+            r1.insert(r1.end(), {"put", repo.Content(RandomBytes(60000, 7 + d * 10 + f)), dir + "/f" + std::to_string(f)});
     }
     return repo.Commit(r1);
 }
@@ -375,7 +367,7 @@ TEST_F(AppRunTest, UpdateJobOverApache)
         ASSERT_EQ(install.App->State(), TAppState::asUpdated) << install.App->MsgException();
     }
     const int revision = apache.Repo->Commit({"put", apache.Repo->Content("read me 2\n"), "readme.txt", "put",
-                                              apache.Repo->Content(Random(60000, 999)), "data/d0/new"});
+                                              apache.Repo->Content(RandomBytes(60000, 999)), "data/d0/new"});
     apache.Server.GrantAccess();
     const TAppInfo second = JobApp(apache.Url(), 102, revision);
     UseMaster(second);

@@ -32,14 +32,6 @@ struct TApp {
     int Revision = 0;
 };
 
-inline std::string RandomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string bytes(size, '\0');
-    for (auto& c : bytes)
-        c = static_cast<char>(gen() & 0xFF);
-    return bytes;
-}
 
 // One "machine": its ORVOSTORE_ROOT and TMPDIR.
 struct TMachine {

@@ -23,6 +23,7 @@
 #include <thread>
 
 using namespace OrvoStore;
+using OrvoTest::RandomBytes;
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,14 +37,6 @@ struct TAppSpec {
     int Revision = 0;
 };
 
-std::string RandomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string bytes(size, '\0');
-    for (auto& c : bytes)
-        c = static_cast<char>(gen() & 0xFF);
-    return bytes;
-}
 
 // The master is release 3.00 with the uninstall entry; the dependencies are 1.10.
 OrvoTest::TDescriptorApp DescriptorApp(const TAppSpec& app, const std::string& url, const std::string& user,

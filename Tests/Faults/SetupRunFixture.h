@@ -58,14 +58,6 @@ protected:
         Server->Start();
     }
 
-    static std::string RandomBytes(std::size_t size, unsigned seed)
-    {
-        std::mt19937 gen(seed);
-        std::string bytes(size, '\0');
-        for (auto& c : bytes)
-            c = static_cast<char>(gen() & 0xFF);
-        return bytes;
-    }
 
     // An application of the descriptor: its release makes its build, the master alone has the
     // uninstall entry and the Start menu shortcut.

@@ -27,5 +27,7 @@ std::string TestTmp();
 // Small file helpers for tests.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// Bytes that do not compress, the same for the same seed.
+std::string RandomBytes(std::size_t size, unsigned seed);
 
 } // namespace OrvoTest

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 using namespace OrvoStore::Platform;
+using OrvoTest::RandomBytes;
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,14 +34,6 @@ std::string BareSetupExe()
     return bare;
 }
 
-std::string RandomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator() & 0xFF);
-    return bytes;
-}
 
 TResourceEntry Entry(const std::string& name, const std::string& bytes, std::uint32_t type = RT_RCDATA)
 {

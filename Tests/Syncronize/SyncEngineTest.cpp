@@ -29,14 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Random(std::size_t size, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(size, '\0');
-    for (auto& c : s)
-        c = static_cast<char>(gen() & 0xff);
-    return s;
-}
 
 std::map<std::string, std::string> Exported(const std::string& url, int revision, bool skipInstallInfo)
 {
@@ -80,7 +72,7 @@ struct TAppRepository {
             const std::string dir = "data/d" + std::to_string(d);
             r1.insert(r1.end(), {"mkdir", dir});
             for (int f = 0; f < 5; ++f)
-                r1.insert(r1.end(), {"put", Repo->Content(Random(60000, 100 + d * 10 + f)),
+                r1.insert(r1.end(), {"put", Repo->Content(RandomBytes(60000, 100 + d * 10 + f)),
                                      dir + "/f" + std::to_string(f) + ".bin"});
         }
         for (const char* script : {"BeforeInstallFiles", "AfterInstallFiles", "RegisterApp", "UnRegisterApp",
@@ -227,7 +219,7 @@ TEST_F(SyncEngineTest, UpdateRewritesOnlyWhatChangedAndTheResultUpdatesAgain)
 {
     InstallR1();
     WriteFile(InstallDir() + "notes-of-the-user.txt", "mine\n");
-    WriteFile(InstallDir() + "data/d4/f1.bin", Random(60000, 999)); // same size, other bytes
+    WriteFile(InstallDir() + "data/d4/f1.bin", RandomBytes(60000, 999)); // same size, other bytes
     fs::remove(InstallDir() + "data/d6/f3.bin");
     fs::create_directories(TestTmp() + "/outside");
     const std::string outside = TestTmp() + "/outside/f0.bin";
@@ -275,7 +267,7 @@ TEST_F(SyncEngineTest, UpdateRewritesOnlyWhatChangedAndTheResultUpdatesAgain)
     EXPECT_EQ(info.DatiApp.Id_RilascioOrvoStore, 103);
 
     // A fourth revision changes a file that the third left alone and removes a folder.
-    Repo.Repo->Commit({"put", Repo.Repo->Content(Random(60000, 4242)), "data/d3/f2.bin", "rm", "data/d5"});
+    Repo.Repo->Commit({"put", Repo.Repo->Content(RandomBytes(60000, 4242)), "data/d3/f2.bin", "rm", "data/d5"});
     update(104, 4);
     installed = Snapshot(InstallDir(), true);
     EXPECT_EQ(installed["notes-of-the-user.txt"], "file:mine\n");
@@ -293,7 +285,7 @@ TEST_F(SyncEngineTest, AnInterruptedAppendIsCutBackBeforeTheArchiveIsReadOrTheCa
     const std::string archive = InstallDir() + ".InstallInfo/Update.info";
     const std::string whole = ReadFile(archive);
     const auto interruptedAppend = [&](TSyncEngine& AEngine) {
-        WriteFile(archive, whole + Random(100000, 77)); // what a killed append leaves
+        WriteFile(archive, whole + RandomBytes(100000, 77)); // what a killed append leaves
         fs::create_directories(AEngine.SetupDir());
         WriteFile(AEngine.SetupDir() + "~UpdateInfo.size", std::to_string(whole.size()) + "\n");
     };

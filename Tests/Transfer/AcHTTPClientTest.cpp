@@ -26,14 +26,6 @@ namespace {
 
 constexpr std::size_t cFileSize = 1'500'017; // odd, so that no buffer size divides it
 
-std::string RandomBytes(std::size_t ASize, unsigned ASeed)
-{
-    std::mt19937 gen(ASeed);
-    std::string bytes(ASize, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(gen() & 0xFF);
-    return bytes;
-}
 
 struct TProgressCall {
     std::int64_t Start, End, ContentLength, ReadCount;

@@ -13,14 +13,6 @@
 
 namespace OrvoTest {
 
-inline std::string RandomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(size, '\0');
-    for (auto& c : s)
-        c = static_cast<char>(gen() & 0xff);
-    return s;
-}
 
 // r1: trunk with files and a docs folder; r2: a.txt changed, docs/readme.txt deleted, new/ added;
 // r3: docs deleted, big.bin added; r4: trunk moved to app.

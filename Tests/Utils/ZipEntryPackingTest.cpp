@@ -20,14 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string RandomBytes(std::size_t ASize, unsigned ASeed)
-{
-    std::mt19937 generator(ASeed);
-    std::string bytes(ASize, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator() & 0xff);
-    return bytes;
-}
 
 std::string Text(std::size_t ASize, int ASeed)
 {
