@@ -13,6 +13,7 @@ void TStallWatch::Start(TStallStart AFrom)
 {
     FArmed = AFrom == TStallStart::Now;
     FLastTotal = -1;
+    FSmallRises = 0;
     if (FArmed)
         FLastTraffic = Now();
 }
@@ -21,15 +22,25 @@ void TStallWatch::Bytes(std::int64_t ATotal)
 {
     if (ATotal == FLastTotal)
         return;
+    const std::int64_t rise = ATotal - FLastTotal;
+    const bool first = FLastTotal < 0;
     FLastTotal = ATotal;
+    if (!first && rise > 0 && rise < SmallTrafficStep) {
+        FSmallRises += rise;
+        if (FSmallRises < SmallTrafficTotal)
+            return;
+    }
+    FSmallRises = 0;
     FArmed = true;
     FLastTraffic = Now();
 }
 
 void TStallWatch::Activity()
 {
-    if (FArmed)
-        FLastTraffic = Now();
+    if (!FArmed)
+        return;
+    FSmallRises = 0;
+    FLastTraffic = Now();
 }
 
 bool TStallWatch::Stalled() const { return FArmed && Now() - FLastTraffic > FLimit; }

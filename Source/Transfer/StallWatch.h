@@ -20,6 +20,13 @@ inline constexpr std::chrono::seconds TransferStallLimit{60};
 // once while the library keeps reconnecting) is silence too.
 enum class TStallStart { OnFirstTraffic, Now };
 
+// The library reports the bytes sent and received as one total. A rise of less than
+// SmallTrafficStep is what opening a connection sends (a TLS hello is about 500 bytes), so it
+// is traffic only once such rises add up to SmallTrafficTotal since the last traffic: a library
+// that reconnects after every close without an answer is silent, however often it retries.
+inline constexpr std::int64_t SmallTrafficStep = 1024;
+inline constexpr std::int64_t SmallTrafficTotal = 16 * 1024;
+
 class TStallWatch {
 public:
     using TClock = std::function<std::chrono::steady_clock::time_point()>;
@@ -28,7 +35,8 @@ public:
 
     // A new operation, nothing seen yet: disarmed until its first traffic, or armed now.
     void Start(TStallStart AFrom = TStallStart::OnFirstTraffic);
-    // The running total of bytes the transfer reported; a change is traffic.
+    // The running total of bytes the transfer reported; a change is traffic, small rises only
+    // together (see SmallTrafficStep).
     void Bytes(std::int64_t ATotal);
     // Other signs of progress (a file written, an entry listed).
     void Activity();
@@ -44,6 +52,7 @@ private:
     TClock FNow;
     bool FArmed = false;
     std::int64_t FLastTotal = -1;
+    std::int64_t FSmallRises = 0; // bytes of small rises since the last traffic
     std::chrono::steady_clock::time_point FLastTraffic{};
 };
 

@@ -34,7 +34,7 @@ TEST(StallWatch, SilenceCountsOnlyAfterTheFirstTrafficAndEndsAfterTheLimit)
     watch.Activity(); // a file written from received data
     EXPECT_FALSE(watch.Stalled());
     now += 30s;
-    watch.Bytes(200);
+    watch.Bytes(5000);
     now += 45s;
     EXPECT_FALSE(watch.Stalled());
     watch.Start(); // the next operation starts disarmed
@@ -61,6 +61,30 @@ TEST(StallWatch, AnOperationThatBeginsWithARequestIsSilentFromItsStart)
     EXPECT_FALSE(watch.Stalled());
     now += 61s;
     EXPECT_TRUE(watch.Stalled());
+}
+
+// A library that reconnects after every close sends a connection's opening each time and
+// receives nothing: those small rises are silence until they add up to real traffic.
+TEST(StallWatch, SmallRisesOfTheTotalCountOnlyTogether)
+{
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    TStallWatch watch(60s, [&] { return now; });
+    watch.Start(TStallStart::Now);
+    std::int64_t total = 517;
+    watch.Bytes(total); // the first total counts
+    for (int attempt = 0; attempt < 13; ++attempt) {
+        now += 5s;
+        watch.Bytes(total += 517);
+    }
+    EXPECT_TRUE(watch.Stalled());
+    // Enough of them together are traffic, and so is one rise of a received block.
+    for (int attempt = 0; attempt < 32; ++attempt)
+        watch.Bytes(total += 517);
+    EXPECT_FALSE(watch.Stalled());
+    now += 61s;
+    EXPECT_TRUE(watch.Stalled());
+    watch.Bytes(total += 8192);
+    EXPECT_FALSE(watch.Stalled());
 }
 
 TEST(ServiceReportQueue, SendsInOrderWithoutHoldingTheCallerAndDropsWhatADrainLeaves)
