@@ -172,7 +172,7 @@ public:
         w.Flags = IsAscii(AEntry.Name) ? 0 : Utf8NameFlag;
         DosTime(AEntry.MTime, w.Time, w.Date);
         w.Method = APacked->Method;
-        w.External = (AEntry.UnixMode << 16) | (!AEntry.Name.empty() && AEntry.Name.back() == '/' ? 0x10u : 0u);
+        w.External = (AEntry.UnixMode << 16) | (AEntry.IsFolder() ? 0x10u : 0u);
         w.Crc = APacked->Crc;
         w.Compressed = static_cast<std::uint32_t>(APacked->Stored);
         w.Size = static_cast<std::uint32_t>(APacked->Size);
@@ -292,8 +292,7 @@ TZipAppendResult WriteEntriesAndDirectory(int AFd, const std::string& APath, std
     TZipPackAhead packAhead(AEntries);
     for (std::size_t i = 0; i < AEntries.size(); ++i) {
         const TZipNewEntry& entry = AEntries[i];
-        const bool folder = !entry.Name.empty() && entry.Name.back() == '/';
-        if (!folder && AskCancel(AOnCancel))
+        if (!entry.IsFolder() && AskCancel(AOnCancel))
             return TZipAppendResult::Stopped;
         ADirectory += DirectoryRecord(entry, appender.Write(entry, packAhead.Take(i), packAhead.WriterPacker()));
         packAhead.Done(i);

@@ -46,6 +46,8 @@ struct TZipNewEntry {
     std::time_t MTime = 0;
     std::int64_t Size = -1;     // a file's size when listed (-1: unknown); small ones are packed ahead
     bool Compress = true;       // deflated unless its first bytes show it would not shrink
+
+    bool IsFolder() const { return !Name.empty() && Name.back() == '/'; }
 };
 
 enum class TZipAppendResult {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -21,9 +22,6 @@ constexpr std::int64_t InMemoryLimit = 4 << 20;
 // Bounds on what is packed and not yet written.
 constexpr std::size_t MaxEntriesAhead = 64;
 constexpr std::int64_t MaxBytesAhead = 8 << 20;
-// Files smaller than this are always deflated; of larger ones the first SampleSize bytes decide.
-constexpr std::size_t AlwaysDeflateBelow = 8192;
-constexpr std::size_t SampleSize = 65536;
 
 [[noreturn]] void RaiseUnreadable(const std::string& APath, int AError)
 {
@@ -34,8 +32,6 @@ constexpr std::size_t SampleSize = 65536;
 {
     throw EAcException("ZIP: impossibile comprimere \"" + APath + "\"");
 }
-
-bool IsFolderEntry(const TZipNewEntry& AEntry) { return !AEntry.Name.empty() && AEntry.Name.back() == '/'; }
 
 } // namespace
 
@@ -77,7 +73,7 @@ TPackedData TZipEntryPacker::Pack(const TZipNewEntry& AEntry, const TPackedSink&
             packed.Bytes.append(reinterpret_cast<const char*>(ABytes), ACount);
         packed.Stored += static_cast<std::int64_t>(ACount);
     };
-    if (IsFolderEntry(AEntry))
+    if (AEntry.IsFolder())
         return packed;
     if (AEntry.FullPath.empty()) { // a symbolic link: its target, stored
         const auto* target = reinterpret_cast<const unsigned char*>(AEntry.LinkTarget.data());
@@ -105,7 +101,7 @@ TPackedData TZipEntryPacker::Pack(const TZipNewEntry& AEntry, const TPackedSink&
         if (first) {
             first = false;
             deflating = AEntry.Compress &&
-                        (count < AlwaysDeflateBelow || WorthDeflating(FIn.data(), std::min(count, SampleSize)));
+                        (count < DeflateAlwaysBelow || WorthDeflating(FIn.data(), std::min(count, DeflateSampleSize)));
             if (deflating) {
                 const int started = FStreamReady ? deflateReset(&z)
                                                  : deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
@@ -138,8 +134,13 @@ TPackedData TZipEntryPacker::Pack(const TZipNewEntry& AEntry, const TPackedSink&
 
 TZipPackAhead::TZipPackAhead(const std::vector<TZipNewEntry>& AEntries) : FEntries(AEntries), FSlots(AEntries.size())
 {
-    if (std::thread::hardware_concurrency() > 1 && AEntries.size() > 1)
+    if (std::thread::hardware_concurrency() <= 1 || AEntries.size() <= 1)
+        return;
+    try {
         FHelper = std::thread([this] { HelperLoop(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the writer packs every entry itself.
+    }
 }
 
 TZipPackAhead::~TZipPackAhead()
@@ -156,7 +157,7 @@ TZipPackAhead::~TZipPackAhead()
 bool TZipPackAhead::PackedInMemory(std::size_t AIndex) const
 {
     const TZipNewEntry& entry = FEntries[AIndex];
-    return !entry.FullPath.empty() && !IsFolderEntry(entry) && entry.Size >= 0 && entry.Size <= InMemoryLimit;
+    return !entry.FullPath.empty() && !entry.IsFolder() && entry.Size >= 0 && entry.Size <= InMemoryLimit;
 }
 
 std::size_t TZipPackAhead::ClaimNext()

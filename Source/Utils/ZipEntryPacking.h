@@ -20,6 +20,11 @@ struct z_stream_s;
 
 namespace OrvoStore {
 
+// Files smaller than this are always deflated; of larger ones their first DeflateSampleSize
+// bytes decide.
+inline constexpr std::size_t DeflateAlwaysBelow = 8192;
+inline constexpr std::size_t DeflateSampleSize = 65536;
+
 // Whether bytes sampled from the start of a file are worth deflating: a few kilobytes always are;
 // otherwise the spread of the byte values decides (compressed, encrypted or random data uses
 // nearly all 256 values evenly and gains nothing but costs the most time).

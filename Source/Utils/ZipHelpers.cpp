@@ -38,12 +38,12 @@ void VerifyArchive(const std::string& path, std::int64_t expectedEntries, bool c
 // Whether a file's bytes are worth deflating, judged by its first bytes (see WorthDeflating).
 bool WorthCompressing(const TPackItem& item)
 {
-    if (item.Kind != TPackKind::File || item.Size < 8192)
+    if (item.Kind != TPackKind::File || item.Size < static_cast<std::int64_t>(DeflateAlwaysBelow))
         return true;
     std::FILE* f = std::fopen(item.FullPath.c_str(), "rb");
     if (!f)
         return true; // the source reports the error when libzip reads it
-    std::vector<unsigned char> sample(65536);
+    std::vector<unsigned char> sample(DeflateSampleSize);
     const std::size_t n = std::fread(sample.data(), 1, sample.size(), f);
     std::fclose(f);
     return WorthDeflating(sample.data(), n);
@@ -392,7 +392,7 @@ bool ZipFilesAnew(const std::string& AZipName, const std::vector<std::string>& A
         const TZipAppendResult written = WriteNewZip(
             part, entries,
             [&](const TZipNewEntry& AEntry) {
-                if (AOnUpdate && AEntry.Name.back() != '/') // files and links, as ZipFiles reports them
+                if (AOnUpdate && !AEntry.IsFolder()) // files and links, as ZipFiles reports them
                     AOnUpdate(AEntry.Name, AEntry.Size < 0 ? 0 : AEntry.Size);
             },
             AOnCancel);
