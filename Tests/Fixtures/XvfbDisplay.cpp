@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <signal.h>
 
 namespace fs = std::filesystem;
@@ -62,6 +64,35 @@ std::string TXvfbDisplay::Run(const std::vector<std::string>& argv, int* exitCod
     if (exitCode)
         *exitCode = result.Started ? result.ExitCode : -1;
     return result.Started && result.ExitCode == 0 ? result.Output : std::string();
+}
+
+std::string TXvfbDisplay::FindWindow(const std::string& className) const
+{
+    const std::string out = Run({"xdotool", "search", "--onlyvisible", "--class", "^" + className + "$"});
+    return out.substr(0, out.find('\n'));
+}
+
+bool TXvfbDisplay::Photograph(const std::string& window, const std::string& file) const
+{
+    std::map<std::string, std::string> geometry;
+    std::istringstream lines(Run({"xdotool", "getwindowgeometry", "--shell", window}));
+    for (std::string line; std::getline(lines, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos)
+            geometry[line.substr(0, eq)] = line.substr(eq + 1);
+    if (geometry["WIDTH"].empty())
+        return false;
+    const std::string crop = geometry["WIDTH"] + "x" + geometry["HEIGHT"] + "+" + geometry["X"] + "+" + geometry["Y"];
+    std::error_code ec;
+    fs::remove(file, ec);
+    int code = -1;
+    Run({"timeout", "30", "import", "-silent", "-window", "root", "-crop", crop, "+repage", file}, &code);
+    return code == 0 && fs::exists(file, ec);
+}
+
+void TXvfbDisplay::Click(const std::string& window, int x, int y) const
+{
+    Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    Run({"xdotool", "click", "1"});
 }
 
 } // namespace OrvoTest

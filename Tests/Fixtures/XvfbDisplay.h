@@ -20,6 +20,15 @@ public:
     // Runs a tool (xdotool, import) on this display; its output, or "" when it failed.
     std::string Run(const std::vector<std::string>& argv, int* exitCode = nullptr) const;
 
+    // The first visible window whose class is exactly className; "" when there is none.
+    std::string FindWindow(const std::string& className) const;
+    // Writes a PNG of the window as it is on the screen into file: the part of the root window at
+    // the window's place (photographing the window itself waits forever when it goes away
+    // meanwhile). False when the window has no geometry or import failed.
+    bool Photograph(const std::string& window, const std::string& file) const;
+    // A left click at (x, y) of the window.
+    void Click(const std::string& window, int x, int y) const;
+
 private:
     TServerProcess FServer;
     std::string FName;
