@@ -16,6 +16,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,9 @@ namespace {
 const std::string kSetupId = "6B7C8D9E-0F1A-4B2C-9D3E-4F5A6B7C8D9E";
 const std::string kMainClass = "TWinMainStoreOrvoStore" + kSetupId;
 constexpr std::int64_t kRelease = 50200;
+// The main window's start button ("Installa", "Disinstalla", at the end "Fine") and its green.
+const QRect kButton(717, 455, 90, 30);
+const QColor kGreen(0x0C, 0x7F, 0x07);
 
 // Where scripts/portable-roots keeps the roots (the ctest fixture step runs it first).
 std::string CachedRoot(const std::string& name)
@@ -47,12 +51,12 @@ std::string ScreenshotFile(const std::string& name)
     return folder + "portable-" + name + ".png";
 }
 
-int Count(const std::string& text, const std::string& what)
+std::string LastLines(const std::string& text, int lines)
 {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
+    std::size_t at = text.size();
+    for (int n = 0; n <= lines && at != std::string::npos && at > 0; ++n)
+        at = text.rfind('\n', at - 1);
+    return at == std::string::npos ? text : text.substr(at + 1);
 }
 
 class PortableSetup : public ::testing::Test {
@@ -181,7 +185,7 @@ void ExpectPainted(const QImage& shot, const std::string& phase)
 {
     ASSERT_EQ(shot.size(), QSize(830, 525)) << phase;
     EXPECT_EQ(shot.pixelColor(600, 140), QColor(0xE8, 0xE8, 0xE8)) << phase;
-    EXPECT_EQ(shot.pixelColor(722, 459), QColor(0x0C, 0x7F, 0x07)) << phase;
+    EXPECT_EQ(shot.pixelColor(722, 459), kGreen) << phase;
 }
 
 TEST_F(PortableSetup, OnADebian12DesktopTheWindowsInstallUpdateAndUninstall)
@@ -206,7 +210,6 @@ TEST_F(PortableSetup, OnADebian12DesktopTheWindowsInstallUpdateAndUninstall)
         TRootRunOptions options;
         options.Environment = Environment({"DISPLAY=" + display.Name()});
         options.XSocket = true;
-        const int endsBefore = Count(Log(), "; stlgEndSetup; ");
         TRootProcess setup = Root->Start(step.Command, options);
 
         std::string window;
@@ -215,20 +218,29 @@ TEST_F(PortableSetup, OnADebian12DesktopTheWindowsInstallUpdateAndUninstall)
         }, 120.0)) << setup.Output();
         ASSERT_FALSE(window.empty()) << "the setup ended without a window:\n" << setup.Output();
         ASSERT_TRUE(WaitUntil([&] { return display.FindWindow("TWinAboutIniziale").empty(); }, 30.0)) << "the splash hides";
-        ASSERT_TRUE(display.Photograph(window, ScreenshotFile(step.Name + "-ready")));
-        ExpectPainted(QImage(QString::fromStdString(ScreenshotFile(step.Name + "-ready"))), step.Name + " ready");
+        const std::string readyFile = ScreenshotFile(step.Name + "-ready");
+        ASSERT_TRUE(display.Photograph(window, readyFile));
+        const QImage ready(QString::fromStdString(readyFile));
+        ExpectPainted(ready, step.Name + " ready");
 
         display.Click(window, 762, 470); // "Installa" / "Disinstalla"
-        ASSERT_TRUE(WaitUntil([&] { return Count(Log(), "; stlgEndSetup; ") > endsBefore; }, 180.0))
-            << Log() << setup.Output();
-        // The window shows "Fine" once it has drawn the end.
-        const std::string finished = ScreenshotFile(step.Name + "-finished");
-        ASSERT_TRUE(WaitUntil([&] {
-            if (!display.Photograph(window, finished))
+        // The end: the green button is back with another caption ("Fine").
+        const std::string finishedFile = ScreenshotFile(step.Name + "-finished");
+        const bool finished = WaitUntil([&] {
+            if (!display.Photograph(window, finishedFile))
                 return false;
-            const QImage shot(QString::fromStdString(finished));
-            return shot.size() == QSize(830, 525) && shot.pixelColor(722, 459) == QColor(0x0C, 0x7F, 0x07);
-        }, 30.0)) << setup.Output();
+            const QImage shot(QString::fromStdString(finishedFile));
+            return shot.size() == ready.size() && shot.pixelColor(722, 459) == kGreen &&
+                   shot.copy(kButton) != ready.copy(kButton);
+        }, 180.0);
+        if (!finished) {
+            // What stands in the way (a message box, a dialog) is on the screen.
+            const std::string screen = ScreenshotFile(step.Name + "-stuck");
+            display.Run({"timeout", "30", "import", "-silent", "-window", "root", screen});
+            FAIL() << "the operation did not end; the screen is in " << screen << "\n"
+                   << LastLines(Log(), 12) << setup.Output();
+        }
+        ExpectPainted(QImage(QString::fromStdString(finishedFile)), step.Name + " finished");
         display.Click(window, 762, 470); // "Fine"
         ASSERT_EQ(setup.Wait(60.0), 0) << setup.Output();
         EXPECT_TRUE(display.FindWindow(kMainClass).empty());
