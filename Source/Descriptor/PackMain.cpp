@@ -9,6 +9,7 @@
 #include "Descriptor/SetupServiceClient.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/ResourceBundle.h"
+#include "Platform/SystemPaths.h"
 #include "Transfer/Sha256.h"
 #include "Base/Exceptions.h"
 #include "Utils/ZipHelpers.h"
@@ -38,9 +39,14 @@ constexpr int KExitUsage = 2;
 
 const char* const KUsage =
     "Usage:\n"
-    "  orvostore-pack --template <setup executable> --descriptor <json file> --output <new setup executable>\n"
+    "  orvostore-pack [--template <setup executable>] [--system-libraries] --descriptor <json file>\n"
+    "                 --output <new setup executable>\n"
     "      Writes a copy of the setup executable that carries the descriptor (resource INFOLICENZA).\n"
     "      The descriptor must be a setup-service document whose \"Response\" holds at least one setup.\n"
+    "      The template is by default orvostore-setup-portable beside this tool: a single file that\n"
+    "      carries its run-time and starts on any x86-64 Linux desktop. --system-libraries takes\n"
+    "      orvostore-setup instead, which needs the libraries of its build installed (for a\n"
+    "      distribution package that depends on them).\n"
     "  orvostore-pack --list <file>\n"
     "      Lists the resources of a setup executable (type, name, language, size in bytes).\n"
     "  orvostore-pack --extract <name> <file> [--json] [--out <file>]\n"
@@ -101,6 +107,35 @@ bool StartsWithElfMagic(const std::string& AFileName)
 std::string TypeName(std::uint32_t AType)
 {
     return AType == Platform::RT_RCDATA ? std::string("RCDATA") : std::to_string(AType);
+}
+
+constexpr const char* KPortableTemplate = "orvostore-setup-portable";
+constexpr const char* KSystemLibrariesTemplate = "orvostore-setup";
+constexpr const char* KRunTimeResource = "RunTimeId";
+
+bool CarriesRunTime(const std::string& ASetup)
+{
+    for (const Platform::TResourceEntry& entry : Platform::ReadResources(ASetup))
+        if (entry.Type == Platform::RT_RCDATA && entry.Name == KRunTimeResource)
+            return true;
+    return false;
+}
+
+// The template given, or the one beside this tool for the kind of setup asked for.
+std::string ChooseTemplate(const std::string& ATemplate, bool ASystemLibraries)
+{
+    if (!ATemplate.empty()) {
+        if (ASystemLibraries && CarriesRunTime(ATemplate))
+            throw EUsage(ATemplate + " carries its run-time; --system-libraries needs a template that uses the "
+                                     "system's libraries (" + KSystemLibrariesTemplate + ")");
+        return ATemplate;
+    }
+    const fs::path beside = fs::path(Platform::ExecutablePath()).parent_path() /
+                            (ASystemLibraries ? KSystemLibrariesTemplate : KPortableTemplate);
+    std::error_code ec;
+    if (!fs::is_regular_file(beside, ec))
+        throw EUsage("No template beside this tool (" + beside.string() + "): pass --template");
+    return beside.string();
 }
 
 int Pack(const std::string& ATemplate, const std::string& ADescriptor, const std::string& AOutput)
@@ -352,7 +387,7 @@ int Run(const std::vector<std::string>& AArgs)
         throw EUsage("No command given");
     std::string command, templateFile, descriptorFile, outputFile, listFile, extractName, extractFile, outFile,
         scrambleText, resourceName, resourceFile, resourceSetup;
-    bool asJson = false, zipResource = false;
+    bool asJson = false, zipResource = false, systemLibraries = false;
     TDescribeOptions describe;
     auto setCommand = [&](const std::string& AName) {
         if (!command.empty() && command != AName)
@@ -370,6 +405,9 @@ int Run(const std::vector<std::string>& AArgs)
         } else if (arg == "--template") {
             setCommand("--template");
             templateFile = TakeValue(AArgs, i);
+        } else if (arg == "--system-libraries") {
+            setCommand("--template");
+            systemLibraries = true;
         } else if (arg == "--descriptor") {
             setCommand("--template");
             descriptorFile = TakeValue(AArgs, i);
@@ -423,9 +461,9 @@ int Run(const std::vector<std::string>& AArgs)
         }
     }
     if (command == "--template") {
-        if (templateFile.empty() || descriptorFile.empty() || outputFile.empty())
-            throw EUsage("Packing needs --template, --descriptor and --output");
-        return Pack(templateFile, descriptorFile, outputFile);
+        if (descriptorFile.empty() || outputFile.empty())
+            throw EUsage("Packing needs --descriptor and --output");
+        return Pack(ChooseTemplate(templateFile, systemLibraries), descriptorFile, outputFile);
     }
     if (command == "--list")
         return List(listFile);

@@ -1,6 +1,7 @@
 #include "Platform/ResourceBundle.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/CarriedRunTime.h"
 #include "Platform/ElfImage.h"
 #include "Platform/FileDescriptor.h"
 #include "Platform/OsError.h"
@@ -222,8 +223,6 @@ std::vector<TResourceEntry> ReadAll(const std::string& path, const std::string& 
     return entries;
 }
 
-// /proc/self/exe opens the very file this process runs, even when its path was replaced since.
-constexpr const char* kOwnProgram = "/proc/self/exe";
 
 // ---- writing --------------------------------------------------------------------------------
 
@@ -268,40 +267,22 @@ void CopyPrefix(int from, int to, std::uint64_t size, const std::string& source,
 
 } // namespace
 
-std::uint32_t ResourceCrc32(const void* data, std::size_t size, std::uint32_t crc)
-{
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    const auto* p = static_cast<const unsigned char*>(data);
-    crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
 std::vector<TResourceEntry> ReadResources(const std::string& fileName)
 {
     return ReadAll(fileName, fileName);
 }
 
+// OwnProgramFile opens the very file this process runs, even when its path was replaced since.
 std::vector<TResourceEntry> ReadOwnResources()
 {
-    return ReadAll(kOwnProgram, ExecutablePath());
+    return ReadAll(OwnProgramFile(), ExecutablePath());
 }
 
 std::string LoadResource(const std::string& fileName, std::uint32_t type, const std::string& name)
 {
     const bool own = fileName.empty();
     const std::string displayName = own ? ExecutablePath() : fileName;
-    const TOpenFile file = OpenForReading(own ? kOwnProgram : fileName, displayName);
+    const TOpenFile file = OpenForReading(own ? OwnProgramFile() : fileName, displayName);
     const TBundleLayout layout = ReadLayout(file, displayName);
     const std::string folded = FoldName(name);
     for (const TIndexRecord& record : layout.Index) {

@@ -23,6 +23,7 @@
 // bytes after its image: those can only be a bundle that was cut short or overwritten, which
 // counts as damaged. Names are unique per type, compared ignoring case. CRC-32 is the
 // IEEE 802.3 polynomial (as in ZIP and PNG).
+#include "Base/Crc32.h"
 #include "Base/Exceptions.h"
 
 #include <cstddef>
@@ -42,7 +43,10 @@ constexpr std::uint32_t kMaxResourceEntries = 65536;
 constexpr std::size_t kMaxResourceNameLength = 1024;      // bytes of UTF-8
 
 // CRC-32 (IEEE) of `size` bytes, continuing from `crc` (0 to start).
-std::uint32_t ResourceCrc32(const void* data, std::size_t size, std::uint32_t crc = 0);
+inline std::uint32_t ResourceCrc32(const void* data, std::size_t size, std::uint32_t crc = 0)
+{
+    return Crc32(data, size, crc);
+}
 
 class EResourceError : public EAcException {
 public:

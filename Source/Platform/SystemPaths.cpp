@@ -1,5 +1,6 @@
 #include "Platform/SystemPaths.h"
 
+#include "Platform/CarriedRunTime.h"
 #include "Platform/OsError.h"
 #include "Platform/SystemInfo.h"
 #include "Base/Exceptions.h"
@@ -91,6 +92,10 @@ std::string UserStateFolder()
 
 std::string ExecutablePath()
 {
+    // Started through the first stage of a packed setup, this process runs the loader: the
+    // program's own file is the setup file the stage names.
+    if (const std::string& setupFile = HandedOverSetupFile(); !setupFile.empty())
+        return setupFile;
     char buffer[PATH_MAX + 1];
     ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
     if (n <= 0)

@@ -32,7 +32,8 @@ std::string UserStateFolder();
 // $HOME with a trailing "/", and the login name.
 std::string HomeFolder();
 std::string UserName();
-// Full path of the running executable (/proc/self/exe resolved).
+// Full path of the running executable (/proc/self/exe resolved), or of the setup file that
+// started it through its first stage (Platform/CarriedRunTime.h).
 std::string ExecutablePath();
 // The absolute path with every link, "." and ".." resolved (realpath); "" when the path or a
 // folder on it does not exist or cannot be searched (errno tells why).

@@ -1,11 +1,14 @@
 #include "Startup/StartupSequence.h"
 
+#include "Platform/CarriedRunTime.h"
+
 #include "Descriptor/ConfigProxyStore.h"
 #include "Descriptor/AcResourceStream.h"
 #include "Descriptor/AppInfo.h"
 #include "Descriptor/DescriptorChecks.h"
 #include "Descriptor/ServiceReportQueue.h"
 #include "Descriptor/SetupServiceClient.h"
+#include "Platform/CarriedRunTime.h"
 #include "Platform/FrontEnd.h"
 #include "Platform/Process.h"
 #include "Platform/SystemInfo.h"
@@ -71,8 +74,11 @@ struct TEndOfProcess {
             return;
         try {
             DeleteStartMarker(GetStartMarkerFile());
-            if (!ctx.IsRelaunchedToTemp && !ctx.FoundWindow)
+            if (!ctx.IsRelaunchedToTemp && !ctx.FoundWindow) {
                 TAcInternalLib().DeleteLoadedLib();
+                // Run-times of other builds that no running setup uses any more.
+                Platform::RemoveUnusedRunTimes(GetResourceDir());
+            }
         } catch (...) {
             // A destructor never throws; a refused name has been reported where it was built.
         }

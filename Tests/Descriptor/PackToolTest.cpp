@@ -117,6 +117,33 @@ TEST(PackTool, CopyOfTheSetupCarriesTheSameDescriptorText)
     EXPECT_EQ(raw.Out.substr(4), OrvoTest::CalcSetupJson());
 }
 
+TEST(PackTool, TheTemplateBesideTheToolIsChosenByTheKindOfSetup)
+{
+    const std::string sample = OrvoTest::DescriptorSamplePath("calc_setup.json");
+    // --system-libraries takes the program that uses the system's libraries, beside the tool.
+    const TRunResult plain = RunPack({"--system-libraries", "--descriptor", sample, "--output", InTest("plain")});
+    ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
+    TAcInfoLicenza info;
+    info.LoadFromResFile(InTest("plain"));
+    EXPECT_EQ(info.FDataJson, OrvoTest::CalcSetupJson());
+    const int fd = ::open(InTest("plain").c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string templateBytes = OrvoTest::ReadFile(ORVOSTORE_SETUP_EXE);
+    const std::uint64_t programSize = Platform::ElfImageExtent(fd, templateBytes.size()).End;
+    ::close(fd);
+    EXPECT_EQ(OrvoTest::ReadFile(InTest("plain")).compare(0, programSize, templateBytes, 0, programSize), 0);
+
+    // A template that carries its run-time is not one that uses the system's libraries.
+    const std::string carrying = InTest("carrying");
+    fs::copy_file(ORVOSTORE_SETUP_EXE, carrying);
+    OrvoTest::WriteFile(InTest("id"), "0123456789abcdef0123456789abcdef");
+    ASSERT_EQ(RunPack({"--add-resource", "RunTimeId", InTest("id"), carrying}).ExitCode, 0);
+    const TRunResult refused =
+        RunPack({"--template", carrying, "--system-libraries", "--descriptor", sample, "--output", InTest("out2")});
+    EXPECT_EQ(refused.ExitCode, 2);
+    EXPECT_NE(refused.Err.find("carries its run-time"), std::string::npos) << refused.Err;
+    EXPECT_FALSE(fs::exists(InTest("out2")));
+}
+
 TEST(PackTool, BadArgumentsAndInputsFailCleanlyWithoutOutput)
 {
     const std::string sample = OrvoTest::DescriptorSamplePath("calc_setup.json");
@@ -140,7 +167,7 @@ TEST(PackTool, BadArgumentsAndInputsFailCleanlyWithoutOutput)
     const std::vector<TCase> cases = {
         {{}, 2, "No command given"},
         {{"--frobnicate"}, 2, "Unknown argument: --frobnicate"},
-        {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", sample}, 2, "needs --template, --descriptor and --output"},
+        {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", sample}, 2, "needs --descriptor and --output"},
         {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", sample, "--output"}, 2, "--output needs a value"},
         {{"--list", "x", "--scramble", "y"}, 2, "cannot be combined"},
         {{"--template", ORVOSTORE_SETUP_EXE, "--descriptor", InTest("missing.json"), "--output", out}, 1,
@@ -303,7 +330,8 @@ TEST(PackTool, ScramblePrintsTheDescriptorFormOfACredential)
 
     const TRunResult help = RunPack({"--help"});
     EXPECT_EQ(help.ExitCode, 0);
-    EXPECT_NE(help.Out.find("--template <setup executable> --descriptor <json file> --output"), std::string::npos);
+    EXPECT_NE(help.Out.find("[--template <setup executable>] [--system-libraries] --descriptor <json file>"),
+              std::string::npos);
 }
 
 TEST(PackTool, DescribeWritesThePackageDescriptionOfTheDataFiles)

@@ -1,12 +1,14 @@
 #include "Ui/Qt/QtSetup.h"
 
 #include "Apps/MainThread.h"
+#include "Platform/CarriedRunTime.h"
 #include "Platform/FrontEnd.h"
 #include "Startup/StartupSequence.h"
 #include "Ui/Qt/QtFrontEnd.h"
 #include "Ui/Qt/QtMainThread.h"
 #include "Ui/Qt/QtStartupUi.h"
 #include "Ui/Qt/WinAboutIniziale.h"
+#include "Ui/Texts/UiLanguage.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -23,6 +25,12 @@ int RunQtSetup(int argc, char** argv)
     // Qt sees only the program name: the setup's switches are never read as Qt options.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
+    // A packed setup carries Qt's plugins and translations in its run-time; Qt would look for
+    // them beside the loader that runs the program, or in the system's Qt.
+    if (const std::string& runTime = Platform::CarriedRunTimeFolder(); !runTime.empty()) {
+        QCoreApplication::setLibraryPaths({QString::fromStdString(runTime + "plugins")});
+        SetQtTranslationsFolder(runTime + "translations");
+    }
     QApplication application(qtArgc, qtArgv);
     InitPictures();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvostore/MainIcon.png")));

@@ -3,6 +3,8 @@
 #include "Base/TextUtils.h"
 #include "Base/UiText.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QString>
 #include <QTranslator>
 
@@ -15,12 +17,38 @@ namespace {
 struct TLanguageFile {
     const char* Code;
     const char* Resource;
+    const char* QtName;   // the language of Qt's own translation
 };
 
 const TLanguageFile LanguageFiles[] = {
-    {"EN", ":/i18n/orvostore_en.qm"}, {"FR", ":/i18n/orvostore_fr.qm"},    {"DE", ":/i18n/orvostore_de.qm"},
-    {"ES", ":/i18n/orvostore_es.qm"}, {"PTB", ":/i18n/orvostore_pt_BR.qm"},
+    {"EN", ":/i18n/orvostore_en.qm", "en"}, {"FR", ":/i18n/orvostore_fr.qm", "fr"},
+    {"DE", ":/i18n/orvostore_de.qm", "de"}, {"ES", ":/i18n/orvostore_es.qm", "es"},
+    {"PTB", ":/i18n/orvostore_pt_BR.qm", "pt_BR"},
 };
+
+std::string QtTranslationsFolder;
+std::unique_ptr<QTranslator> QtTranslator;
+
+// Qt's own texts (buttons and titles of its dialogs) in the language in force, where the
+// application object exists to take them.
+void SelectQtLanguage(const std::string& code)
+{
+    if (!QCoreApplication::instance())
+        return;
+    if (QtTranslator)
+        QCoreApplication::removeTranslator(QtTranslator.get());
+    QtTranslator.reset();
+    std::string name = "it";
+    for (const TLanguageFile& file : LanguageFiles)
+        if (code == file.Code)
+            name = file.QtName;
+    const QString folder = QtTranslationsFolder.empty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+                                                        : QString::fromStdString(QtTranslationsFolder);
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QString::fromStdString("qtbase_" + name), folder) &&
+        QCoreApplication::installTranslator(translator.get()))
+        QtTranslator = std::move(translator);
+}
 
 // The translator in force; the mutex keeps a switch from freeing it under a worker's lookup.
 std::mutex TranslatorLock;
@@ -36,6 +64,8 @@ std::string LookupText(const char* context, const char* source)
 }
 
 } // namespace
+
+void SetQtTranslationsFolder(const std::string& folder) { QtTranslationsFolder = folder; }
 
 std::string CurrentUiLanguage()
 {
@@ -80,6 +110,7 @@ std::string SelectUiLanguage(const std::string& code)
         CurrentCode = chosen;
     }
     SetUiTextLookup(chosen == "IT" ? nullptr : &LookupText);
+    SelectQtLanguage(chosen);
     return chosen;
 }
 

@@ -17,6 +17,10 @@ namespace OrvoStore {
 // Italian sources and answers "IT".
 std::string SelectUiLanguage(const std::string& code);
 
+// The folder of Qt's own translations (qtbase_<language>.qm), so that Qt's dialogs speak the
+// selected language too; default: the folder of the installed Qt. Main thread, before selecting.
+void SetQtTranslationsFolder(const std::string& folder);
+
 // The code in force ("IT" until a language is selected).
 std::string CurrentUiLanguage();
 
