@@ -1,11 +1,12 @@
 // The packed setup on machines that have nothing of ours installed: minimal Debian roots made by
 // scripts/portable-roots (Debian 11 minbase; Debian 12 minbase with the libraries every desktop
-// has), unpacked per test and entered with unshare + chroot. A setup packed by orvostore-pack for
-// an application that Apache serves on 127.0.0.1 is copied into the root and run there: on the
-// console with -SILENTMODE, and with its windows on a private X server (Xvfb on the host, its
-// socket bound into the root), where xdotool clicks it through an installation, an update to a
-// newer revision and the uninstall, and ImageMagick's import photographs every phase (kept under
-// Testing/Screenshots of the build folder). Runs as root.
+// has), unpacked per test and entered with unshare + chroot. A setup packed by orvostore-pack from
+// the template that carries its run-time (orvostore-setup-portable), for an application that
+// Apache serves on 127.0.0.1, is copied into the root and run there: on the console with
+// -SILENTMODE, and with its windows on a private X server (Xvfb on the host, its socket bound into
+// the root), where xdotool clicks it through an installation, an update to a newer revision and
+// the uninstall, and ImageMagick's import photographs every phase (kept under Testing/Screenshots
+// of the build folder). Runs as root.
 #include "Fixtures/ChildProcesses.h"
 #include "Fixtures/MinimalRoot.h"
 #include "Fixtures/SetupDescriptorJson.h"
