@@ -4,7 +4,7 @@
 The set is computed from the program's real dependencies: the DT_NEEDED closure of the program,
 its windows module and the Qt plugins the windows use, resolved as the system's loader resolves
 them (ldd), plus Qt's own translations. Left to the system are the libraries that every desktop
-session has and that must match its drivers or its configuration (OpenGL/EGL, DRM, GBM,
+session has and that must match its drivers or its configuration (GL/EGL/GLX dispatch, DRM, GBM,
 fontconfig, freetype). Outputs, in --out:
   RunTimeLibs.tar.zst     lib/ (shared libraries), libc/ (the C library family and its loader),
                           cxx/ (libstdc++, libgcc_s), plugins/, translations/, versions
@@ -22,8 +22,11 @@ import sys
 import tarfile
 
 # Must come from the system: drivers, and libraries whose data files belong to the system.
+# libOpenGL (the vendor-neutral dispatcher of the OpenGL API, which Qt links) is carried: many
+# desktops install libGL/libEGL without it, and it reaches the driver through the system's
+# libGLdispatch.
 LEFT_TO_SYSTEM = re.compile(
-    r"^(libGL|libEGL|libGLX|libGLdispatch|libOpenGL|libGLES\w*|libdrm|libgbm|libvulkan|"
+    r"^(libGL|libEGL|libGLX|libGLdispatch|libGLES\w*|libdrm|libgbm|libvulkan|"
     r"libfontconfig|libfreetype)\.so")
 GLIBC_FAMILY = re.compile(
     r"^(ld-linux-x86-64\.so\.2|lib(c|m|mvec|pthread|rt|dl|resolv|util|anl|nsl|BrokenLocale|"
