@@ -140,11 +140,20 @@ TReadyRunTime PrepareRunTime(const std::string& resourceFolder, const std::strin
         throw;
     }
 
+    // Locked before it gets its name, so a clean-up by another setup never takes it between
+    // the rename and our use; the lock goes with the file through the rename.
+    const int ownLock = OpenLocked(part + "/");
+    if (ownLock < 0) {
+        RemoveTree(part);
+        throw std::runtime_error("cannot open the record of " + part + ": " + std::strerror(errno));
+    }
+
     // Whatever stands at the final name is not whole: put it aside first. Another start that
     // finished the same unpacking at the same moment wins; ours goes.
     if (::rename(part.c_str(), finalName.c_str()) != 0) {
         if (const int fd = OpenLocked(ready.Folder); fd >= 0) {
             if (IsWhole(ready.Folder, fd)) {
+                ::close(ownLock);
                 RemoveTree(part);
                 ready.LockFd = fd;
                 return ready;
@@ -154,18 +163,20 @@ TReadyRunTime PrepareRunTime(const std::string& resourceFolder, const std::strin
         const std::string aside = resourceFolder + "." + Platform::kRunTimeFolderPrefix + id + "." + pid + ".old";
         RemoveTree(aside);
         if (::rename(finalName.c_str(), aside.c_str()) != 0 && errno != ENOENT) {
+            ::close(ownLock);
             RemoveTree(part);
             throw std::runtime_error("cannot replace " + finalName + ": " + std::strerror(errno));
         }
         RemoveTree(aside);
         if (::rename(part.c_str(), finalName.c_str()) != 0) {
+            ::close(ownLock);
             RemoveTree(part);
             throw std::runtime_error("cannot create " + finalName + ": " + std::strerror(errno));
         }
     }
     ready.Unpacked = true;
-    ready.LockFd = OpenLocked(ready.Folder);
-    if (ready.LockFd < 0 || !IsWhole(ready.Folder, ready.LockFd))
+    ready.LockFd = ownLock;
+    if (!IsWhole(ready.Folder, ready.LockFd))
         throw std::runtime_error("the run-time unpacked into " + finalName + " changed while it was being checked");
     return ready;
 }

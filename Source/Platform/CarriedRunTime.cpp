@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <csignal>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -49,6 +50,24 @@ int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*)
     return (type == FTW_DP ? ::rmdir(path) : ::unlink(path)) == 0 ? 0 : -1;
 }
 
+// ".RunTime-<id>.<pid>.part" or ".old" of a process that no longer runs.
+bool IsLeftByEndedStage(const std::string& name)
+{
+    std::string rest = name;
+    for (const char* suffix : {".part", ".old"}) {
+        const std::string end = suffix;
+        if (rest.size() > end.size() && rest.compare(rest.size() - end.size(), end.size(), end) == 0) {
+            rest.resize(rest.size() - end.size());
+            const std::size_t dot = rest.rfind('.');
+            const std::string pid = dot == std::string::npos ? std::string() : rest.substr(dot + 1);
+            if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            return ::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void AdoptRunTimeHandOver()
@@ -86,6 +105,14 @@ int RemoveUnusedRunTimes(const std::string& resourceFolder)
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
+        // What a first stage that was killed left: ".RunTime-<id>.<pid>.part" or ".old".
+        if (name.rfind(std::string(".") + kRunTimeFolderPrefix, 0) == 0) {
+            if (IsLeftByEndedStage(name)) {
+                ::nftw((resourceFolder + name).c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+                ++removed;
+            }
+            continue;
+        }
         if (name.rfind(kRunTimeFolderPrefix, 0) != 0)
             continue;
         const std::string folder = resourceFolder + name + "/";

@@ -160,6 +160,9 @@ TEST_F(CarriedRunTime, RunTimesThatNoSetupUsesGoWhenASetupEnds)
         fs::create_directories(folder + "lib");
         WriteFile(folder + ".unpacked", "orvostore-run-time 1\nd lib\n");
     }
+    // A first stage that was killed half-way (no process has that number) left its work.
+    const std::string killed = ResourceFolder() + ".RunTime-00000000000000000000000000000003.999999999.part/";
+    fs::create_directories(killed + "lib");
     // Another setup that runs from `inUse` holds its record locked.
     const int lock = ::open((inUse + ".unpacked").c_str(), O_RDONLY);
     ASSERT_GE(lock, 0);
@@ -168,6 +171,7 @@ TEST_F(CarriedRunTime, RunTimesThatNoSetupUsesGoWhenASetupEnds)
     ::close(lock);
     EXPECT_EQ(run.ExitCode, 0) << run.Output;
     EXPECT_FALSE(fs::exists(unused));
+    EXPECT_FALSE(fs::exists(killed));
     EXPECT_TRUE(fs::exists(inUse + "lib"));
     EXPECT_FALSE(RunTimeFolder().empty());
 }
