@@ -448,6 +448,10 @@ Das Installationsprogramm wird geschlossen, um die neuen Einstellungen zu übern
 <byte value="xd"/>
 Starten Sie das Programm erneut und setzen Sie die Installation fort.</translation>
     </message>
+    <message>
+        <source>La cartella &quot;%s&quot; contiene anche file che non fanno parte del pacchetto offline: sono stati lasciati al loro posto.</source>
+        <translation>Der Ordner &quot;%s&quot; enthält auch Dateien, die nicht zum Offline-Paket gehören: Sie wurden nicht verändert.</translation>
+    </message>
 </context>
 <context>
     <name>MessageBox</name>

@@ -448,6 +448,10 @@ The setup program will close to apply the new settings.<byte value="xd"/>
 <byte value="xd"/>
 Start the program again and continue with the installation.</translation>
     </message>
+    <message>
+        <source>La cartella &quot;%s&quot; contiene anche file che non fanno parte del pacchetto offline: sono stati lasciati al loro posto.</source>
+        <translation>The folder &quot;%s&quot; also holds files that are not part of the offline package: they have been left in place.</translation>
+    </message>
 </context>
 <context>
     <name>MessageBox</name>

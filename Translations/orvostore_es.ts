@@ -448,6 +448,10 @@ El programa de instalación se cerrará para aplicar la nueva configuración.<by
 <byte value="xd"/>
 Vuelva a iniciar el programa y continúe con la instalación.</translation>
     </message>
+    <message>
+        <source>La cartella &quot;%s&quot; contiene anche file che non fanno parte del pacchetto offline: sono stati lasciati al loro posto.</source>
+        <translation>La carpeta &quot;%s&quot; también contiene archivos que no forman parte del paquete sin conexión: se han dejado en su lugar.</translation>
+    </message>
 </context>
 <context>
     <name>MessageBox</name>

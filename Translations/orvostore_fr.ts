@@ -448,6 +448,10 @@ Le programme d&apos;installation va se fermer pour appliquer les nouveaux param�
 <byte value="xd"/>
 Relancez le programme et poursuivez l&apos;installation.</translation>
     </message>
+    <message>
+        <source>La cartella &quot;%s&quot; contiene anche file che non fanno parte del pacchetto offline: sono stati lasciati al loro posto.</source>
+        <translation>Le dossier « %s » contient aussi des fichiers qui ne font pas partie du paquet hors ligne : ils ont été laissés en place.</translation>
+    </message>
 </context>
 <context>
     <name>MessageBox</name>

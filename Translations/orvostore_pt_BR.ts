@@ -448,6 +448,10 @@ O programa de instalação será fechado para aplicar as novas configurações.<
 <byte value="xd"/>
 Inicie o programa novamente e continue a instalação.</translation>
     </message>
+    <message>
+        <source>La cartella &quot;%s&quot; contiene anche file che non fanno parte del pacchetto offline: sono stati lasciati al loro posto.</source>
+        <translation>A pasta &quot;%s&quot; também contém arquivos que não fazem parte do pacote offline: eles foram mantidos no lugar.</translation>
+    </message>
 </context>
 <context>
     <name>MessageBox</name>

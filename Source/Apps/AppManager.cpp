@@ -1,6 +1,7 @@
 #include "Apps/AppManager.h"
 
 #include "Descriptor/ConfigProxyStore.h"
+#include "Apps/OfflinePackageFolder.h"
 #include "Apps/SvnErrorText.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/FrontEnd.h"
@@ -398,13 +399,29 @@ void TAppManager::PrepareSetupDataFolder()
 {
     TApp* master = MasterApp();
     const std::string boot = master->BootPath();
-    std::error_code ec;
-    if (!boot.empty() && fs::exists(boot, ec) &&
-        TextUpperCase(boot).find(TextUpperCase(master->ProgramName())) != std::string::npos) {
-        DeleteFolderTree(boot);
-        FMainThread->Sleep(std::chrono::milliseconds(200));
+    // Only what an earlier package recorded goes: the folder may be the user's own (the setup
+    // folder of a master copy, a download folder) and keeps everything else.
+    const TPackageFolderCleanup cleanup = ClearEarlierPackage(boot, FContext->ExecutableFile);
+    if (!cleanup.Foreign.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < cleanup.Foreign.size() && i < 10; ++i)
+            names += (i ? ", " : "") + cleanup.Foreign[i];
+        WriteLogError(master->ProgramName(),
+                      "Cartella \"" + boot + "\": file lasciati al loro posto (" +
+                          std::to_string(cleanup.Foreign.size()) + "): " + names,
+                      0, static_cast<int>(FSyncOp));
+        ShowMessageBox(FormatText(Tr("Manager", "La cartella \"%s\" contiene anche file che non fanno parte del "
+                                                "pacchetto offline: sono stati lasciati al loro posto."),
+                                  {boot}),
+                       CaptionAttenzione, Platform::MB_OK | Platform::MB_ICONINFORMATION);
     }
     ForceFolder(boot);
+    std::vector<std::string> files;
+    for (const auto& job : FLsApp)
+        files.push_back(std::string("DataFiles/") + job->AppInfo().NameDataFile());
+    files.push_back(FContext->CommandLine.IsCreateMaster() ? OfflinePackageMarkName(master->IdRilascio())
+                                                           : std::string(OfflinePackageSetupName));
+    WritePackageRecord(boot, files);
 }
 
 void TAppManager::Suspend()
@@ -507,15 +524,24 @@ int TAppManager::SyncOperationOfMaster() const
 void TAppManager::FinishOfflinePackage()
 {
     TApp* master = MasterApp();
+    std::string failed;
     if (FContext->CommandLine.IsCreateMaster()) {
-        std::ofstream out(master->BootPath() + "Setup_" + std::to_string(master->IdRilascio()) + ".acc",
-                          std::ios::binary | std::ios::trunc);
+        const std::string mark = master->BootPath() + OfflinePackageMarkName(master->IdRilascio());
+        std::ofstream out(mark, std::ios::binary | std::ios::trunc);
         out << master->NameVers(true, true, false) << "\r\n";
+        out.close();
+        if (!out)
+            failed = mark;
     } else {
         std::error_code ec;
-        fs::copy_file(FContext->ExecutableFile, master->BootPath() + "Setup.exe", fs::copy_options::overwrite_existing,
-                      ec);
+        const std::string copy = master->BootPath() + OfflinePackageSetupName;
+        if (!fs::copy_file(FContext->ExecutableFile, copy, fs::copy_options::overwrite_existing, ec))
+            failed = copy + ": " + ec.message();
+        else
+            fs::permissions(copy, fs::perms(0755), ec);
     }
+    if (!failed.empty())
+        WriteLogError(master->ProgramName(), "Scrittura non riuscita: " + failed, 0, static_cast<int>(FSyncOp));
 }
 
 void TAppManager::RunUtilities()

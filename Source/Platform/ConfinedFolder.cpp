@@ -1,5 +1,6 @@
 #include "Platform/ConfinedFolder.h"
 
+#include "Platform/FileDescriptor.h"
 #include "Platform/OsError.h"
 #include "Platform/UniqueFd.h"
 #include "Base/Exceptions.h"
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -287,6 +289,22 @@ bool TConfinedFolder::RemoveFile(const std::string& rel)
     if (S_ISDIR(st.st_mode))
         return false;
     return unlinkat(dir.Get(), name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+bool TConfinedFolder::ReadSmallFile(const std::string& rel, std::size_t maxBytes, std::string& bytes) const
+{
+    std::string name;
+    int error = 0;
+    TUniqueFd dir(OpenParent(rel, name, error));
+    if (dir.Get() < 0)
+        return false;
+    TUniqueFd file(openat(dir.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        return false;
+    bytes.assign(static_cast<std::size_t>(st.st_size), '\0');
+    return bytes.empty() || ReadExactAt(file.Get(), 0, bytes.data(), bytes.size());
 }
 
 bool TConfinedFolder::RemoveEmptyFolder(const std::string& rel)

@@ -85,6 +85,9 @@ public:
     // it is gone afterwards (also when it was missing); false when a folder stands there, when a
     // folder on the way is a link or a file (nothing is touched then), or when removal fails.
     bool RemoveFile(const std::string& rel);
+    // Reads the regular file at `rel` (no link followed) into `bytes` when it holds at most
+    // `maxBytes`; false when it is missing, not a regular file, larger, or unreadable.
+    bool ReadSmallFile(const std::string& rel, std::size_t maxBytes, std::string& bytes) const;
     // Removes the folder at `rel` when it is an empty folder (never a link); false otherwise.
     bool RemoveEmptyFolder(const std::string& rel);
     // Removes, anywhere below the root, the temporary files of new files whose writer died
