@@ -260,6 +260,10 @@ Installation abgebrochen!</translation>
         <source>%s rimanenti</source>
         <translation>noch %s</translation>
     </message>
+    <message>
+        <source>&quot;%s&quot; non fa parte dell&apos;applicazione e occupa il posto di un suo file o di una sua cartella: l&apos;applicazione installata non è stata modificata. Spostarlo o rinominarlo e riprovare.</source>
+        <translation>„%s“ gehört nicht zur Anwendung und steht an der Stelle einer ihrer Dateien oder Ordner: Die installierte Anwendung wurde nicht verändert. Verschieben oder benennen Sie es um und versuchen Sie es erneut.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

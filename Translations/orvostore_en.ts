@@ -260,6 +260,10 @@ Installation stopped!</translation>
         <source>%s rimanenti</source>
         <translation>%s remaining</translation>
     </message>
+    <message>
+        <source>&quot;%s&quot; non fa parte dell&apos;applicazione e occupa il posto di un suo file o di una sua cartella: l&apos;applicazione installata non è stata modificata. Spostarlo o rinominarlo e riprovare.</source>
+        <translation>&quot;%s&quot; is not part of the application and stands where one of its files or folders goes: the installed application has not been changed. Move or rename it and try again.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

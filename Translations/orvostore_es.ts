@@ -260,6 +260,10 @@ Installazione interrotta!</source>
         <source>%s rimanenti</source>
         <translation>quedan %s</translation>
     </message>
+    <message>
+        <source>&quot;%s&quot; non fa parte dell&apos;applicazione e occupa il posto di un suo file o di una sua cartella: l&apos;applicazione installata non è stata modificata. Spostarlo o rinominarlo e riprovare.</source>
+        <translation>&quot;%s&quot; no forma parte de la aplicación y ocupa el lugar de uno de sus archivos o carpetas: la aplicación instalada no se ha modificado. Muévalo o cámbiele el nombre e inténtelo de nuevo.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

@@ -260,6 +260,10 @@ Installation interrompue !</translation>
         <source>%s rimanenti</source>
         <translation>%s restantes</translation>
     </message>
+    <message>
+        <source>&quot;%s&quot; non fa parte dell&apos;applicazione e occupa il posto di un suo file o di una sua cartella: l&apos;applicazione installata non è stata modificata. Spostarlo o rinominarlo e riprovare.</source>
+        <translation>« %s » ne fait pas partie de l’application et occupe la place de l’un de ses fichiers ou dossiers : l’application installée n’a pas été modifiée. Déplacez-le ou renommez-le, puis réessayez.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

@@ -260,6 +260,10 @@ Instalação interrompida!</translation>
         <source>%s rimanenti</source>
         <translation>%s restantes</translation>
     </message>
+    <message>
+        <source>&quot;%s&quot; non fa parte dell&apos;applicazione e occupa il posto di un suo file o di una sua cartella: l&apos;applicazione installata non è stata modificata. Spostarlo o rinominarlo e riprovare.</source>
+        <translation>&quot;%s&quot; não faz parte do aplicativo e ocupa o lugar de um dos seus arquivos ou pastas: o aplicativo instalado não foi alterado. Mova-o ou renomeie-o e tente novamente.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

@@ -1,6 +1,7 @@
 #include "Apps/AppFailure.h"
 
 #include "Apps/SvnErrorText.h"
+#include "Syncronize/StagedRelease.h"
 #include "Transfer/SvnError.h"
 #include "Base/Exceptions.h"
 #include "Base/TextUtils.h"
@@ -92,6 +93,12 @@ TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, con
             italian = SvnErrorTextItalian(720112) + "\r\n" + TextInstallStopped;
             ARecord.InfoError = SvnErrorText(720112) + "\r\n" + Tr("Job", TextInstallStopped);
             outcome.KeepCache = true;
+        }
+        if (const auto* taken = dynamic_cast<const EInstallPlaceTaken*>(AE)) {
+            // The cause is the message itself: the user has to move something of theirs.
+            italian = FormatText(TextPlaceTaken, {taken->Path()}) + "\r\n" + TextInstallStopped;
+            ARecord.InfoError = FormatText(Tr("Job", TextPlaceTaken), {taken->Path()}) + "\r\n" +
+                                Tr("Job", TextInstallStopped);
         }
         if (ARecord.CodError == -1) {
             italian += std::string("\r\n") + TextClearCacheHint;

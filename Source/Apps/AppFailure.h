@@ -22,6 +22,10 @@ inline constexpr const char* TextNoConnection =
 inline constexpr const char* TextConnectionProblem =
     TrNoop("Job", "Problemi con la connessione a internet.\r\nInstallazione interrotta!");
 inline constexpr const char* TextInstallStopped = TrNoop("Job", "Installazione interrotta!");
+// Something of the user's stands where the new release puts a file or folder; %s: its path.
+inline constexpr const char* TextPlaceTaken =
+    TrNoop("Job", "\"%s\" non fa parte dell'applicazione e occupa il posto di un suo file o di una sua cartella: "
+                  "l'applicazione installata non è stata modificata. Spostarlo o rinominarlo e riprovare.");
 
 // Code of a failure without a connection.
 inline constexpr int CodErrorNoConnection = -11;

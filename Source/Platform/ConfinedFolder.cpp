@@ -291,6 +291,22 @@ bool TConfinedFolder::RemoveFile(const std::string& rel)
     return unlinkat(dir.Get(), name.c_str(), 0) == 0 || errno == ENOENT;
 }
 
+void TConfinedFolder::TakeEntry(const TConfinedFolder& source, const std::string& rel)
+{
+    std::string sourceName;
+    int error = 0;
+    TUniqueFd from(source.OpenParent(rel, sourceName, error));
+    if (from.Get() < 0)
+        RaiseOsError("Impossibile spostare il file", source.FRoot + rel, error);
+    std::string name;
+    TUniqueFd to(OpenParent(rel, "Nome di file vuoto", name));
+    struct stat st {};
+    if (fstatat(to.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+        RaiseOsError("Impossibile sostituire il file", FRoot + rel, EISDIR);
+    if (renameat(from.Get(), sourceName.c_str(), to.Get(), name.c_str()) != 0)
+        RaiseOsError("Impossibile sostituire il file", FRoot + rel, errno);
+}
+
 bool TConfinedFolder::ReadSmallFile(const std::string& rel, std::size_t maxBytes, std::string& bytes) const
 {
     std::string name;

@@ -81,6 +81,10 @@ public:
     bool LinkOut(const std::string& rel, int targetFolder, const std::string& targetName,
                  const std::function<bool(const struct stat&)>& accept) const;
 
+    // Moves the file or link at `rel` of `source` to `rel` here in one rename, creating the
+    // folders on the way; a file or link standing there is replaced, a folder is not (EISDIR).
+    // Both folders must lie on one file system. Raises EOSError.
+    void TakeEntry(const TConfinedFolder& source, const std::string& rel);
     // Removes the entry at `rel` when it is not a folder (a file, or a link as a link). True when
     // it is gone afterwards (also when it was missing); false when a folder stands there, when a
     // folder on the way is a link or a file (nothing is touched then), or when removal fails.

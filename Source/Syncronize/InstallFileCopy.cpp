@@ -79,7 +79,7 @@ void PutInstallTree(Platform::TConfinedFolder& ATarget, const std::string& ASour
         const std::string rel = ARelBase + "/" + name;
         const std::string source = ASourceFolder + name;
         if (entry.symlink_status(ec).type() == fs::file_type::directory) {
-            PutInstallTree(ATarget, source + "/", rel, AOnFile, {}, ARemoveStale);
+            PutInstallTree(ATarget, source + "/", rel, AOnFile, {}, false);
             continue;
         }
         PutInstallEntry(ATarget, source, rel, ALinkable && ALinkable(name));
@@ -90,15 +90,24 @@ void PutInstallTree(Platform::TConfinedFolder& ATarget, const std::string& ASour
             AOnFile(info);
         }
     }
-    if (!ARemoveStale)
-        return;
-    // Only names of this level are compared; a link in the target is removed as a link.
+    if (ARemoveStale)
+        RemoveStaleInstallFiles(ATarget, ASourceFolder, ARelBase);
+}
+
+void RemoveStaleInstallFiles(Platform::TConfinedFolder& ATarget, const std::string& ASourceFolder,
+                             const std::string& ARelBase)
+{
+    // A link in the target is removed as a link and never followed.
     const std::string targetFolder = ATarget.Root() + ARelBase + "/";
+    std::error_code ec;
     std::vector<std::string> stale;
     for (fs::directory_iterator it(targetFolder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (it->symlink_status(ec).type() == fs::file_type::directory)
+        if (it->symlink_status(ec).type() == fs::file_type::directory) {
+            if (fs::is_directory(fs::symlink_status(ASourceFolder + name, ec)))
+                RemoveStaleInstallFiles(ATarget, ASourceFolder + name + "/", ARelBase + "/" + name);
             continue;
+        }
         if (!fs::exists(fs::symlink_status(ASourceFolder + name, ec)))
             stale.push_back(name);
     }

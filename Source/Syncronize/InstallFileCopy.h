@@ -29,4 +29,9 @@ void PutInstallTree(Platform::TConfinedFolder& ATarget, const std::string& ASour
                     const TACstProgressEvent& AOnFile, const std::string& ALastName, bool ARemoveStale,
                     const std::function<bool(const std::string&)>& ALinkable = nullptr);
 
+// Removes, in ARelBase of the confined target and the folders below it, the files and links that
+// ASourceFolder (with a trailing "/") no longer holds at the same place; folders stay.
+void RemoveStaleInstallFiles(Platform::TConfinedFolder& ATarget, const std::string& ASourceFolder,
+                             const std::string& ARelBase);
+
 } // namespace OrvoStore

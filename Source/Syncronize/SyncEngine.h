@@ -33,6 +33,10 @@
 
 namespace OrvoStore {
 
+namespace Platform {
+class TConfinedFolder;
+}
+
 class TSvnEngine;
 
 // Error codes of the engine's steps (ESyncEngineException).
@@ -46,6 +50,7 @@ enum TSyncEngineError : int {
     secUnzipUpdateInfo = 10,    // "ZIP UpdateInfoName unzip fallito"
     secInstallFailed = 20,      // the three errors of completing an installation
     secUninstallInfoDamaged = 21, // the installation information cannot be trusted to uninstall
+    secInstallPlaceTaken = 22,  // something not of the application stands where its new release goes
 };
 
 // "sncopInstall", ... and "syncNone", ...: the texts of logs and messages ("" for other values).
@@ -184,10 +189,19 @@ protected:
     bool CheckInstalledVersion();
     void CompleteInstall();
     void PrepareInstallDir();
-    // Fills the install folder from the cache working copy. ASameApp: an update or repair of the
-    // application installed there (nothing was removed before); an update then writes only the
-    // files its transfer changed or that are missing.
-    void CopyInstallFiles(bool ASameApp);
+    // An update or repair of the application installed here: the new release is staged beside
+    // the install folder, checked, and switched in by renames (or the switch an interrupted run
+    // began is completed); the old registration goes between the program files and the
+    // installation information.
+    void SwitchInNewRelease();
+    // Files of the installation information that the engine wrote itself and never writes
+    // again: they may become second names of their cache copies.
+    bool IsEngineWrittenInfo(const std::string& AName) const;
+    // Puts the files of the cache working copy into ATarget (the install folder, or the stage
+    // of a new release). ASameApp: an update or repair of the application installed here; an
+    // update then puts only the files its transfer changed or that the install folder lacks,
+    // and the installation information is left to the caller.
+    void CopyInstallFiles(Platform::TConfinedFolder& ATarget, bool ASameApp);
     // The install folder holds this application (same program and family) with its file list,
     // and the operation is an update or a repair.
     bool SameAppFilesInstalled() const;

@@ -16,6 +16,7 @@
 #include "Syncronize/AppRegistry.h"
 #include "Syncronize/FilesInfo.h"
 #include "Syncronize/InstallFileCopy.h"
+#include "Syncronize/StagedRelease.h"
 #include "Syncronize/StarMenuInfo.h"
 #include "Syncronize/UninstallInfo.h"
 #include "Base/Exceptions.h"
@@ -252,63 +253,6 @@ void TSyncEngine::CompleteInstall()
     FSyncState = TSyncState::syncInstalled;
 }
 
-void TSyncEngine::PrepareInstallDir()
-{
-    if (FSyncState >= TSyncState::syncPrepareInstallDir)
-        return;
-    const std::string updater = SetupDirUpdater();
-    RunScript("BeforeInstallFiles", "-BI", updater, updater, updater, ScriptContext(FAppInfo));
-    // An update or a repair of the application installed here keeps the program whole: the new
-    // and changed files go in first, then the old registration and only the files the new
-    // revision no longer has go. Anything else installed here is removed before the copy.
-    const bool sameApp = InstallDirHasFiles() && SameAppFilesInstalled();
-    if (sameApp) {
-        CopyInstallFiles(true);
-        Platform::TestStopPoint("files-put");
-        UninstallCore(true, &FileList());
-    } else {
-        if (InstallDirHasFiles())
-            UninstallCore(true);
-        CopyInstallFiles(false);
-    }
-    {
-        Platform::TConfinedFolder target(FAppInfo.InstallDir(), true);
-        try {
-            // "Install.info" last: until it is there the installed record is the old one, so a
-            // run killed meanwhile removes the old registration again (the old files are gone
-            // already: they go before this copy).
-            PutInstallTree(target, updater, ".InstallInfo",
-                           OnProgress ? TACstProgressEvent([this](const TProgressInfo& AInfo) { ForwardProgress(AInfo); })
-                                      : TACstProgressEvent(),
-                           "Install.info", sameApp,
-                           // What the engine wrote itself and never writes again: the archive
-                           // of the working copy is large and need not be copied byte by byte.
-                           [this](const std::string& AName) {
-                               return AName == "Update.info" || AName == InstallerCopyName(FAppInfo);
-                           });
-        } catch (const std::exception& e) {
-            throw ESyncEngineException(std::string("Impossibile salvare le informazioni di installazione!\r\n") + e.what(),
-                                       secInstallFailed);
-        }
-    }
-    FSyncState = TSyncState::syncPrepareInstallDir;
-    RunScript("AfterInstallFiles", "-AI", updater, updater, updater, ScriptContext(FAppInfo));
-    Log(stlgSyncPrepareInstallDir);
-}
-
-bool TSyncEngine::SameAppFilesInstalled() const
-{
-    if (FSyncOp != TSyncOp::sncopUpdate && FSyncOp != TSyncOp::sncopRepair)
-        return false;
-    if (!IsFile(FAppInfo.AppFilesInfoName(false)))
-        return false;
-    try {
-        return FAppInfo.AppIsEqualProductVers();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 namespace {
 
 // Whether the install folder's copy of a file of the new revision must be written again in an
@@ -344,14 +288,122 @@ bool IsInstallInfoEntry(const std::string& ARel)
 
 } // namespace
 
-void TSyncEngine::CopyInstallFiles(bool ASameApp)
+void TSyncEngine::PrepareInstallDir()
+{
+    if (FSyncState >= TSyncState::syncPrepareInstallDir)
+        return;
+    const std::string updater = SetupDirUpdater();
+    if (InstallDirHasFiles() && SameAppFilesInstalled()) {
+        SwitchInNewRelease();
+    } else {
+        // A stage some earlier update left is of no use to an installation made afresh.
+        TStagedRelease(FAppInfo.InstallDir()).Close();
+        RunScript("BeforeInstallFiles", "-BI", updater, updater, updater, ScriptContext(FAppInfo));
+        // Anything else installed here is removed before the copy.
+        if (InstallDirHasFiles())
+            UninstallCore(true);
+        Platform::TConfinedFolder target(FAppInfo.InstallDir(), true);
+        CopyInstallFiles(target, false);
+        try {
+            // "Install.info" last: until it is there the installed record is the old one.
+            PutInstallTree(target, updater, ".InstallInfo",
+                           OnProgress ? TACstProgressEvent([this](const TProgressInfo& AInfo) { ForwardProgress(AInfo); })
+                                      : TACstProgressEvent(),
+                           "Install.info", false, [this](const std::string& AName) { return IsEngineWrittenInfo(AName); });
+        } catch (const std::exception& e) {
+            throw ESyncEngineException(std::string("Impossibile salvare le informazioni di installazione!\r\n") + e.what(),
+                                       secInstallFailed);
+        }
+    }
+    FSyncState = TSyncState::syncPrepareInstallDir;
+    RunScript("AfterInstallFiles", "-AI", updater, updater, updater, ScriptContext(FAppInfo));
+    Log(stlgSyncPrepareInstallDir);
+}
+
+bool TSyncEngine::IsEngineWrittenInfo(const std::string& AName) const
+{
+    // What the engine wrote itself and never writes again: the archive of the working copy is
+    // large and need not be copied byte by byte.
+    return AName == "Update.info" || AName == InstallerCopyName(FAppInfo);
+}
+
+void TSyncEngine::SwitchInNewRelease()
+{
+    const std::string updater = SetupDirUpdater();
+    TStagedRelease staged(FAppInfo.InstallDir());
+    if (staged.SwitchBegun()) {
+        // An earlier run was interrupted while it switched this release in: what is still
+        // staged goes in now, nothing is staged again.
+        staged.Resume();
+    } else {
+        staged.Open();
+        try {
+            CopyInstallFiles(staged.Stage(), true);
+            PutInstallTree(staged.Stage(), updater, ".InstallInfo", TACstProgressEvent(), {}, false,
+                           [this](const std::string& AName) { return IsEngineWrittenInfo(AName); });
+            TFileList installed;
+            try {
+                LoadFileListForRemoval(FAppInfo.AppFilesInfoName(false), installed);
+            } catch (const std::exception&) {
+                // nothing is known to be installed: only free places are taken
+            }
+            staged.CheckPlaces([&installed](const std::string& ARel) {
+                return installed.IndexOf(ARel) >= 0 || installed.IndexOf(ARel + "/") >= 0;
+            });
+        } catch (const std::exception& e) {
+            staged.Close();
+            if (dynamic_cast<const ESyncEngineException*>(&e))
+                throw;
+            const EOSError* os = dynamic_cast<const EOSError*>(&e);
+            throw ESyncEngineException("Impossibile completare l'installazione!\r\n" + std::string(e.what()),
+                                       os && IsDiskFullErrno(os->ErrorCode()) ? os->ErrorCode() : secInstallFailed);
+        }
+        RunScript("BeforeInstallFiles", "-BI", updater, updater, updater, ScriptContext(FAppInfo));
+        staged.BeginSwitch();
+    }
+    const auto isInstallInfo = [](const std::string& ARel) {
+        return SameText(ARel, ".InstallInfo") || IsInstallInfoEntry(ARel);
+    };
+    try {
+        // The program first, then the old registration and the files the new release no
+        // longer has, then the installation information, "Install.info" last: until it is
+        // there the installed record is the old one.
+        staged.SwitchIn([&](const std::string& ARel) { return !isInstallInfo(ARel); });
+        Platform::TestStopPoint("files-put");
+        UninstallCore(true, &FileList());
+        staged.SwitchIn(isInstallInfo, ".InstallInfo/Install.info");
+        RemoveStaleInstallFiles(staged.Install(), updater, ".InstallInfo");
+    } catch (const std::exception& e) {
+        if (dynamic_cast<const ESyncEngineException*>(&e))
+            throw;
+        throw ESyncEngineException(std::string("Impossibile salvare le informazioni di installazione!\r\n") + e.what(),
+                                   secInstallFailed);
+    }
+    staged.Close();
+}
+
+bool TSyncEngine::SameAppFilesInstalled() const
+{
+    if (FSyncOp != TSyncOp::sncopUpdate && FSyncOp != TSyncOp::sncopRepair)
+        return false;
+    if (!IsFile(FAppInfo.AppFilesInfoName(false)))
+        return false;
+    try {
+        return FAppInfo.AppIsEqualProductVers();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+
+void TSyncEngine::CopyInstallFiles(Platform::TConfinedFolder& ATarget, bool ASameApp)
 {
     TFileList& list = FileList();
     RaiseBefore(OnInitInstallFile, list.Count(), TrNoop("State", "Installazione in corso file di programma..."));
     const std::string installDir = FAppInfo.InstallDir();
+    const std::string targetDir = ATarget.Root();
     const std::string setupDir = SetupDir();
-    Platform::TConfinedFolder target(installDir, true);
-    target.RemoveAbandonedFiles(); // an earlier copy that was killed half-way
+    ATarget.RemoveAbandonedFiles(); // an earlier copy that was killed half-way
     // An update writes only what its transfer changed; the mark is missing when there was no
     // transfer (a repair) or the cache came from elsewhere, and then every file is written.
     TFileList installed;
@@ -366,17 +418,17 @@ void TSyncEngine::CopyInstallFiles(bool ASameApp)
         }
     }
     const Platform::TUniqueFd sourceFolder(open(setupDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const Platform::TUniqueFd targetFolder(open(installDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    onlyChanged = onlyChanged && sourceFolder.Valid() && targetFolder.Valid();
+    const Platform::TUniqueFd installFolder(open(installDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    onlyChanged = onlyChanged && sourceFolder.Valid() && installFolder.Valid();
     // What this copy made, removed again when it fails: a failed copy leaves no partial program.
-    // Files that stood there before stay (an update in progress is completed by the next run).
+    // Files that stood there before stay.
     std::vector<std::string> madeFolders;
     std::vector<std::string> copiedFiles;
     const auto removeCopied = [&] {
         for (auto it = copiedFiles.rbegin(); it != copiedFiles.rend(); ++it)
-            target.RemoveFile(*it);
+            ATarget.RemoveFile(*it);
         for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it)
-            target.RemoveEmptyFolder(*it);
+            ATarget.RemoveEmptyFolder(*it);
     };
     try {
         for (const TFileListEntry& entry : list) {
@@ -384,10 +436,12 @@ void TSyncEngine::CopyInstallFiles(bool ASameApp)
                 continue;
             ForwardProgress(entry.Info);
             const std::string rel = WithoutTrailingSlashes(entry.Key);
+            if (ASameApp && IsInstallInfoEntry(rel + "/"))
+                continue;
             std::error_code ec;
-            if (!fs::exists(fs::symlink_status(installDir + rel, ec)))
+            if (!fs::exists(fs::symlink_status(targetDir + rel, ec)))
                 madeFolders.push_back(rel);
-            target.MakeFolders(rel);
+            ATarget.MakeFolders(rel);
         }
     } catch (...) {
         removeCopied();
@@ -410,31 +464,31 @@ void TSyncEngine::CopyInstallFiles(bool ASameApp)
             throw;
         }
         if (onlyChanged &&
-            !NeedsPut(sourceFolder.Get(), targetFolder.Get(), rel, mark.st_mtim, installed.IndexOf(entry.Key) >= 0)) {
+            !NeedsPut(sourceFolder.Get(), installFolder.Get(), rel, mark.st_mtim, installed.IndexOf(entry.Key) >= 0)) {
             Platform::TestStopPoint("copying");
             continue;
         }
         std::error_code existsError;
-        const bool existed = fs::exists(fs::symlink_status(installDir + rel, existsError));
+        const bool existed = fs::exists(fs::symlink_status(targetDir + rel, existsError));
         try {
             // The cache working copy is never written after the transfer, so its files can
             // simply get a second name in the install folder.
-            PutInstallEntry(target, source, rel, true);
+            PutInstallEntry(ATarget, source, rel, true);
         } catch (const std::exception& first) {
             const EOSError* os = dynamic_cast<const EOSError*>(&first);
             const bool diskFull = os && IsDiskFullErrno(os->ErrorCode());
             if (!existed)
-                target.RemoveFile(rel);
+                ATarget.RemoveFile(rel);
             try {
                 if (diskFull)
                     throw; // waiting frees no space
                 Sleep(200);
-                PutInstallEntry(target, source, rel, false);
+                PutInstallEntry(ATarget, source, rel, false);
             } catch (const std::exception& e) {
                 const EOSError* last = dynamic_cast<const EOSError*>(&e);
                 const bool full = last && IsDiskFullErrno(last->ErrorCode());
                 if (!existed)
-                    target.RemoveFile(rel);
+                    ATarget.RemoveFile(rel);
                 removeCopied();
                 throw ESyncEngineException("Impossibile completare l'installazione!\r\nFrom: " + source +
                                                "\r\nTo: " + installDir + rel + "\r\n" + e.what(),

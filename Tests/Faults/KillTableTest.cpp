@@ -10,7 +10,6 @@
 #include "Faults/SetupRunFixture.h"
 
 #include <csignal>
-#include <regex>
 
 using namespace OrvoTest;
 using namespace OrvoStore;
@@ -27,6 +26,9 @@ struct TKillRow {
     int TransferPercent;      // else: killed from outside when the cache holds this share
     bool AfterTransfer;       // the download was complete when the kill came
     int FirstExit = 128 + SIGKILL; // how the interrupted run ends
+    // Killed before the new release was switched in: until the next start the machine has the
+    // installation it had before the run, files, registry values and menu entries.
+    bool OldWholeAfterKill = false;
 };
 
 const TKillRow KillRows[] = {
@@ -45,9 +47,10 @@ const TKillRow KillRows[] = {
     {"UpdateWhileAppendingToTheInstalledArchive", TKillOp::Update, "appending@2", 0, true},
     {"UpdateAfterNewFilesArePutBeforeOldOnesGo", TKillOp::Update, "files-put", 0, true},
     {"UpdateWhileRemovingOldFiles", TKillOp::Update, "removing@300", 0, true},
-    {"UpdateWhileCopyingNewFiles", TKillOp::Update, "copying@500", 0, true},
+    {"UpdateWhileStagingNewFiles", TKillOp::Update, "copying@500", 0, true, 128 + SIGKILL, true},
+    {"UpdateWhileSwitchingTheNewReleaseIn", TKillOp::Update, "switching@1", 0, true},
     {"RepairWhileRestoringFiles", TKillOp::Repair, "linking@300", 0, true},
-    {"RepairWhileCopying", TKillOp::Repair, "copying@500", 0, true},
+    {"RepairWhileCopying", TKillOp::Repair, "copying@500", 0, true, 128 + SIGKILL, true},
     {"UninstallWhileRemoving", TKillOp::Uninstall, "removing@300", 0, true},
 };
 
@@ -108,23 +111,7 @@ protected:
         return op == TKillOp::Update ? UpdateSetup : op == TKillOp::Uninstall ? m.Installer() : Setup;
     }
 
-    // The registry and menu entries, with the machine's folders written as <root> and <tmp>;
-    // the machine's own identifier differs from machine to machine and is left out.
-    std::string SystemEntries(const TMachine& m) const
-    {
-        std::string text;
-        const std::string db = m.Root + "/var/lib/orvostore/hklm.db";
-        if (fs::exists(db))
-            text += RunTool({"sqlite3", db, "select key, name, type, data from vals where name <> 'IdLocalMachine' "
-                                            "order by key, name"})
-                        .Output;
-        const std::string menu = m.Root + "/usr/local/share/applications/Applicazioni Orvo/";
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(menu, ec))
-            text += entry.path().filename().string() + "\n" + OrvoTest::ReadFile(entry.path().string());
-        text = std::regex_replace(text, std::regex(m.Root), "<root>");
-        return std::regex_replace(text, std::regex(m.Tmp), "<tmp>");
-    }
+    std::string SystemEntries(const TMachine& m) const { return SystemEntriesOf(m.Root, m.Tmp); }
 
     std::string Setup, UpdateSetup;
 };
@@ -150,9 +137,22 @@ TEST_P(KillTable, TheNextStartFinishesAsAnUninterruptedRun)
     const TMachine m = Machine("killed");
     Prepare(m, row.Op);
     const std::string program = Program(m, row.Op);
+    // The installation as it was before the run; the archive of the working copy's records
+    // only grows by what the new release adds.
+    const auto installation = [&m] {
+        auto tree = TreeOf(m.InstallDir());
+        std::erase_if(tree, [](const auto& e) { return e.first == ".InstallInfo/Update.info"; });
+        return tree;
+    };
+    const auto before = installation();
+    const std::string entriesBefore = SystemEntries(m);
     if (row.StopAt) {
         const auto killed = Run(Args(program, row.Op == TKillOp::Uninstall), m.Env(row.StopAt));
         ASSERT_EQ(killed.ExitCode, row.FirstExit) << killed.Output;
+        if (row.OldWholeAfterKill) {
+            EXPECT_TRUE(installation() == before) << "the installation changed before the switch";
+            EXPECT_EQ(SystemEntries(m), entriesBefore);
+        }
         if (row.FirstExit == 128 + SIGKILL) {
             EXPECT_NE(killed.Output.find("terminato dal segnale 9"), std::string::npos) << killed.Output;
         } else {
@@ -203,6 +203,7 @@ TEST_P(KillTable, TheNextStartFinishesAsAnUninterruptedRun)
     }
     EXPECT_EQ(SystemEntries(m), SystemEntries(reference));
     EXPECT_TRUE(TemporaryFiles(m.Root).empty());
+    EXPECT_FALSE(fs::exists(StageDir(m.Root, Calc)));
     // A finished setup leaves no cache behind.
     const std::string cache = m.Tmp + "/~OrvoStoreSetup/Cache/";
     EXPECT_TRUE(!fs::exists(cache) || fs::is_empty(cache));

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 
 namespace OrvoTest {
 
@@ -172,6 +173,30 @@ protected:
         auto installed = TreeOf(InstallDir(app));
         std::erase_if(installed, [](const auto& entry) { return entry.first.rfind(".InstallInfo/", 0) == 0; });
         EXPECT_EQ(installed, TreeOf(exportDir)) << app.Name;
+    }
+
+    // The registry values and menu entries of a machine, with its folders written as <root> and
+    // <tmp>; the machine's own identifier differs from machine to machine and is left out.
+    static std::string SystemEntriesOf(const std::string& root, const std::string& tmp)
+    {
+        std::string text;
+        const std::string db = root + "/var/lib/orvostore/hklm.db";
+        if (std::filesystem::exists(db))
+            text += RunTool({"sqlite3", db, "select key, name, type, data from vals where name <> 'IdLocalMachine' "
+                                            "order by key, name"})
+                        .Output;
+        const std::string menu = root + "/usr/local/share/applications/Applicazioni Orvo/";
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(menu, ec))
+            text += entry.path().filename().string() + "\n" + ReadFile(entry.path().string());
+        text = std::regex_replace(text, std::regex(root), "<root>");
+        return std::regex_replace(text, std::regex(tmp), "<tmp>");
+    }
+
+    // The stage a new release is put together in, beside the install folder.
+    std::string StageDir(const std::string& root, const TFaultApp& app) const
+    {
+        return root + "/opt/Orvo/." + app.Name + ".orvostage";
     }
 
     // Files anywhere below root whose name holds the marker of an unfinished copy.
