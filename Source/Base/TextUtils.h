@@ -67,5 +67,8 @@ std::size_t TextPos(const std::string& needle, const std::string& text);
 
 // The text without leading and trailing blanks (control characters and the space).
 std::string Trim(const std::string& text);
+// True when the UTF-8 text holds a control character: C0 (below U+0020), DEL or C1 (U+0080 to
+// U+009F). Such characters split log records and reach terminals as escape sequences.
+bool HasControlCharacters(const std::string& text);
 
 } // namespace OrvoStore

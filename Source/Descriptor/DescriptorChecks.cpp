@@ -88,9 +88,6 @@ void CheckDatiAppValues(const TDatiApp& ADatiApp)
     CheckDatiAppNames(ADatiApp);
     if (!IsGuidText(ADatiApp.IDLicenza))
         Refuse(ADatiApp, "Id_Licenza", ADatiApp.IDLicenza, "the setup identifier is not a GUID");
-    if (ADatiApp.SvnRev <= 0)
-        Refuse(ADatiApp, "SvnRev", std::to_string(ADatiApp.SvnRev),
-               "the revision must be a whole number from 1 to 2147483647");
 }
 
 void CheckAppSetupListValues(const TAppSetupList& AList)

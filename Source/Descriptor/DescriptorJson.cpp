@@ -2,6 +2,7 @@
 
 #include "Descriptor/CredentialCipher.h"
 #include "Base/Exceptions.h"
+#include "Base/TextUtils.h"
 
 #include <algorithm>
 #include <charconv>
@@ -273,6 +274,34 @@ double JsonAsNumber(const json& AValue)
     return 0;
 }
 
+namespace {
+
+[[noreturn]] void RefuseField(const char* AKey, const json& AValue, const std::string& AReason)
+{
+    std::string shown = AValue.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (shown.size() > 120)
+        shown = shown.substr(0, 120) + "...";
+    throw EAcException(std::string("The value of \"") + AKey + "\" cannot be used (" + shown + "): " + AReason);
+}
+
+// A revision is a whole number of 32 bits (0 or less: the latest); anything else names none.
+bool IsRevisionValue(const json& AValue)
+{
+    std::int64_t revision = 0;
+    if (AValue.is_number_integer() || AValue.is_number_unsigned())
+        revision = JsonAsInteger(AValue);
+    else if (AValue.is_number_float() && std::trunc(AValue.get<double>()) == AValue.get<double>() &&
+             std::fabs(AValue.get<double>()) < 4294967296.0)
+        revision = static_cast<std::int64_t>(AValue.get<double>());
+    else if (!AValue.is_string() || !ParseDecimalInteger(AValue.get_ref<const std::string&>(), revision))
+        return false;
+    if (AValue.is_number_unsigned() && AValue.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX))
+        return false;
+    return revision >= INT32_MIN && revision <= INT32_MAX;
+}
+
+} // namespace
+
 TDatiApp ReadDatiAppJson(const json& AObject)
 {
     RequireObject(AObject, "InfoSetup");
@@ -282,6 +311,11 @@ TDatiApp ReadDatiAppJson(const json& AObject)
         if (it == AObject.end())
             continue;
         const json& value = *it;
+        // Every field holds one value: a structure is refused, never turned into text.
+        if (value.is_object() || value.is_array())
+            RefuseField(field.Key, value, "a single value is expected");
+        if (value.is_string() && HasControlCharacters(value.get_ref<const std::string&>()))
+            RefuseField(field.Key, value, "control characters are not allowed");
         std::visit(
             [&](auto member) {
                 using TValue = std::remove_reference_t<decltype(dati.*member)>;
@@ -299,13 +333,9 @@ TDatiApp ReadDatiAppJson(const json& AObject)
             field.Field);
     }
     // A revision that is no whole 32-bit number names no revision: keeping its low bits or its
-    // rounded value would install another one. 0 is refused by the descriptor checks.
-    if (auto it = AObject.find("SvnRev"); it != AObject.end()) {
-        const std::int64_t revision = JsonAsInteger(*it);
-        const bool fraction = it->is_number_float() && std::trunc(it->get<double>()) != it->get<double>();
-        if (fraction || revision < INT32_MIN || revision > INT32_MAX)
-            dati.SvnRev = 0;
-    }
+    // rounded value would install another one.
+    if (auto it = AObject.find("SvnRev"); it != AObject.end() && !it->is_null() && !IsRevisionValue(*it))
+        RefuseField("SvnRev", *it, "the revision must be a whole number of 32 bits (0 or less: the latest)");
     dati.SvnUser = UnscrambleCredential(dati.SvnUser);
     dati.SvnPwd = UnscrambleCredential(dati.SvnPwd);
     return dati;

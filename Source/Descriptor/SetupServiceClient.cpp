@@ -1,6 +1,7 @@
 #include "Descriptor/SetupServiceClient.h"
 
 #include "Descriptor/ConfigProxyStore.h"
+#include "Descriptor/DescriptorChecks.h"
 #include "Descriptor/DescriptorJson.h"
 #include "Descriptor/FloatText.h"
 #include "Descriptor/ServiceHttp.h"
@@ -61,7 +62,11 @@ std::unique_ptr<TAppSetupList> ListFromEnvelope(const TRESTEnvelope& AEnvelope)
 {
     if (!AEnvelope.HasResponse)
         return std::make_unique<TAppSetupList>();
-    return ReadAppSetupListJson(AEnvelope.Response);
+    auto list = ReadAppSetupListJson(AEnvelope.Response);
+    // The service's answer passes the checks of the descriptor the setup carries before any
+    // of it is used.
+    CheckAppSetupListValues(*list);
+    return list;
 }
 
 const char* const KParseErrorPrefix = "Error parsing JSON File\n\n";

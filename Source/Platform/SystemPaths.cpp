@@ -23,7 +23,27 @@ namespace OrvoStore::Platform {
 std::string SystemRoot()
 {
     const std::string root = EnvironmentValue("ORVOSTORE_ROOT");
-    return root.empty() ? std::string("/") : WithOneTrailingSlash(root);
+    if (root.empty())
+        return "/";
+    // A relative root would move every system location below whatever folder the process
+    // happens to run in (the temporary copy's): never used.
+    if (root.front() != '/')
+        throw EAcException(SystemRootNotAbsoluteText(root));
+    return WithOneTrailingSlash(root);
+}
+
+std::string SystemRootNotAbsoluteText(const std::string& ARoot)
+{
+    return "ORVOSTORE_ROOT deve essere un percorso assoluto: \"" + ARoot + "\"";
+}
+
+bool SystemRootSettingIsValid(std::string& AMessage)
+{
+    const std::string root = EnvironmentValue("ORVOSTORE_ROOT");
+    if (root.empty() || root.front() == '/')
+        return true;
+    AMessage = SystemRootNotAbsoluteText(root);
+    return false;
 }
 
 bool IsSystemRootRedirected() { return !EnvironmentValue("ORVOSTORE_ROOT").empty(); }

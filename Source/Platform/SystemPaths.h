@@ -7,7 +7,11 @@
 
 namespace OrvoStore::Platform {
 
-// "/" or ORVOSTORE_ROOT with a trailing "/".
+// False, with the message for the user, when ORVOSTORE_ROOT is set to a relative path (which
+// SystemRoot refuses with the same message).
+bool SystemRootSettingIsValid(std::string& AMessage);
+std::string SystemRootNotAbsoluteText(const std::string& ARoot);
+// "/" or ORVOSTORE_ROOT with a trailing "/"; raises EAcException for a relative ORVOSTORE_ROOT.
 std::string SystemRoot();
 // True when ORVOSTORE_ROOT moves the system locations (restart and keep-awake are then recorded,
 // never executed).

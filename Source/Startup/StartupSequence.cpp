@@ -215,6 +215,10 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
     SetForceConnection(ctx.CommandLine.IsForceConnection());
     TEndOfProcess endOfProcess;
 
+    if (std::string message; !Platform::SystemRootSettingIsValid(message)) {
+        ShowStartupError(message);
+        return SetupExitError;
+    }
     if (!ReadDescriptor())
         return SetupExitError;
 

@@ -628,7 +628,8 @@ bool TSvnEngine::DiffSummarize(int ARevision1, int ARevision2, const TSvnDiffSum
 
 bool TSvnEngine::ChangedPaths(int ARevision1, int ARevision2, const TSvnChangedPathCallback& AChange)
 {
-    if (ARevision2 <= ARevision1)
+    // 0 or less: up to the latest revision, which the server names.
+    if (ARevision2 > 0 && ARevision2 <= ARevision1)
         return true;
     struct TBaton {
         TSvnEngine* Self;
@@ -674,7 +675,12 @@ bool TSvnEngine::ChangedPaths(int ARevision1, int ARevision2, const TSvnChangedP
         APR_ARRAY_PUSH(paths, const char*) = "";
         // No revision properties: only the paths are wanted.
         apr_array_header_t* revprops = apr_array_make(pool, 0, sizeof(const char*));
-        return svn_ra_get_log2(session, paths, ARevision1 + 1, ARevision2, 0, TRUE, FALSE, FALSE, revprops, receiver,
+        svn_revnum_t last = ARevision2;
+        if (last <= 0)
+            SVN_ERR(svn_ra_get_latest_revnum(session, &last, pool));
+        if (last <= ARevision1)
+            return SVN_NO_ERROR;
+        return svn_ra_get_log2(session, paths, ARevision1 + 1, last, 0, TRUE, FALSE, FALSE, revprops, receiver,
                                &baton, pool);
     }, TStallStart::Now);
 }

@@ -3,6 +3,8 @@
 #include "Descriptor/SetupServiceClient.h"
 #include "DescriptorSamples.h"
 
+#include "Base/Exceptions.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -142,27 +144,34 @@ TEST(DescriptorJson, MemberValuesConvertLeniently)
     struct TBoolCase { json Value; bool Expected; };
     for (const auto& c : std::vector<TBoolCase>{{"0", false}, {"1", true}, {"TRUE", true}, {"true", true},
                                                 {"-1", false}, {"yes", false}, {true, true}, {false, false},
-                                                {0, false}, {-3, true}, {0.5, true}, {nullptr, false},
-                                                {json::object(), true}, {json::array(), true}})
+                                                {0, false}, {-3, true}, {0.5, true}, {nullptr, false}})
         EXPECT_EQ(ReadOne({{"IsTest", c.Value}}).IsTest, c.Expected) << c.Value.dump();
 
     struct TIntCase { json Value; std::int64_t Expected; };
     for (const auto& c : std::vector<TIntCase>{{2.5, 2}, {3.5, 4}, {-2.5, -2}, {"12", 12}, {"-7", -7},
                                                {"1.5", 0}, {"12a", 0}, {"", 0}, {nullptr, 0}, {true, 1},
-                                               {false, 0}, {json::array({1}), 0}, {1e30, 0},
+                                               {false, 0}, {1e30, 0},
                                                {"99999999999999999999", 0}, {1234567890123LL, 1234567890123LL}})
         EXPECT_EQ(ReadOne({{"Id_RilascioOrvoStore", c.Value}}).Id_RilascioOrvoStore, c.Expected) << c.Value.dump();
-    // 32-bit fields keep the low 32 bits, except the revision: one that does not fit, or has a
-    // fraction, becomes 0 (no revision), which the descriptor checks refuse.
+    // 32-bit fields keep the low 32 bits, except the revision: one that does not fit, has a
+    // fraction or is no number names no revision and is refused; 0 or less is the latest.
     EXPECT_EQ(ReadOne({{"SPKMinVersion", 4294967296LL + 5}}).SPKMinVersion, 5);
-    EXPECT_EQ(ReadOne({{"SvnRev", 4294967296LL + 5}}).SvnRev, 0);
-    EXPECT_EQ(ReadOne({{"SvnRev", 2.5}}).SvnRev, 0);
     EXPECT_EQ(ReadOne({{"SvnRev", "2147483647"}}).SvnRev, 2147483647);
+    EXPECT_EQ(ReadOne({{"SvnRev", -2}}).SvnRev, -2);
+    EXPECT_EQ(ReadOne({{"SvnRev", 0}}).SvnRev, 0);
+    EXPECT_EQ(ReadOne({{"SvnRev", 7.0}}).SvnRev, 7);
+    for (const json& revision : {json(4294967296LL + 5), json(2.5), json("latest"), json(true), json(-2147483649LL)})
+        EXPECT_THROW(ReadOne({{"SvnRev", revision}}), EAcException) << revision.dump();
+    // A structure is no value of any field, and no text holds control characters.
+    for (const char* key : {"IsTest", "Id_RilascioOrvoStore", "AppProgramName", "AppVersione"})
+        for (const json& structure : {json::object(), json::array({1, "a"})})
+            EXPECT_THROW(ReadOne({{key, structure}}), EAcException) << key << " " << structure.dump();
+    for (const char* text : {"3.00\n", "a\x1b[31m", "tab\there", "c1\xc2\x85"})
+        EXPECT_THROW(ReadOne({{"AppVersioneStr", text}}), EAcException) << text;
     EXPECT_EQ(ReadOne({{"Ordine", 4294967295LL}}).Ordine, -1);
 
     struct TTextCase { json Value; std::string Expected; };
-    for (const auto& c : std::vector<TTextCase>{{nullptr, "null"}, {12, "12"}, {"àè €", "àè €"}, {true, "true"},
-                                                {json::array({1, "a"}), "[1,\"a\"]"}})
+    for (const auto& c : std::vector<TTextCase>{{nullptr, "null"}, {12, "12"}, {"àè €", "àè €"}, {true, "true"}})
         EXPECT_EQ(ReadOne({{"AppProgramName", c.Value}}).ProgramName, c.Expected) << c.Value.dump();
 
     struct TNumberCase { json Value; double Expected; };
@@ -203,7 +212,8 @@ TEST(DescriptorJson, DeeplyNestedDocumentsAreRefusedNotCrashing)
     auto list = LoadList(R"({"Response":{"GetInfoSetup":{"InfoSetup":{"AppProgramName":")" + std::string(5000, '[') +
                          R"("}}},"Result":true})");
     EXPECT_EQ(list->GetMaster().ProgramName, std::string(5000, '['));
-    EXPECT_EQ(LoadList(nested(200))->GetMaster().ProgramName.size(), 400u);
+    // Within the limit the nesting is parsed, and a structure is still no name.
+    EXPECT_NE(LoadListError(nested(200)).find("a single value is expected"), std::string::npos);
 }
 
 TEST(DescriptorJson, MissingInfoSetupAndUpgradeOnlyDocuments)

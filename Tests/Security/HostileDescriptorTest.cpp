@@ -4,6 +4,9 @@
 // A canary tree beside the test's root shows that nothing outside it is created or changed.
 #include "Fixtures/RunTool.h"
 #include "Fixtures/ScopedEnvironment.h"
+#include "Fixtures/SetupServiceFixture.h"
+#include "Descriptor/SetupServiceClient.h"
+#include "Base/Exceptions.h"
 #include "Platform/Process.h"
 #include "SecuritySupport.h"
 
@@ -46,10 +49,17 @@ const std::vector<THostileCase>& HostileCases()
         {"licence-path", [](json& d) { Master(d)["Id_Licenza"] = "/../../../../canary/old.txt"; }, "Id_Licenza"},
         {"licence-no-guid", [](json& d) { Master(d)["Id_Licenza"] = "6F1C2B7A-3D4E-4F50-8A9B"; }, "Id_Licenza"},
         {"revision-wraps", [](json& d) { Master(d)["SvnRev"] = 4294967298LL; }, "SvnRev"},
-        {"revision-negative", [](json& d) { Master(d)["SvnRev"] = -1; }, "SvnRev"},
         {"revision-text", [](json& d) { Master(d)["SvnRev"] = "latest"; }, "SvnRev"},
-        {"revision-zero", [](json& d) { Master(d)["SvnRev"] = 0; }, "SvnRev"},
-        {"revision-missing", [](json& d) { Master(d).erase("SvnRev"); }, "SvnRev"},
+        {"revision-fraction", [](json& d) { Master(d)["SvnRev"] = 12.5; }, "SvnRev"},
+        {"revision-boolean", [](json& d) { Master(d)["SvnRev"] = true; }, "SvnRev"},
+        // Texts that would split a log record or reach the terminal as escape sequences.
+        {"version-newline", [](json& d) { Master(d)["AppVersioneStr"] = "3.00\n2026-01-01 forged record"; }, "AppVersioneStr"},
+        {"version-escape", [](json& d) { Master(d)["AppVersioneStr"] = "3.00\x1b]2;owned\x07"; }, "AppVersioneStr"},
+        {"name-c1-control", [](json& d) { Master(d)["AppDisplayName"] = "Calc\xc2\x9b" "31m"; }, "AppDisplayName"},
+        {"dependency-build-tab", [](json& d) { Dependency(d, 0)["AppBuild"] = "1.\t0"; }, "AppBuild"},
+        // A structure is no value of a field.
+        {"object-for-text", [](json& d) { Master(d)["AppDirName"] = json{{"a", 1}}; }, "AppDirName"},
+        {"array-for-number", [](json& d) { Master(d)["DirSizeMByte"] = json::array({1, 2}); }, "DirSizeMByte"},
         {"dependency-climbs", [](json& d) { Dependency(d, 0)["AppProgramName"] = "../x"; }, "AppProgramName"},
         {"dependency-shares-folder", [](json& d) { Dependency(d, 1)["AppDirName"] = "Calc PRO"; }, "AppDirName"},
         {"dependency-shares-folder-case", [](json& d) { Dependency(d, 1)["AppDirName"] = "calc pro"; }, "AppDirName"},
@@ -118,5 +128,48 @@ TEST_F(HostileDescriptor, PackToolShowsTheParsersMessage)
         EXPECT_EQ(pack.ExitCode, 1);
         EXPECT_NE(pack.Output.find(c.Expected), std::string::npos) << pack.Output;
         EXPECT_EQ(pack.Output.find("No Response from REST service"), std::string::npos) << pack.Output;
+    }
+}
+
+// The setup service's answers pass the same checks as the descriptor the setup carries: a
+// crafted answer is refused, naming the field, before any of it is used.
+TEST_F(HostileDescriptor, ServiceAnswersPassTheSameChecks)
+{
+    const std::string answers = TestTmp() + "/answers";
+    fs::create_directories(answers);
+    const json sample = json::parse(SampleDescriptorText());
+    struct TAnswerCase {
+        const char* Id;
+        std::function<void(json&)> Change;
+        const char* Field;
+    };
+    const TAnswerCase cases[] = {
+        {"1D000000-0000-4000-8000-000000000001", [](json& d) { Master(d)["AppDirName"] = "../../.."; }, "AppDirName"},
+        {"1D000000-0000-4000-8000-000000000002", [](json& d) { Master(d)["SvnRev"] = "latest"; }, "SvnRev"},
+        {"1D000000-0000-4000-8000-000000000003", [](json& d) { Dependency(d, 0)["AppProgramName"] = json{{"a", 1}}; },
+         "AppProgramName"},
+        {"1D000000-0000-4000-8000-000000000004", [](json& d) { Master(d)["AppVersioneStr"] = "3\n\x1b[2J"; },
+         "AppVersioneStr"},
+    };
+    for (const auto& c : cases) {
+        json answer = sample;
+        c.Change(answer);
+        WriteFile(answers + "/" + c.Id + ".json", answer.dump(2));
+    }
+    // An untouched answer is taken as it is.
+    const std::string good = "1D000000-0000-4000-8000-0000000000FF";
+    WriteFile(answers + "/" + good + ".json", sample.dump(2));
+    TSetupServiceOptions options;
+    options.DescriptorsDir = answers;
+    TSetupServiceFixture service(options);
+    EXPECT_EQ(TRESTConnect::GetInfoSetupList(good, 0)->Count(), 1u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Id);
+        try {
+            TRESTConnect::GetInfoSetupList(c.Id, 0);
+            ADD_FAILURE() << "the answer was taken";
+        } catch (const EAcException& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.Field + "\""), std::string::npos) << e.what();
+        }
     }
 }
