@@ -173,3 +173,22 @@ TEST_F(HostileDescriptor, ServiceAnswersPassTheSameChecks)
         }
     }
 }
+
+// A relative ORVOSTORE_ROOT would move every system location below the folder the setup runs
+// in: the start ends with 1 and a message, and nothing is made there.
+TEST_F(HostileDescriptor, ARelativeSystemRootIsRefused)
+{
+    fs::create_directories(TestTmp() + "/run");
+    const std::string setup = PackSetupCopy(SampleDescriptorText(), "relative-root");
+    const std::string cwd = TestTmp() + "/cwd";
+    fs::create_directories(cwd);
+    Platform::TSpawnOptions options;
+    options.CaptureOutput = true;
+    options.WorkingFolder = cwd;
+    options.ExtraEnvironment = {"ORVOSTORE_ROOT=relative/root"};
+    const auto run = Platform::Spawn({setup, "-SILENTMODE"}, options);
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;
+    EXPECT_NE(run.Output.find("ORVOSTORE_ROOT deve essere un percorso assoluto: \"relative/root\""), std::string::npos)
+        << run.Output;
+    EXPECT_TRUE(fs::is_empty(cwd));
+}
