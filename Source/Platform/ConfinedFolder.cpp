@@ -19,6 +19,10 @@
 namespace OrvoStore::Platform {
 namespace {
 
+// Folders made here: everybody may read and enter them, only the owner writes.
+constexpr mode_t FolderMode = 0755;
+
+
 // Splits a relative "/"-separated path; refuses the components that could climb out.
 std::vector<std::string> Components(const std::string& rel)
 {
@@ -106,10 +110,19 @@ TConfinedFolder::TConfinedFolder(const std::string& root, bool create)
     if (root.empty())
         throw EOSError("Cartella di destinazione non indicata", EINVAL);
     if (create) {
-        std::error_code ec;
-        std::filesystem::create_directories(FRoot, ec);
-        if (ec)
-            RaiseOsError("Impossibile creare la cartella", FRoot, ec.value());
+        // Each missing folder of the root's path is made with its mode set explicitly.
+        std::string path;
+        for (std::size_t at = 1; at <= FRoot.size(); ++at) {
+            if (at < FRoot.size() && FRoot[at] != '/')
+                continue;
+            path = FRoot.substr(0, at);
+            if (mkdir(path.c_str(), FolderMode) == 0) {
+                if (chmod(path.c_str(), FolderMode) != 0)
+                    RaiseOsError("Impossibile creare la cartella", path, errno);
+            } else if (errno != EEXIST) {
+                RaiseOsError("Impossibile creare la cartella", path, errno);
+            }
+        }
     }
     FRootFd.Reset(open(FRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!FRootFd.Valid())
@@ -128,9 +141,19 @@ int TConfinedFolder::OpenFolder(const std::vector<std::string>& components, bool
         const char* name = components[i].c_str();
         int next = openat(current, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT && create) {
-            if (mkdirat(current, name, 0777) != 0 && errno != EEXIST)
+            if (mkdirat(current, name, FolderMode) == 0) {
+                // The mode is set, not left to the process's file-creation mask.
+                next = openat(current, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (next >= 0 && fchmod(next, FolderMode) != 0) {
+                    const int err = errno;
+                    close(next);
+                    RaiseOsError("Impossibile creare la cartella", FRoot + JoinComponents(components, i + 1), err);
+                }
+            } else if (errno == EEXIST) {
+                next = openat(current, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            } else {
                 RaiseOsError("Impossibile creare la cartella", FRoot + JoinComponents(components, i + 1), errno);
-            next = openat(current, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            }
         }
         if (next < 0) {
             const int err = errno;

@@ -1,6 +1,6 @@
 #include "Platform/DesktopEntry.h"
 
-#include "Platform/AtomicFile.h"
+#include "Platform/ConfinedFolder.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -123,9 +123,19 @@ std::vector<std::string> SplitExec(const std::string& exec)
     return args;
 }
 
+// GLib checks that the program of an Exec line exists before it expands the field codes, so a
+// program path with "%" (written "%%") would never be found: such a program is started through
+// env, whose own path has no "%"; the launcher expands "%%" in env's argument.
+constexpr const char* ExecThroughEnv = "/usr/bin/env";
+
+bool NeedsEnvLauncher(const std::vector<std::string>& exec)
+{
+    return !exec.empty() && exec[0].find('%') != std::string::npos;
+}
+
 std::string EntryText(const TDesktopEntry& entry)
 {
-    std::string exec;
+    std::string exec = NeedsEnvLauncher(entry.Exec) ? ExecThroughEnv : "";
     for (const std::string& arg : entry.Exec) {
         if (!exec.empty())
             exec += ' ';
@@ -144,19 +154,40 @@ std::string EntryText(const TDesktopEntry& entry)
     return text;
 }
 
+// The confined folder and the path below it for a file name and an optional root.
+bool SplitBelowRoot(const std::string& fileName, const std::string& confinedRoot, std::string& root, std::string& rel)
+{
+    const fs::path file(fileName);
+    if (confinedRoot.empty()) {
+        root = file.parent_path().string();
+        rel = file.filename().string();
+    } else {
+        root = confinedRoot;
+        if (root.back() != '/')
+            root += '/';
+        if (fileName.size() <= root.size() || fileName.compare(0, root.size(), root) != 0)
+            return false;
+        rel = fileName.substr(root.size());
+    }
+    return !root.empty() && !rel.empty();
+}
+
 } // namespace
 
-bool WriteDesktopEntry(const std::string& fileName, const TDesktopEntry& entry)
+bool WriteDesktopEntry(const std::string& fileName, const TDesktopEntry& entry, const std::string& confinedRoot)
 {
     if (fileName.empty() || entry.Name.empty() || entry.Exec.empty() || entry.Exec[0].empty())
         return false;
-    const fs::path target(fileName);
-    std::error_code ec;
-    if (target.has_parent_path())
-        fs::create_directories(target.parent_path(), ec);
-    // Readers see the old file or the new one.
+    std::string root, rel;
+    if (!SplitBelowRoot(fileName, confinedRoot, root, rel))
+        return false;
+    // Readers see the old file or the new one; nothing is written through a link.
     try {
-        ReplaceFileAtomically(fileName, EntryText(entry), entry.Launcher ? 0755 : 0644);
+        TConfinedFolder folder(root, true);
+        const std::string text = EntryText(entry);
+        auto file = folder.CreateFile(rel);
+        file->Write(text.data(), text.size());
+        file->Commit(entry.Launcher ? 0755 : 0644, 0);
     } catch (const std::exception&) {
         return false;
     }
@@ -194,8 +225,12 @@ bool ReadDesktopEntry(const std::string& fileName, TDesktopEntry& entry)
         const std::string value = UnescapeString(raw);
         if (key == "Name")
             read.Name = value;
-        else if (key == "Exec")
+        else if (key == "Exec") {
             read.Exec = SplitExec(value);
+            std::vector<std::string> program(read.Exec.begin() + (read.Exec.empty() ? 0 : 1), read.Exec.end());
+            if (!read.Exec.empty() && read.Exec[0] == ExecThroughEnv && NeedsEnvLauncher(program))
+                read.Exec = std::move(program);
+        }
         else if (key == "Path")
             read.Path = value;
         else if (key == "Icon")
@@ -209,17 +244,20 @@ bool ReadDesktopEntry(const std::string& fileName, TDesktopEntry& entry)
     return true;
 }
 
-bool DeleteDesktopEntry(const std::string& fileName)
+bool DeleteDesktopEntry(const std::string& fileName, const std::string& confinedRoot)
 {
-    if (fileName.empty())
+    std::string root, rel;
+    if (fileName.empty() || !SplitBelowRoot(fileName, confinedRoot, root, rel))
         return false;
     struct stat st{};
-    if (lstat(fileName.c_str(), &st) != 0)
+    if (lstat(root.c_str(), &st) != 0)
         return errno == ENOENT;
-    if (S_ISDIR(st.st_mode))
+    try {
+        // A link on the way or at the name is removed as a link, never followed.
+        return TConfinedFolder(root, false).RemoveFile(rel);
+    } catch (const std::exception&) {
         return false;
-    // unlink removes a symbolic link itself, never what it points to.
-    return unlink(fileName.c_str()) == 0 || errno == ENOENT;
+    }
 }
 
 } // namespace OrvoStore::Platform

@@ -16,11 +16,16 @@ struct TDesktopEntry {
     bool Launcher = false;
 };
 
-// Writes a Type=Application entry that desktop-file-validate accepts; creates the folder; the
-// file is written whole or not at all. False on failure.
-bool WriteDesktopEntry(const std::string& fileName, const TDesktopEntry& entry);
+// Writes a Type=Application entry that desktop-file-validate accepts and that GLib's launcher
+// reads back to the same program, working folder and name; the file is written whole or not at
+// all, with its mode set whatever the process's file-creation mask. `confinedRoot` is a folder
+// that `fileName` lies below (default: the file's own folder): the folders below it are created
+// (0755) and no symbolic link below it is followed, neither on the way nor at the final name.
+// False on failure.
+bool WriteDesktopEntry(const std::string& fileName, const TDesktopEntry& entry, const std::string& confinedRoot = {});
 bool ReadDesktopEntry(const std::string& fileName, TDesktopEntry& entry);
-// Deletes the file (never following a symbolic link); true when it is gone.
-bool DeleteDesktopEntry(const std::string& fileName);
+// Deletes the file (never following a symbolic link, also on the way below `confinedRoot`);
+// true when it is gone.
+bool DeleteDesktopEntry(const std::string& fileName, const std::string& confinedRoot = {});
 
 } // namespace OrvoStore::Platform

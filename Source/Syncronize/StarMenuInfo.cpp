@@ -4,6 +4,7 @@
 #include "Platform/DesktopEntry.h"
 #include "Platform/SystemPaths.h"
 #include "Base/Exceptions.h"
+#include "Base/TextUtils.h"
 #include "Utils/FileTree.h"
 
 #include <filesystem>
@@ -43,38 +44,47 @@ void TStarMenuInfo::WriteLink(const std::string& AFileName, bool ALauncher) cons
     entry.Exec = {FAppExeName};
     entry.Path = fs::path(FAppExeName).parent_path().string();
     entry.Launcher = ALauncher;
-    if (!Platform::WriteDesktopEntry(AFileName, entry))
+    if (!Platform::WriteDesktopEntry(AFileName, entry, ConfinedRootOf(AFileName)))
         throw EOSError("Impossibile creare il collegamento \"" + AFileName + "\".");
+}
+
+std::string TStarMenuInfo::ConfinedRootOf(const std::string& AFileName)
+{
+    // The menu folder of the maker's applications is made here, and the desktop folder is only
+    // used: no link is followed from the folder above each of them.
+    const std::string menu = Platform::ProgramsMenuFolder();
+    if (AFileName.compare(0, menu.size(), menu) == 0)
+        return menu;
+    return fs::path(ExcludeTrailingPathDelimiter(DesktopLinkFolder())).parent_path().string() + "/";
 }
 
 void TStarMenuInfo::CreateAppLink()
 {
     DeleteAppLink();
-    if (!ForceFolder(StartMenuFolder()))
-        throw EOSError("Impossibile creare la cartella \"" + StartMenuFolder() + "\".");
     WriteLink(AppLinkFileName(), false);
 }
 
 void TStarMenuInfo::DeleteAppLink()
 {
     if (IsPlainLinkName())
-        Platform::DeleteDesktopEntry(AppLinkFileName());
+        Platform::DeleteDesktopEntry(AppLinkFileName(), ConfinedRootOf(AppLinkFileName()));
 }
 
 void TStarMenuInfo::CreateDesktopLink()
 {
     DeleteDesktopLink();
     std::error_code ec;
-    if (!fs::is_directory(DesktopLinkFolder(), ec))
+    const std::string folder = ExcludeTrailingPathDelimiter(DesktopLinkFolder());
+    if (!fs::is_directory(fs::symlink_status(folder, ec)))
         throw EOSError("Impossibile creare il collegamento sul desktop: la cartella \"" + DesktopLinkFolder() +
-                       "\" non esiste.");
+                       "\" non esiste o è un collegamento simbolico.");
     WriteLink(DesktopLinkFileName(), true);
 }
 
 void TStarMenuInfo::DeleteDesktopLink()
 {
     if (IsPlainLinkName())
-        Platform::DeleteDesktopEntry(DesktopLinkFileName());
+        Platform::DeleteDesktopEntry(DesktopLinkFileName(), ConfinedRootOf(DesktopLinkFileName()));
 }
 
 TStarMenuInfo AppStarMenuInfo(const TAppInfo& AAppInfo)

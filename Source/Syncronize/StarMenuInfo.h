@@ -17,13 +17,14 @@ public:
     TStarMenuInfo(const std::string& AppExeName, const std::string& ALinkName, bool ACurrentUser);
 
     // Replaces the menu entry: deletes it, creates the menu folder with its parents and writes
-    // the entry. Raises EOSError when it cannot be written, EAcException for a link name that
+    // the entry; no link below the system's menu folder is followed. Raises EOSError when it cannot be written, EAcException for a link name that
     // is not a plain file name (empty, ".", ".." or holding "/").
     void CreateAppLink();
     // Deletes the menu entry when it exists (never following a symbolic link).
     void DeleteAppLink();
     // Replaces the desktop entry (made executable, as desktops ask of launchers). The desktop
-    // folder itself is never created: a missing one raises EOSError, as does a failed write.
+    // folder itself is never created: a missing one, or a symbolic link in its place, raises
+    // EOSError, as does a failed write.
     void CreateDesktopLink();
     // Deletes the desktop entry when it exists.
     void DeleteDesktopLink();
@@ -43,6 +44,8 @@ private:
     std::string LinkFileName() const { return FLinkName + ".desktop"; }
     bool IsPlainLinkName() const;
     void WriteLink(const std::string& AFileName, bool ALauncher) const;
+    // The folder below which an entry's file is reached without following links.
+    static std::string ConfinedRootOf(const std::string& AFileName);
 
     std::string FAppExeName;
     std::string FLinkName;
