@@ -13,6 +13,7 @@
 #include "Platform/Process.h"
 #include "Platform/SystemInfo.h"
 #include "Platform/SystemPaths.h"
+#include "Platform/TrustedPath.h"
 #include "Startup/InternalLib.h"
 #include "Session/OrvoRegistry.h"
 #include "Session/SetupLog.h"
@@ -206,6 +207,26 @@ std::string InterfaceLanguageCode(const std::string& ALngExt)
     return language == "XX" || language.empty() ? SystemLanguageCode() : language;
 }
 
+namespace {
+
+// With root's rights nothing is believed or run that another user could have changed: the
+// shared settings (they name servers and folders), and the installed copy of the setup program
+// when it is what runs (an uninstall started from the menu). False with the message.
+bool TrustedStartFiles(const TStartupContext& AContext, std::string& AMessage)
+{
+    std::vector<std::string> files = {GetConfigStoreFile()};
+    if (!AContext.CommandLine.IsTempCopy() && fs::path(AContext.ExecutableFile).parent_path().filename() == ".InstallInfo")
+        files.push_back(AContext.ExecutableFile);
+    for (const std::string& file : files)
+        if (const std::string reason = Platform::UntrustedReason(file); !reason.empty()) {
+            AMessage = "Il file \"" + file + "\" non viene usato: " + reason + ".";
+            return false;
+        }
+    return true;
+}
+
+} // namespace
+
 int RunSetup(int argc, char** argv, IStartupUi& ui)
 {
     auto& ctx = Startup();
@@ -215,7 +236,7 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
     SetForceConnection(ctx.CommandLine.IsForceConnection());
     TEndOfProcess endOfProcess;
 
-    if (std::string message; !Platform::SystemRootSettingIsValid(message)) {
+    if (std::string message; !Platform::SystemRootSettingIsValid(message) || !TrustedStartFiles(ctx, message)) {
         ShowStartupError(message);
         return SetupExitError;
     }

@@ -10,6 +10,7 @@
 #include "Platform/FrontEnd.h"
 #include "Platform/NetworkShare.h"
 #include "Platform/SystemPaths.h"
+#include "Platform/TrustedPath.h"
 #include "Platform/UniqueFd.h"
 #include "Session/SetupLog.h"
 #include "Platform/TestStopPoint.h"
@@ -522,6 +523,11 @@ void TSyncEngine::UninstallCore(bool AInInstalling, const TFileList* AKeep)
     TAppInfo installed;
     TFileList files;
     try {
+        // With root's rights a record that another user could have written is not believed:
+        // it names the files to remove and the hooks to run.
+        for (const std::string& record : {installInfo, FAppInfo.AppFilesInfoName(false)})
+            if (const std::string reason = Platform::UntrustedReason(record); !reason.empty())
+                throw EAcException(reason);
         if (!installed.LoadFromFile(installInfo))
             throw EAcException("the installation record \"" + installInfo + "\" is damaged");
         CheckDatiAppNames(installed.DatiApp);
