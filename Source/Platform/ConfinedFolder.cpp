@@ -104,26 +104,28 @@ std::size_t TConfinedFolder::RemoveAbandonedFiles()
     return removed;
 }
 
+void CreateFolderPath(const std::string& path, unsigned mode)
+{
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/')
+            continue;
+        const std::string folder = path.substr(0, at);
+        if (mkdir(folder.c_str(), mode) == 0) {
+            if (chmod(folder.c_str(), mode) != 0)
+                RaiseOsError("Impossibile creare la cartella", folder, errno);
+        } else if (errno != EEXIST) {
+            RaiseOsError("Impossibile creare la cartella", folder, errno);
+        }
+    }
+}
+
 TConfinedFolder::TConfinedFolder(const std::string& root, bool create)
     : FRoot(root.empty() || root.back() != '/' ? root + "/" : root)
 {
     if (root.empty())
         throw EOSError("Cartella di destinazione non indicata", EINVAL);
-    if (create) {
-        // Each missing folder of the root's path is made with its mode set explicitly.
-        std::string path;
-        for (std::size_t at = 1; at <= FRoot.size(); ++at) {
-            if (at < FRoot.size() && FRoot[at] != '/')
-                continue;
-            path = FRoot.substr(0, at);
-            if (mkdir(path.c_str(), FolderMode) == 0) {
-                if (chmod(path.c_str(), FolderMode) != 0)
-                    RaiseOsError("Impossibile creare la cartella", path, errno);
-            } else if (errno != EEXIST) {
-                RaiseOsError("Impossibile creare la cartella", path, errno);
-            }
-        }
-    }
+    if (create)
+        CreateFolderPath(FRoot, FolderMode);
     FRootFd.Reset(open(FRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!FRootFd.Valid())
         RaiseOsError("Impossibile aprire la cartella", FRoot, errno);

@@ -19,6 +19,10 @@ struct stat;
 
 namespace OrvoStore::Platform {
 
+// Creates the folder `path` and its missing parents, each with `mode` set explicitly (not left
+// to the process's file-creation mask); folders that exist keep theirs. Raises EOSError.
+void CreateFolderPath(const std::string& path, unsigned mode = 0755);
+
 class TConfinedFolder {
 public:
     // A new file in the making: bytes go to a hidden temporary file beside the final name;

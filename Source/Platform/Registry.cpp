@@ -1,5 +1,7 @@
 #include "Platform/Registry.h"
 
+#include "Platform/ConfinedFolder.h"
+
 #include "Platform/SqliteDb.h"
 #include "Platform/SystemPaths.h"
 
@@ -99,10 +101,11 @@ std::unique_ptr<TSqliteDb> OpenStoreForReading(TRegRoot root)
 void WriteStore(TRegRoot root, const std::function<void(TSqliteDb&)>& change)
 {
     const std::string file = RegStoreFile(root);
-    std::error_code ec;
-    fs::create_directories(fs::path(file).parent_path(), ec);
-    if (ec)
-        throw ESqliteError("Cannot create the folder of " + file + ": " + ec.message());
+    try {
+        CreateFolderPath(fs::path(file).parent_path().string(), 0755);
+    } catch (const std::exception& e) {
+        throw ESqliteError("Cannot create the folder of " + file + ": " + e.what());
+    }
     TSqliteDb db(file, TSqliteDb::TMode::ReadWriteCreate);
     db.SetBusyTimeout(kBusyTimeoutMs);
     TSqliteWriteTransaction transaction(db);

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace OrvoStore {
 
 void PutInstallEntry(Platform::TConfinedFolder& ATarget, const std::string& ASource, const std::string& ARel,
-                     bool ALinkWhenPossible)
+                     bool ALinkWhenPossible, bool AProgramFile)
 {
     struct stat st {};
     if (lstat(ASource.c_str(), &st) != 0)
@@ -37,6 +37,11 @@ void PutInstallEntry(Platform::TConfinedFolder& ATarget, const std::string& ASou
     }
     if (!S_ISREG(st.st_mode))
         return; // fifos, sockets, devices have no place in an installation
+    // Never writable by others, whatever mask the source was made with.
+    const mode_t mode = AProgramFile ? ((st.st_mode & 0111) ? 0755 : 0644) : (st.st_mode & 0755);
+    // A second name shares the source's mode: the source gets the installed one first.
+    if (ALinkWhenPossible && (st.st_mode & 0777) != mode && chmod(ASource.c_str(), mode) != 0)
+        throw EOSError("\"" + ASource + "\": " + std::strerror(errno), errno);
     if (ALinkWhenPossible && ATarget.LinkFile(ARel, ASource))
         return;
     const Platform::TUniqueFd source(open(ASource.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -57,7 +62,7 @@ void PutInstallEntry(Platform::TConfinedFolder& ATarget, const std::string& ASou
         file->Write(buffer.data(), static_cast<std::size_t>(n));
     }
     // The copy keeps its source's time, as the second name it stands in for would.
-    file->Commit(st.st_mode & 0777, st.st_mtim);
+    file->Commit(mode, st.st_mtim);
 }
 
 void PutInstallTree(Platform::TConfinedFolder& ATarget, const std::string& ASourceFolder, const std::string& ARelBase,

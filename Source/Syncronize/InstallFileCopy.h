@@ -15,9 +15,11 @@ namespace OrvoStore {
 // Puts `ASource` at `ARel` of the confined target. With ALinkWhenPossible a regular file becomes
 // a second name of the source when both lie on one file system (nothing is read or written);
 // the caller allows that only for a source that nothing writes to afterwards. Otherwise, and
-// when the link is refused, the bytes are copied. Raises EOSError.
+// when the link is refused, the bytes are copied. A program file (AProgramFile) gets 0755 when
+// its source may be run, else 0644, whatever mask it was made with (a linked source is given
+// that mode too); other files keep their source's permission bits. Raises EOSError.
 void PutInstallEntry(Platform::TConfinedFolder& ATarget, const std::string& ASource, const std::string& ARel,
-                     bool ALinkWhenPossible);
+                     bool ALinkWhenPossible, bool AProgramFile = false);
 
 // Puts the tree below ASourceFolder into the confined target under ARelBase (links as links);
 // ALastName, when present directly in ASourceFolder, is put last, so a reader that finds it

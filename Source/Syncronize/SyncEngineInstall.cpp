@@ -474,7 +474,7 @@ void TSyncEngine::CopyInstallFiles(Platform::TConfinedFolder& ATarget, bool ASam
         try {
             // The cache working copy is never written after the transfer, so its files can
             // simply get a second name in the install folder.
-            PutInstallEntry(ATarget, source, rel, true);
+            PutInstallEntry(ATarget, source, rel, true, true);
         } catch (const std::exception& first) {
             const EOSError* os = dynamic_cast<const EOSError*>(&first);
             const bool diskFull = os && IsDiskFullErrno(os->ErrorCode());
@@ -484,7 +484,7 @@ void TSyncEngine::CopyInstallFiles(Platform::TConfinedFolder& ATarget, bool ASam
                 if (diskFull)
                     throw; // waiting frees no space
                 Sleep(200);
-                PutInstallEntry(ATarget, source, rel, false);
+                PutInstallEntry(ATarget, source, rel, false, true);
             } catch (const std::exception& e) {
                 const EOSError* last = dynamic_cast<const EOSError*>(&e);
                 const bool full = last && IsDiskFullErrno(last->ErrorCode());

@@ -93,3 +93,45 @@ TEST_F(RootTrust, WhatAnotherUserCanChangeIsNeverRunNorBelieved)
     EXPECT_FALSE(fs::exists(install + ".InstallInfo/Install.info"));
     EXPECT_EQ(TreeSnapshot(canary), canaryBefore);
 }
+
+// Whatever the file-creation mask of the process that installs, the installation has the modes
+// of a system installation: folders 0755, program files 0644 (0755 when they may be run), and
+// the records in their own modes, never writable by others.
+TEST_F(RootTrust, ModesDoNotDependOnTheMask)
+{
+    StartServer(4, 1024);
+    auto& repo = Server->Repository(Calc.Repo);
+    Calc.Revision = repo.Commit({"put", repo.Content("#!/bin/sh\n"), "bin/run.sh", "propset", "svn:executable", "*",
+                                 "bin/run.sh"},
+                                "a program");
+    const std::string setup = PackSetup(Calc);
+    for (const mode_t mask : {mode_t(0), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        const std::string root = TestTmp() + "/mask-" + std::to_string(mask);
+        fs::create_directories(root);
+        const std::vector<std::string> env = {"ORVOSTORE_ROOT=" + root, "TMPDIR=" + TestTmp() + "/tmp-" + std::to_string(mask)};
+        fs::create_directories(TestTmp() + "/tmp-" + std::to_string(mask));
+        const mode_t old = umask(mask);
+        const auto installed = Run({setup, "-SILENTMODE", "-FORCECONNECTION"}, env);
+        umask(old);
+        ASSERT_EQ(installed.ExitCode, 0) << installed.Output;
+        const std::string install = root + "/opt/Orvo/Calc/";
+        const auto modeOf = [](const std::string& path) {
+            struct stat st {};
+            return lstat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        for (const std::string& folder : {root + "/opt/Orvo", install, install + "bin", install + ".InstallInfo",
+                                          root + "/var/lib/orvostore",
+                                          root + "/usr/local/share/applications/Applicazioni Orvo"})
+            EXPECT_EQ(modeOf(folder), 0755) << folder;
+        EXPECT_EQ(modeOf(install + "bin/p0.bin"), 0644);
+        EXPECT_EQ(modeOf(install + "bin/run.sh"), 0755);
+        for (const std::string& record : {install + ".InstallInfo/Files.info", install + ".InstallInfo/Update.info",
+                                          install + ".InstallInfo/Install.info", root + "/var/lib/orvostore/hklm.db"}) {
+            const int mode = modeOf(record);
+            EXPECT_NE(mode, -1) << record;
+            EXPECT_EQ(mode & 022, 0) << record << " mode " << std::oct << mode;
+            EXPECT_EQ(mode & 0400, 0400) << record << " mode " << std::oct << mode;
+        }
+    }
+}
