@@ -30,7 +30,8 @@ std::vector<TStagedEntry> StagedEntries(const std::string& AStageDir)
     std::vector<TStagedEntry> entries;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(AStageDir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string rel = fs::relative(it->path(), AStageDir).generic_string();
+        // Lexical: a link is an entry of its own, never the place it points to.
+        const std::string rel = it->path().lexically_relative(AStageDir).generic_string();
         if (rel == SwitchMarkName)
             continue;
         entries.push_back({rel, it->symlink_status(ec).type() == fs::file_type::directory});
