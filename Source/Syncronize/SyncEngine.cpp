@@ -1,5 +1,7 @@
 #include "Syncronize/SyncEngine.h"
 
+#include "Descriptor/DownloadSettings.h"
+
 #include "Base/UiText.h"
 
 #include "Session/SetupLog.h"
@@ -177,7 +179,9 @@ std::unique_ptr<TSvnEngine> TSyncEngine::NewSvnEngine()
 {
     const std::string dllDir = FAppInfo.DllDirSvn.empty() ? GetResourceSetupDir(*FContext) : FAppInfo.DllDirSvn;
     const TDatiApp& dati = FAppInfo.DatiApp;
-    auto engine = std::make_unique<TSvnEngine>(dllDir, dati.SvnUser, dati.SvnPwd, dati.SvnURL, SetupDir(), FConfigProxy);
+    // A private certificate authority named for the download server is trusted by Subversion too.
+    auto engine = std::make_unique<TSvnEngine>(dllDir, dati.SvnUser, dati.SvnPwd, dati.SvnURL, SetupDir(), FConfigProxy,
+                                               TDownloadSettings::Load().CaFile);
     engine->OnCancel = FDoCancel;
     return engine;
 }

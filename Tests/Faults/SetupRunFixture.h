@@ -34,9 +34,10 @@ protected:
 
     // files × size bytes of random content in the master's first revision; the second revision
     // changes one file and adds one.
-    void StartServer(int files, std::size_t size, int rateKiBps = 0, bool withDependency = false)
+    void StartServer(int files, std::size_t size, int rateKiBps = 0, bool withDependency = false, bool https = false)
     {
         TSvnServerOptions options;
+        options.Https = https;
         if (rateKiBps > 0)
             options.RateLimitKiBps = {{"calc", rateKiBps}};
         Server = std::make_unique<TSvnHttpServer>(TestTmp() + "/apache", options);

@@ -32,3 +32,22 @@ TEST_F(LatestRevision, InstallAndUpdateTakeTheLatestRevision)
     ASSERT_EQ(updated.ExitCode, 0) << updated.Output;
     ExpectInstalledExport(Calc, third);
 }
+
+// A repository on https whose certificate comes from a private authority: the authority named
+// for the download server (ORVOSTORE_DOWNLOAD_CA_FILE) is trusted by Subversion too; without it
+// the certificate is refused.
+TEST_F(LatestRevision, APrivateAuthorityOfTheDownloadServerIsTrustedForTheRepository)
+{
+    StartServer(4, 1024, 0, false, true);
+    const std::string setup = PackSetup(Calc);
+    const std::vector<std::string> env = {"ORVOSTORE_ROOT=" + TestRoot(), "TMPDIR=" + TestTmp()};
+    const auto refused = Run({setup, "-SILENTMODE", "-FORCECONNECTION"}, env);
+    EXPECT_NE(refused.ExitCode, 0) << refused.Output;
+    EXPECT_FALSE(fs::exists(InstallDir(Calc) + "bin/p0.bin"));
+
+    std::vector<std::string> trusted = env;
+    trusted.push_back("ORVOSTORE_DOWNLOAD_CA_FILE=" + Server->CertificateFile());
+    const auto installed = Run({setup, "-SILENTMODE", "-FORCECONNECTION"}, trusted);
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Output;
+    ExpectInstalledExport(Calc, Calc.Revision);
+}
