@@ -260,6 +260,10 @@ Installation abgebrochen!</translation>
         <source>%s rimanenti</source>
         <translation>noch %s</translation>
     </message>
+    <message>
+        <source>Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Um den Cache zu leeren, starten Sie das Setup mit der Option -REBOOTCLEARCACHE und danach erneut.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -693,6 +697,14 @@ Starten Sie das Programm erneut und setzen Sie die Installation fort.</translati
     <message>
         <source>La connessione ad internet si è interrotta. Verificare la propria connessione ad internet.</source>
         <translation>Die Internetverbindung wurde unterbrochen. Prüfen Sie Ihre Internetverbindung.</translation>
+    </message>
+    <message>
+        <source>Si è verificato un errore durante l&apos;installazione. Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Während der Installation ist ein Fehler aufgetreten. Um den Cache zu leeren, starten Sie das Setup mit der Option -REBOOTCLEARCACHE und danach erneut.</translation>
+    </message>
+    <message>
+        <source>Qualcosa sta interferendo con l&apos;installazione (ad esempio: un antivirus, antispyware, etc.). Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Etwas stört die Installation (zum Beispiel: ein Virenschutz, Antispyware usw.). Um den Cache zu leeren, starten Sie das Setup mit der Option -REBOOTCLEARCACHE und danach erneut.</translation>
     </message>
 </context>
 <context>
