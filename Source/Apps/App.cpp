@@ -90,13 +90,14 @@ void TApp::FreeHolder()
 
 // ---- Texts and notification ----
 
-void TApp::SetText(std::string& AField, const std::string& AValue)
+void TApp::SetText(std::string& AField, const std::string& AValue, bool ANotify)
 {
     {
         std::lock_guard lock(FTextLock);
         AField = AValue;
     }
-    Notify();
+    if (ANotify)
+        Notify();
 }
 
 std::string TApp::GetText(const std::string& AField) const
