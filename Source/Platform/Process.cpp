@@ -322,8 +322,11 @@ std::string FindInPath(const std::string& name)
         const std::string folder = end > start ? folders.substr(start, end - start) : std::string(".");
         const std::string candidate = folder + "/" + name;
         struct stat st{};
-        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-            return fs::absolute(candidate).string();
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+            std::error_code ec;
+            const fs::path absolute = fs::absolute(candidate, ec);
+            return ec ? candidate : absolute.string();
+        }
         start = end + 1;
     }
     return {};
