@@ -183,13 +183,16 @@ TEST_F(UiLanguageTest, TextsBuiltFromPiecesFollowTheLanguage)
     EXPECT_EQ(FormatText(Tr("Manager", "Step %s di %s"), {"2", "3"}), "Step 2 di 3");
 }
 
-// The console has no window menu and no ALT+ shortcut: no text it can show (every marked text but
-// those of the windows' own contexts) sends the user there, in any language; the cache hints name
-// the switch that clears the cache instead. The windows keep the texts as they are.
+// The console has no window menu, button or ALT+ shortcut: no text it can show (every marked text
+// but those of the windows' own contexts) sends the user there, in any language; the cache hints
+// name the switch that clears the cache instead. The windows keep the texts as they are.
 TEST_F(UiLanguageTest, NoConsoleTextNamesAWindowMenuOrShortcut)
 {
     const std::set<std::string> windowsOnly = {"MainWindow", "Chooser", "ProxyDialog", "Splash", "FolderChoice"};
-    const std::regex windowThing("ALT\\+|menu|menú|menü", std::regex::icase);
+    // A shortcut, a menu, a button or a click, in the six languages.
+    const std::regex windowThing("ALT\\+|menu|menú|menü|pulsante|button|bouton|schaltfläche|botón|botão|"
+                                 "clic|klick",
+                                 std::regex::icase);
     const std::set<TKey> marked = MarkedTexts();
     ASSERT_GT(marked.size(), 100u);
     UseConsoleTexts();
