@@ -264,6 +264,10 @@ Installation abgebrochen!</translation>
         <source>&quot;%s&quot; non fa parte dell&apos;applicazione e occupa il posto di un suo file o di una sua cartella: l&apos;applicazione installata non è stata modificata. Spostarlo o rinominarlo e riprovare.</source>
         <translation>„%s“ gehört nicht zur Anwendung und steht an der Stelle einer ihrer Dateien oder Ordner: Die installierte Anwendung wurde nicht verändert. Verschieben oder benennen Sie es um und versuchen Sie es erneut.</translation>
     </message>
+    <message>
+        <source>Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Um den Cache zu leeren, starten Sie das Setup mit der Option -REBOOTCLEARCACHE und danach erneut.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -701,6 +705,14 @@ Starten Sie das Programm erneut und setzen Sie die Installation fort.</translati
     <message>
         <source>La connessione ad internet si è interrotta. Verificare la propria connessione ad internet.</source>
         <translation>Die Internetverbindung wurde unterbrochen. Prüfen Sie Ihre Internetverbindung.</translation>
+    </message>
+    <message>
+        <source>Si è verificato un errore durante l&apos;installazione. Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Während der Installation ist ein Fehler aufgetreten. Um den Cache zu leeren, starten Sie das Setup mit der Option -REBOOTCLEARCACHE und danach erneut.</translation>
+    </message>
+    <message>
+        <source>Qualcosa sta interferendo con l&apos;installazione (ad esempio: un antivirus, antispyware, etc.). Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Etwas stört die Installation (zum Beispiel: ein Virenschutz, Antispyware usw.). Um den Cache zu leeren, starten Sie das Setup mit der Option -REBOOTCLEARCACHE und danach erneut.</translation>
     </message>
 </context>
 <context>

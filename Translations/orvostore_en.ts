@@ -264,6 +264,10 @@ Installation stopped!</translation>
         <source>&quot;%s&quot; non fa parte dell&apos;applicazione e occupa il posto di un suo file o di una sua cartella: l&apos;applicazione installata non è stata modificata. Spostarlo o rinominarlo e riprovare.</source>
         <translation>&quot;%s&quot; is not part of the application and stands where one of its files or folders goes: the installed application has not been changed. Move or rename it and try again.</translation>
     </message>
+    <message>
+        <source>Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>To clear the cache, start the setup with the -REBOOTCLEARCACHE option, then start it again.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -701,6 +705,14 @@ Start the program again and continue with the installation.</translation>
     <message>
         <source>La connessione ad internet si è interrotta. Verificare la propria connessione ad internet.</source>
         <translation>The internet connection was lost. Check your internet connection.</translation>
+    </message>
+    <message>
+        <source>Si è verificato un errore durante l&apos;installazione. Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>An error occurred during the installation. To clear the cache, start the setup with the -REBOOTCLEARCACHE option, then start it again.</translation>
+    </message>
+    <message>
+        <source>Qualcosa sta interferendo con l&apos;installazione (ad esempio: un antivirus, antispyware, etc.). Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Something is interfering with the installation (for example: an antivirus, antispyware, etc.). To clear the cache, start the setup with the -REBOOTCLEARCACHE option, then start it again.</translation>
     </message>
 </context>
 <context>

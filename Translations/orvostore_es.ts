@@ -264,6 +264,10 @@ Installazione interrotta!</source>
         <source>&quot;%s&quot; non fa parte dell&apos;applicazione e occupa il posto di un suo file o di una sua cartella: l&apos;applicazione installata non è stata modificata. Spostarlo o rinominarlo e riprovare.</source>
         <translation>&quot;%s&quot; no forma parte de la aplicación y ocupa el lugar de uno de sus archivos o carpetas: la aplicación instalada no se ha modificado. Muévalo o cámbiele el nombre e inténtelo de nuevo.</translation>
     </message>
+    <message>
+        <source>Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Para borrar la caché, inicie el setup con la opción -REBOOTCLEARCACHE y después vuelva a iniciarlo.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -701,6 +705,14 @@ Vuelva a iniciar el programa y continúe con la instalación.</translation>
     <message>
         <source>La connessione ad internet si è interrotta. Verificare la propria connessione ad internet.</source>
         <translation>Se ha interrumpido la conexión a Internet. Compruebe su conexión a Internet.</translation>
+    </message>
+    <message>
+        <source>Si è verificato un errore durante l&apos;installazione. Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Se ha producido un error durante la instalación. Para borrar la caché, inicie el setup con la opción -REBOOTCLEARCACHE y después vuelva a iniciarlo.</translation>
+    </message>
+    <message>
+        <source>Qualcosa sta interferendo con l&apos;installazione (ad esempio: un antivirus, antispyware, etc.). Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Algo está interfiriendo con la instalación (por ejemplo: un antivirus, antispyware, etc.). Para borrar la caché, inicie el setup con la opción -REBOOTCLEARCACHE y después vuelva a iniciarlo.</translation>
     </message>
 </context>
 <context>

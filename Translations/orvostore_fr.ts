@@ -264,6 +264,10 @@ Installation interrompue !</translation>
         <source>&quot;%s&quot; non fa parte dell&apos;applicazione e occupa il posto di un suo file o di una sua cartella: l&apos;applicazione installata non è stata modificata. Spostarlo o rinominarlo e riprovare.</source>
         <translation>« %s » ne fait pas partie de l’application et occupe la place de l’un de ses fichiers ou dossiers : l’application installée n’a pas été modifiée. Déplacez-le ou renommez-le, puis réessayez.</translation>
     </message>
+    <message>
+        <source>Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Pour vider le cache, lancez le setup avec l&apos;option -REBOOTCLEARCACHE, puis relancez-le.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -701,6 +705,14 @@ Relancez le programme et poursuivez l&apos;installation.</translation>
     <message>
         <source>La connessione ad internet si è interrotta. Verificare la propria connessione ad internet.</source>
         <translation>La connexion Internet a été interrompue. Vérifiez votre connexion Internet.</translation>
+    </message>
+    <message>
+        <source>Si è verificato un errore durante l&apos;installazione. Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Une erreur s&apos;est produite pendant l&apos;installation. Pour vider le cache, lancez le setup avec l&apos;option -REBOOTCLEARCACHE, puis relancez-le.</translation>
+    </message>
+    <message>
+        <source>Qualcosa sta interferendo con l&apos;installazione (ad esempio: un antivirus, antispyware, etc.). Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Quelque chose interfère avec l&apos;installation (par exemple : un antivirus, un antispyware, etc.). Pour vider le cache, lancez le setup avec l&apos;option -REBOOTCLEARCACHE, puis relancez-le.</translation>
     </message>
 </context>
 <context>

@@ -264,6 +264,10 @@ Instalação interrompida!</translation>
         <source>&quot;%s&quot; non fa parte dell&apos;applicazione e occupa il posto di un suo file o di una sua cartella: l&apos;applicazione installata non è stata modificata. Spostarlo o rinominarlo e riprovare.</source>
         <translation>&quot;%s&quot; não faz parte do aplicativo e ocupa o lugar de um dos seus arquivos ou pastas: o aplicativo instalado não foi alterado. Mova-o ou renomeie-o e tente novamente.</translation>
     </message>
+    <message>
+        <source>Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Para limpar o cache, inicie o setup com a opção -REBOOTCLEARCACHE e depois inicie-o novamente.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -701,6 +705,14 @@ Inicie o programa novamente e continue a instalação.</translation>
     <message>
         <source>La connessione ad internet si è interrotta. Verificare la propria connessione ad internet.</source>
         <translation>A conexão com a internet foi interrompida. Verifique sua conexão com a internet.</translation>
+    </message>
+    <message>
+        <source>Si è verificato un errore durante l&apos;installazione. Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Ocorreu um erro durante a instalação. Para limpar o cache, inicie o setup com a opção -REBOOTCLEARCACHE e depois inicie-o novamente.</translation>
+    </message>
+    <message>
+        <source>Qualcosa sta interferendo con l&apos;installazione (ad esempio: un antivirus, antispyware, etc.). Per eliminare la cache avviare il setup con l&apos;opzione -REBOOTCLEARCACHE, poi avviarlo di nuovo.</source>
+        <translation>Algo está interferindo na instalação (por exemplo: um antivírus, antispyware etc.). Para limpar o cache, inicie o setup com a opção -REBOOTCLEARCACHE e depois inicie-o novamente.</translation>
     </message>
 </context>
 <context>

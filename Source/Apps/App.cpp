@@ -90,13 +90,14 @@ void TApp::FreeHolder()
 
 // ---- Texts and notification ----
 
-void TApp::SetText(std::string& AField, const std::string& AValue)
+void TApp::SetText(std::string& AField, const std::string& AValue, bool ANotify)
 {
     {
         std::lock_guard lock(FTextLock);
         AField = AValue;
     }
-    Notify();
+    if (ANotify)
+        Notify();
 }
 
 std::string TApp::GetText(const std::string& AField) const
@@ -387,7 +388,10 @@ void TApp::EndOperation()
     } else if (keep) {
         try {
             FSyncEngine->Empty();
-        } catch (...) {
+        } catch (const std::exception& e) {
+            // What is kept stays usable; the engine's leftovers go with a later run.
+            WriteLogError(FAppInfo.DatiApp.ProgramName, std::string("[EMPTY] - ") + e.what(), 0,
+                          static_cast<int>(FSyncOp));
         }
         NoteEngineState();
         FCancel = false;
@@ -412,7 +416,10 @@ void TApp::FullReset()
     FSyncSuspended = false;
     try {
         FSyncEngine->Cancel();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The job is reset all the same; a cache that could not go is removed by a later run.
+        WriteLogError(FAppInfo.DatiApp.ProgramName, std::string("[CANCEL] - ") + e.what(), 0,
+                      static_cast<int>(FSyncOp));
     }
     NoteEngineState();
     ArchiveStateFile();

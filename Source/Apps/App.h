@@ -239,7 +239,8 @@ private:
     // Waits for the worker's end, then frees the holder (main thread).
     void FreeHolder();
     void RunOnMainThread(const std::function<void()>& AFn);
-    void SetText(std::string& AField, const std::string& AValue);
+    // Stores the text and notifies (ANotify false: the caller notifies once it has changed more).
+    void SetText(std::string& AField, const std::string& AValue, bool ANotify = true);
     std::string GetText(const std::string& AField) const;
 
     // IRetryLadderHost

@@ -15,6 +15,7 @@ namespace OrvoStore {
 // technical text the Italian.
 inline constexpr const char* TextErrorStopped =
     TrNoop("Job", "Si è verificato un errore.\r\nInstallazione interrotta!");
+// (The console shows its own form of the cache hint, Ui/Console/ConsoleTexts.h.)
 inline constexpr const char* TextClearCacheHint =
     TrNoop("Job", "Eseguire \"Elimina la cache\" dal menu strumenti (ALT+X).");
 inline constexpr const char* TextNoConnection =

@@ -688,7 +688,11 @@ void TAppManager::Notify(TSetupNotifyEvent AEvent)
         return;
     try {
         SendSetupNotify(master->AppInfo().DatiApp, AEvent, FCurrentApp ? FCurrentApp->MsgException() : std::string());
+    } catch (const std::exception& e) {
+        // The maker's notification is a courtesy: the setup goes on without it.
+        WriteLogError(master->ProgramName(), std::string("[SETUP_NOTIFY] - ") + e.what(), 0);
     } catch (...) {
+        WriteLogError(master->ProgramName(), "[SETUP_NOTIFY] - Unknown exception", 0);
     }
 }
 

@@ -111,11 +111,15 @@ void TApp::EnginePhase(std::int64_t AMaxSteap, const std::string& AInfo, bool AB
         FSyncStateSaved = FSyncStateSeen.load();
     }
     FMaxStep = AMaxSteap;
+    // The text and the counters change silently and the new phase is announced once at the end:
+    // a front end never sees the new phase's name with the old phase's percentage, nor the
+    // reverse.
     if (!AInfo.empty())
-        SetStateInfo(AInfo);
-    if (!(ABeforeSvnSync && FSyncSuspended)) {
+        SetText(FStateInfo, AInfo, false);
+    const bool resetCounters = !(ABeforeSvnSync && FSyncSuspended);
+    if (resetCounters) {
         FnStep = 0;
-        SetProgressPerc(0);
+        FProgressPerc = 0;
         FDwnFilesSize = 0;
         FDwnBytes = 0;
     }
@@ -136,6 +140,7 @@ void TApp::EnginePhase(std::int64_t AMaxSteap, const std::string& AInfo, bool AB
         SaveState();
         FTickStateSaved = TickNow();
     }
+    Notify();
 }
 
 void TApp::EngineBytes(std::int64_t ABytes)
@@ -181,7 +186,11 @@ void TApp::PercentageStep(std::int64_t AValue)
     if (!std::isfinite(p) || p < 0)
         p = 0;
     p = std::min(p, 100.0);
-    SetProgressPerc(static_cast<std::int32_t>(std::trunc(p)));
+    // Within a phase the percentage only grows. The engine's byte counts and the sizes of the
+    // completed files measure slightly different things, and a resumed transfer counts its
+    // current file from its start again: the raw figure dips now and then, and a person must
+    // never see progress step back. A new phase starts again from 0 (EnginePhase).
+    SetProgressPerc(std::max(ProgressPerc(), static_cast<std::int32_t>(std::trunc(p))));
 
     const std::int32_t perc = ProgressPerc();
     if (InDownloading() && perc != FTimePrgPerc.load()) {

@@ -19,11 +19,9 @@ struct TSvnErrorRow {
 const TSvnErrorRow SvnErrorRows[] = {
     {{-1, 12, 100, 20014, 140001, 155000, 155004, 155016, 155017, 155024, 155037, 185001, 185004, 200030,
       200031, 200035},
-     TrNoop("SvnError", "Si è verificato un errore durante l'installazione. Eseguire il comando \"Elimina la "
-                        "cache\" dal menu strumenti (ALT+X).")},
+     TextSvnErrorClearCache},
     {{155009, 200033, 720002, 720003, 720005, 720018, 720019, 720021, 720183},
-     TrNoop("SvnError", "Qualcosa sta interferendo con l'installazione (ad esempio: un antivirus, antispyware, "
-                        "etc.). Eseguire il comando \"Elimina la cache\" dal menu strumenti (ALT+X).")},
+     TextSvnErrorInterference},
     {{120105, 120106, 120171, 175009, 175011, 175013},
      TrNoop("SvnError", "Qualcosa sta impedendo la comunicazione tra client e server (ad esempio: proxy, firewall, "
                         "antivirus, etc.).")},

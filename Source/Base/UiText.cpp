@@ -6,15 +6,21 @@ namespace OrvoStore {
 namespace {
 
 std::atomic<TUiTextLookup> InstalledLookup{nullptr};
+std::atomic<TUiTextVariant> InstalledVariant{nullptr};
 
 } // namespace
 
 void SetUiTextLookup(TUiTextLookup lookup) { InstalledLookup.store(lookup); }
+void SetUiTextVariant(TUiTextVariant variant) { InstalledVariant.store(variant); }
 
 std::string Tr(const char* context, const char* source)
 {
     if (!source)
         return {};
+    if (const TUiTextVariant variant = InstalledVariant.load()) {
+        if (const char* other = variant(context, source))
+            source = other;
+    }
     if (const TUiTextLookup lookup = InstalledLookup.load()) {
         std::string text = lookup(context, source);
         if (!text.empty())

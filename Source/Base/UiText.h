@@ -22,8 +22,18 @@ using TUiTextLookup = std::string (*)(const char* context, const char* source);
 // Installs the lookup (nullptr: the Italian sources).
 void SetUiTextLookup(TUiTextLookup lookup);
 
+// Answers another source to show in place of `source` in `context` (itself marked for
+// translation in the same context), or nullptr to keep it. A front end that cannot offer what a
+// text points to (the console has no window menu) installs one, so that every text the engine
+// makes reaches it in its own form while logs keep the engine's Italian.
+using TUiTextVariant = const char* (*)(const char* context, const char* source);
+
+// Installs the variant (nullptr: none); same threading as SetUiTextLookup.
+void SetUiTextVariant(TUiTextVariant variant);
+
 // The text to show for an Italian source: a literal here is collected for translation; a
-// pointer to a text marked elsewhere with TrNoop (same context) is translated as well.
+// pointer to a text marked elsewhere with TrNoop (same context) is translated as well. The
+// front end's variant, when it has one for the source, is translated instead.
 std::string Tr(const char* context, const char* source);
 
 // Marks a text for translation where it is defined (a constant) and answers it unchanged; the

@@ -1,4 +1,5 @@
 #include "Platform/Process.h"
+#include "Platform/ProcessKeeper.h"
 #include "Platform/SignalWaiter.h"
 
 #include "Platform/OsError.h"
@@ -9,6 +10,7 @@
 #include <climits>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -306,6 +308,90 @@ bool MapsMatch(pid_t pid, const TFileIdentity& id)
     return false;
 }
 
+// The program a name without "/" stands for: the first executable file of that name in PATH
+// (the default path when it is not set); empty when there is none.
+std::string FindInPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = end > start ? folders.substr(start, end - start) : std::string(".");
+        const std::string candidate = folder + "/" + name;
+        struct stat st{};
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+            std::error_code ec;
+            const fs::path absolute = fs::absolute(candidate, ec);
+            return ec ? candidate : absolute.string();
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// Spawn for a child tied to this process: everything the keeper needs is made here, before
+// its fork.
+TSpawnResult SpawnTied(std::vector<std::string>& args, std::vector<std::string>& env, const TSpawnOptions& options)
+{
+    TSpawnResult result;
+    const std::string program = args[0].find('/') != std::string::npos ? args[0] : FindInPath(args[0]);
+    if (program.empty()) {
+        result.Error = "cannot start " + args[0] + ": " + SystemErrorText(ENOENT);
+        return result;
+    }
+    std::vector<char*> argPointers = PointerArray(args);
+    std::vector<char*> envPointers = PointerArray(env);
+
+    TUniqueFd readEnd, writeEnd, input, output;
+    if (options.CaptureOutput) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            result.Error = "cannot create a pipe: " + SystemErrorText(errno);
+            return result;
+        }
+        readEnd.Reset(fds[0]);
+        writeEnd.Reset(fds[1]);
+    } else if (!options.OutputFile.empty()) {
+        output.Reset(open(options.OutputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+        if (!output.Valid()) {
+            result.Error = "cannot open " + options.OutputFile + ": " + SystemErrorText(errno);
+            return result;
+        }
+    } else if (options.DiscardOutput) {
+        output.Reset(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    }
+    if (options.StdinFd < 0 && options.CaptureOutput)
+        input.Reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
+
+    TKeptProgram kept;
+    kept.Program = program.c_str();
+    kept.Argv = argPointers.data();
+    kept.Envp = envPointers.data();
+    kept.WorkingFolder = options.WorkingFolder.empty() ? nullptr : options.WorkingFolder.c_str();
+    kept.Stdin = options.StdinFd >= 0 ? options.StdinFd : input.Get();
+    kept.Stdout = options.CaptureOutput ? writeEnd.Get() : output.Get();
+    kept.Stderr = kept.Stdout;
+    const TKeptStart started = StartKeptProgram(kept);
+    writeEnd.Reset();
+    output.Reset();
+    input.Reset();
+    if (started.Keeper < 0 || started.Error != 0) {
+        result.Error = "cannot start " + args[0] + ": " + SystemErrorText(started.Error);
+        if (started.Keeper >= 0)
+            WaitChild(started.Keeper);
+        return result;
+    }
+    result.Started = true;
+    result.Pid = started.Program;
+    if (options.CaptureOutput)
+        result.Output = ReadAll(readEnd.Get());
+    result.ExitCode = WaitChild(started.Keeper);
+    return result;
+}
+
 } // namespace
 
 TSpawnResult Spawn(const std::vector<std::string>& argv, const TSpawnOptions& options)
@@ -324,8 +410,10 @@ TSpawnResult Spawn(const std::vector<std::string>& argv, const TSpawnOptions& op
         std::error_code ec;
         args[0] = fs::absolute(args[0], ec).string();
     }
-    std::vector<char*> argPointers = PointerArray(args);
     std::vector<std::string> env = MergedEnvironment(options.ExtraEnvironment);
+    if (options.TiedToThisProcess)
+        return SpawnTied(args, env, options);
+    std::vector<char*> argPointers = PointerArray(args);
     std::vector<char*> envPointers = PointerArray(env);
 
     TUniqueFd readEnd, writeEnd;

@@ -27,6 +27,11 @@ struct TSpawnOptions {
     // The child leads a process group of its own, so that it and everything it starts can be
     // signalled together (kill with the negative identifier).
     bool NewProcessGroup = false;
+    // The child is tied to this process (Platform/ProcessKeeper.h): it leads a process group of
+    // its own under a keeper process that ends that group, and every process the child started,
+    // when this process ends (also by SIGKILL), and ends what the child left running when the
+    // child itself ends. Implies Wait; the result's Pid is the child's.
+    bool TiedToThisProcess = false;
 };
 
 struct TSpawnResult {

@@ -230,10 +230,13 @@ void RunInstallerHelper(const std::string& AFolder, const std::string& ASwitch)
     const std::string helper = AFolder + InstallerHelperExe;
     if (!IsFile(helper))
         return;
-    std::vector<std::string> parameters;
+    std::vector<std::string> argv{helper};
     if (!ASwitch.empty())
-        parameters.push_back(ASwitch);
-    RunProcess(helper, parameters, true);
+        argv.push_back(ASwitch);
+    Platform::TSpawnOptions options;
+    options.WorkingFolder = AFolder;
+    options.TiedToThisProcess = true; // a hook never outlives the setup
+    Platform::Spawn(argv, options);
     Sleep(200);
     KillProcessesByPath(helper);
     Sleep(2000);
@@ -243,6 +246,7 @@ void RunScriptFile(const std::string& AScriptFile, const std::string& AWorkFolde
 {
     Platform::TSpawnOptions options;
     options.CaptureOutput = true; // collected and dropped: the hooks' output is not shown
+    options.TiedToThisProcess = true; // a hook never outlives the setup
     options.WorkingFolder = AWorkFolder;
     options.ExtraEnvironment = ScriptEnvironment(AContext);
     Platform::Spawn({"/bin/sh", AScriptFile}, options);

@@ -9,6 +9,9 @@
 // of the same name ("$AppInstallDir$" -> "${AppInstallDir}") and the values reach the shell in
 // its environment, so a value is never read as shell code; a maker writes the tag inside double
 // quotes to get the value as one word.
+// Each hook runs tied to the setup (Platform::TSpawnOptions::TiedToThisProcess): in a process
+// group of its own, ended with everything it started when the setup ends, even by SIGKILL; what
+// a hook leaves running when it ends is ended as well, so its work is over when the call returns.
 // Runs on the application job's worker thread; each call waits for what it starts.
 #include "Descriptor/AppInfo.h"
 #include "Utils/Enums.h"
@@ -51,8 +54,9 @@ void ReplaceScriptTags(const std::string& AFileName, const TScriptContext& ACont
 // The same for a script: the placeholders become variable references (encoding kept).
 void PrepareScriptFile(const std::string& AFileName);
 
-// When AFolder + "InstallerHelper.exe" exists: runs it with ASwitch as its only parameter (none
-// when ASwitch is empty) and waits; then ends any process still running from that file.
+// When AFolder + "InstallerHelper.exe" exists: runs it in AFolder with ASwitch as its only
+// parameter (none when ASwitch is empty) and waits; then ends any process still running from
+// that file.
 // Failures of the helper are not checked.
 void RunInstallerHelper(const std::string& AFolder, const std::string& ASwitch);
 

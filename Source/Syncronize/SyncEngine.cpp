@@ -104,7 +104,13 @@ TSyncEngine::~TSyncEngine()
 {
     try {
         Empty();
+    } catch (const std::exception& e) {
+        // A destructor goes on: what is left in the temporary area is removed by a later run.
+        WriteLogError(FAppInfo.DatiApp.AppName(), std::string("Pulizia della cache non completata: ") + e.what(), 0,
+                      static_cast<int>(FSyncOp));
     } catch (...) {
+        WriteLogError(FAppInfo.DatiApp.AppName(), "Pulizia della cache non completata: Unknown exception", 0,
+                      static_cast<int>(FSyncOp));
     }
 }
 
@@ -753,7 +759,10 @@ void TSyncEngine::EndOfRun(int AEndStep)
         FSyncState = TSyncState::syncNone;
     try {
         DeleteSetupDir(true);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The run's result stands; the cache left behind is removed by the next run.
+        WriteLogError(FAppInfo.DatiApp.AppName(), std::string("Cache non eliminata: ") + e.what(), 0,
+                      static_cast<int>(FSyncOp));
     }
     if (FSyncState == TSyncState::syncInstalled)
         Log(AEndStep);

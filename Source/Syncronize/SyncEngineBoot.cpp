@@ -109,7 +109,10 @@ void TSyncEngine::CreateBoot()
     FBootCreating = false;
     try {
         DeleteSetupDir(true);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The package is made; the cache left behind is removed by the next run.
+        WriteLogError(FAppInfo.DatiApp.AppName(), std::string("Cache non eliminata: ") + e.what(), 0,
+                      static_cast<int>(FSyncOp));
     }
 }
 

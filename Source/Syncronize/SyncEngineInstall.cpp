@@ -226,8 +226,10 @@ void TSyncEngine::CompleteInstall()
         if (dati.CreateControlPanelUninstall) {
             try {
                 AppUninstallInfo(FAppInfo, CacheSetupDir()).WriteRegistry();
-            } catch (const std::exception&) {
-                // Not checked: the application works without its entry.
+            } catch (const std::exception& e) {
+                // The application works without its entry: the install goes on, the log says why.
+                WriteLogError(dati.AppName(), std::string("Voce di disinstallazione non scritta: ") + e.what(), 0,
+                              static_cast<int>(FSyncOp));
             }
         }
         if (dati.ShareInstallDir) {
@@ -239,15 +241,20 @@ void TSyncEngine::CompleteInstall()
                               static_cast<int>(FSyncOp));
         }
         TStarMenuInfo links = AppStarMenuInfo(FAppInfo);
+        // The application works without its entries: the install goes on, the log says why.
         try {
             if (dati.CreateStartShortcut)
                 links.CreateAppLink();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            WriteLogError(dati.AppName(), std::string("Collegamento nel menu non creato: ") + e.what(), 0,
+                          static_cast<int>(FSyncOp));
         }
         try {
             if (dati.CreateDesktopShortcut)
                 links.CreateDesktopLink();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            WriteLogError(dati.AppName(), std::string("Collegamento sul desktop non creato: ") + e.what(), 0,
+                          static_cast<int>(FSyncOp));
         }
         Log(stlgSyncInstalled);
     }

@@ -274,6 +274,54 @@ TEST_F(AppRunTest, PauseEndsSuspendedAndTheNextStartResumes)
     EXPECT_GE(resumedGets + firstRunGets, DataFiles);
 }
 
+// "Riprendi" in the window: the same job, paused in the middle of the transfer, runs again. What
+// its front end is told never steps back within a phase, and the transfer goes on from the
+// percentage the pause left.
+TEST_F(AppRunTest, PauseAndRiprendiNeverShowTheProgressSteppingBack)
+{
+    TApacheApp apache;
+    const TAppInfo info = JobApp(apache.Url(), 101, apache.Revision);
+    UseMaster(info);
+    TJobRun run(info);
+    std::vector<std::pair<std::string, int>> seen; // the state text and the percentage of each update
+    bool asked = false;
+    run.OnUpdate = [&](TJobRun& r) {
+        const std::pair<std::string, int> now{r.App->StateInfo(), r.App->ProgressPerc()};
+        if (seen.empty() || seen.back() != now)
+            seen.push_back(now);
+        if (!asked && r.App->InDownloading() && r.App->DwnBytes() > ContentBytes / 3) {
+            asked = true;
+            r.Main->Queue([&r] { r.App->Suspend(); });
+        }
+    };
+    run.App->Run();
+    ASSERT_TRUE(run.Main->WaitFor([&] { return asked && !run.App->InRunning(); }, 180s));
+    ASSERT_EQ(run.App->State(), TAppState::asInstallingSuspended);
+    const std::size_t riprendi = seen.size();
+    run.RunToEnd();
+    EXPECT_EQ(run.App->State(), TAppState::asUpdated) << run.App->MsgException();
+
+    std::string trace;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        trace += (i == riprendi ? "-- Riprendi\n" : "") + seen[i].first + " " + std::to_string(seen[i].second) + "%\n";
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        if (seen[i].first == seen[i - 1].first) {
+            EXPECT_GE(seen[i].second, seen[i - 1].second) << "at update " << i << "\n" << trace;
+        }
+    }
+    int paused = -1, resumed = -1;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (seen[i].first != "Download in corso...")
+            continue;
+        if (i < riprendi)
+            paused = seen[i].second;
+        else if (resumed < 0)
+            resumed = seen[i].second;
+    }
+    ASSERT_GT(paused, 0) << trace;
+    EXPECT_GE(resumed, paused) << trace;
+}
+
 // A process that dies during the transfer leaves the cache and the state file as they were at
 // that moment; the next start resumes from them. The worker is held inside its update event
 // while the cache is copied, so the copy is exactly what a kill at that point leaves on disk.

@@ -29,7 +29,7 @@ nlohmann::json DescriptorAppJson(const TDescriptorApp& AApp, bool AMaster)
         {"AppDirName", AApp.Name},
         {"CreateControlPanelUninstall", AApp.ControlPanelUninstall ? "1" : "0"},
         {"CreateStartShortcut", AApp.StartShortcut ? "1" : "0"},
-        {"CreateDesktopShortcut", "0"},
+        {"CreateDesktopShortcut", AApp.DesktopShortcut ? "1" : "0"},
         {"IsVersioneSviluppo", "0"},
         {"IdProvider", "B1C2D3E4-F5A6-4711-8899-AABBCCDDEEFF"},
         {"Nome", AApp.Name + "_IT"},

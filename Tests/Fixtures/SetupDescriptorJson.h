@@ -25,6 +25,7 @@ struct TDescriptorApp {
     std::string LanguageExt = "IT"; // AppLngExt; the language name stays "Italiano"
     bool ControlPanelUninstall = false;
     bool StartShortcut = false;
+    bool DesktopShortcut = false;
     std::string FileName;    // the master's setup file name; empty: Name + "_Setup.exe"
 };
 

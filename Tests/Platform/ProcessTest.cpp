@@ -185,6 +185,69 @@ TEST(Spawn, ChildInheritsOnlyTheStandardDescriptors)
     EXPECT_EQ(std::count(fds.begin(), fds.end(), std::to_string(fd)), 0) << r.Output;
 }
 
+// A child tied to this process (the hooks' way) gets what every child gets: its exit code or
+// 128 + signal, captured output, a descriptor as input, an output file, its working folder and
+// environment, only the standard descriptors, a clear refusal of what cannot start; and it leads a
+// process group of its own.
+TEST(Spawn, ATiedChildKeepsWhatEveryChildGets)
+{
+    auto tied = [](const std::vector<std::string>& argv, TSpawnOptions options = {}) {
+        options.TiedToThisProcess = true;
+        return Spawn(argv, options);
+    };
+    TSpawnOptions capture;
+    capture.CaptureOutput = true;
+
+    TSpawnResult r = tied({"/bin/sh", "-c", "echo out; echo err >&2; exit 3"}, capture);
+    ASSERT_TRUE(r.Started) << r.Error;
+    EXPECT_EQ(r.ExitCode, 3);
+    EXPECT_NE(r.Output.find("out\n"), std::string::npos);
+    EXPECT_NE(r.Output.find("err\n"), std::string::npos);
+    EXPECT_EQ(tied({"/bin/sh", "-c", "kill -TERM $$"}).ExitCode, 128 + 15);
+    EXPECT_EQ(tied({"true"}).ExitCode, 0) << "looked up in PATH";
+    EXPECT_EQ(tied({"/bin/sh", "-c", "printf '%s|' \"$@\"", "sh", "a b", "$HOME", ""}, capture).Output, "a b|$HOME||");
+    EXPECT_EQ(tied({"wc", "-c"}, capture).Output, "0\n") << "a capturing child reads nothing of ours";
+
+    // Its own process group (field 5 of /proc/<pid>/stat), input from a descriptor, output into a
+    // file, a working folder and the extra environment.
+    const std::string input = TestTmp() + "/input.txt", log = TestTmp() + "/tied.log", folder = TestTmp() + "/work";
+    WriteFile(input, "one\ntwo\n");
+    fs::create_directories(folder);
+    const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    TSpawnOptions options;
+    options.StdinFd = fd;
+    options.OutputFile = log;
+    options.WorkingFolder = folder;
+    options.ExtraEnvironment = {"ORVO_TEST_VALUE=one two"};
+    r = tied({"/bin/sh", "-c", "cut -d' ' -f5 /proc/$$/stat; wc -l; pwd; echo \"$ORVO_TEST_VALUE\"; echo err >&2"},
+             options);
+    close(fd);
+    ASSERT_TRUE(r.Started) << r.Error;
+    EXPECT_EQ(ReadFile(log), std::to_string(r.Pid) + "\n2\n" + fs::canonical(folder).string() + "\none two\nerr\n");
+
+    // Only the standard descriptors reach it.
+    const int held = open(input.c_str(), O_RDONLY);
+    ASSERT_GE(held, 3);
+    r = tied({"/bin/sh", "-c", "ls /proc/$$/fd"}, capture);
+    close(held);
+    std::istringstream listed(r.Output);
+    std::vector<std::string> fds;
+    for (std::string n; listed >> n;)
+        fds.push_back(n);
+    EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{"orvo-no-such-program-here"}, {TestTmp() + "/missing/program"}, {input}}) {
+        r = tied(argv);
+        EXPECT_FALSE(r.Started) << argv[0];
+        EXPECT_NE(r.Error.find(argv[0]), std::string::npos) << r.Error;
+    }
+    options = {};
+    options.WorkingFolder = TestTmp() + "/no-such-folder";
+    EXPECT_FALSE(tied({"/bin/true"}, options).Started);
+}
+
 TEST(Spawn, ChildrenNotWaitedForAreReaped)
 {
     TSpawnOptions options;

@@ -7,7 +7,10 @@
 #include "Fixtures/RunTool.h"
 #include "Fixtures/ScopedEnvironment.h"
 #include "Fixtures/TestEnvironment.h"
+#include "Apps/AppFailure.h"
+#include "Apps/SvnErrorText.h"
 #include "Startup/StartupSequence.h"
+#include "Ui/Console/ConsoleTexts.h"
 #include "Ui/Texts/UiLanguage.h"
 #include "Utils/Formatting.h"
 
@@ -94,7 +97,11 @@ std::set<TKey> MarkedTexts()
 
 class UiLanguageTest : public ::testing::Test {
 protected:
-    void TearDown() override { SelectUiLanguage("IT"); }
+    void TearDown() override
+    {
+        SetUiTextVariant(nullptr);
+        SelectUiLanguage("IT");
+    }
 };
 
 } // namespace
@@ -174,6 +181,37 @@ TEST_F(UiLanguageTest, TextsBuiltFromPiecesFollowTheLanguage)
     SelectUiLanguage("IT");
     EXPECT_EQ(FormatDuration(3720), "1 ora 2 min.");
     EXPECT_EQ(FormatText(Tr("Manager", "Step %s di %s"), {"2", "3"}), "Step 2 di 3");
+}
+
+// The console has no window menu, button or ALT+ shortcut: no text it can show (every marked text
+// but those of the windows' own contexts) sends the user there, in any language; the cache hints
+// name the switch that clears the cache instead. The windows keep the texts as they are.
+TEST_F(UiLanguageTest, NoConsoleTextNamesAWindowMenuOrShortcut)
+{
+    const std::set<std::string> windowsOnly = {"MainWindow", "Chooser", "ProxyDialog", "Splash", "FolderChoice"};
+    // A shortcut, a menu, a button or a click, in the six languages.
+    const std::regex windowThing("ALT\\+|menu|menú|menü|pulsante|button|bouton|schaltfläche|botón|botão|"
+                                 "clic|klick",
+                                 std::regex::icase);
+    const std::set<TKey> marked = MarkedTexts();
+    ASSERT_GT(marked.size(), 100u);
+    UseConsoleTexts();
+    for (const char* code : {"IT", "EN", "FR", "DE", "ES", "PTB"}) {
+        SCOPED_TRACE(code);
+        ASSERT_EQ(SelectUiLanguage(code), code);
+        for (const auto& [context, source] : marked) {
+            if (windowsOnly.count(context))
+                continue;
+            const std::string text = Tr(context.c_str(), source.c_str());
+            EXPECT_FALSE(std::regex_search(text, windowThing)) << context << ": " << source << "\n-> " << text;
+        }
+        for (const std::string& hint : {Tr("Job", TextClearCacheHint), SvnErrorText(-1), SvnErrorText(155009)})
+            EXPECT_NE(hint.find("-REBOOTCLEARCACHE"), std::string::npos) << hint;
+    }
+    SetUiTextVariant(nullptr);
+    SelectUiLanguage("IT");
+    EXPECT_EQ(Tr("Job", TextClearCacheHint), TextClearCacheHint);
+    EXPECT_EQ(SvnErrorText(-1), TextSvnErrorClearCache);
 }
 
 TEST(UiText, FormatTextFillsEachPlaceholderOnceInOrder)

@@ -52,6 +52,9 @@ int TConsoleMainForm::Run(const std::function<void()>& AOnSignalsBlocked)
                 code = FDispatcher->Run();
             else
                 code = SetupExitError;
+            // The state the operation ended in, also when its last notification came after the
+            // loop was told to end.
+            PrintProgress(false);
             EndProgressLine();
             PrintResult(code);
         }
@@ -166,8 +169,12 @@ void TConsoleMainForm::PrintProgress(bool AForce)
     // Without a size in bytes (a file:// repository) the bytes say nothing: the files done do.
     if (p.ShowBar && FManager->InDownloading() && FManager->DimensioneDwn() <= 0 && FManager->CurrentApp())
         p.Detail = FilesDoneText(FManager->CurrentApp()->nStep(), FManager->CurrentApp()->MaxStep());
-    p.Completed = !FManager->InRunning() && !error &&
-                  (FManager->IsUpdated() || FManager->IsUnistalled() || FManager->IsBootCreated());
+    // A job that is done shows a full bar whatever its last phase counted up to; so does the
+    // whole operation once it has ended well.
+    const TApp* current = FManager->CurrentApp();
+    const bool jobDone = current && (current->IsUpdated() || current->IsBootCreated() || current->IsUnistalled());
+    p.Completed = !error && (jobDone || (!FManager->InRunning() && (FManager->IsUpdated() || FManager->IsUnistalled() ||
+                                                                    FManager->IsBootCreated())));
     std::string line = FormatConsoleProgress(p);
     if (line.empty() || (line == FLastLine && !AForce))
         return;
@@ -176,10 +183,11 @@ void TConsoleMainForm::PrintProgress(bool AForce)
         std::fprintf(FOut, "\r\x1b[K%s", FitColumns(line, columns > 1 ? columns - 1 : 0).c_str());
         FLineOpen = true;
     } else {
-        // A log or a pipe gets a new line when the step, the state or the percentage changes.
+        // A log or a pipe gets a new line when the step, the state or the percentage shown
+        // changes (a completed operation shows 100%).
         const bool waiting = p.Detail.rfind(Tr("Job", TextWaitingForServer), 0) == 0;
-        const std::string key =
-            p.StepName + "\n" + p.StateInfo + "\n" + std::to_string(p.Percent) + (waiting ? "\nwaiting" : "");
+        const std::string key = p.StepName + "\n" + p.StateInfo + "\n" +
+                                std::to_string(p.Completed ? 100 : p.Percent) + (waiting ? "\nwaiting" : "");
         if (key == FLastKey && !AForce)
             return;
         FLastKey = key;

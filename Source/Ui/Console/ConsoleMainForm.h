@@ -51,7 +51,7 @@ private:
     bool FEnding = false;    // the loop was told to end
     bool FTerminated = false;
     std::string FLastLine;   // the last progress line written
-    std::string FLastKey;    // step, state and percentage of the last line (non-terminal output)
+    std::string FLastKey;    // step, state and percentage shown on the last line (non-terminal output)
     bool FLineOpen = false;  // a terminal progress line waits for its line break
 };
 

@@ -2,6 +2,7 @@
 
 #include "Ui/Console/ConsoleChooser.h"
 #include "Ui/Console/ConsoleMainForm.h"
+#include "Ui/Console/ConsoleTexts.h"
 #include "Startup/SetupChooser.h"
 #include "Startup/StartupSequence.h"
 #include "Session/StartupContext.h"
@@ -26,6 +27,8 @@ std::string ShellQuoted(const std::string& text)
 }
 
 } // namespace
+
+TConsoleStartupUi::TConsoleStartupUi(std::FILE* out) : FOut(out) { UseConsoleTexts(); }
 
 void TConsoleStartupUi::SetLanguage(const std::string& code) { FLanguage = SelectUiLanguage(code); }
 

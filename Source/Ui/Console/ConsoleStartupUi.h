@@ -12,7 +12,8 @@ namespace OrvoStore {
 
 class TConsoleStartupUi : public IStartupUi {
 public:
-    explicit TConsoleStartupUi(std::FILE* out = stdout) : FOut(out) {}
+    // Installs the console's own texts (Ui/Console/ConsoleTexts.h).
+    explicit TConsoleStartupUi(std::FILE* out = stdout);
     // Loads the texts of the language (Ui/Texts).
     void SetLanguage(const std::string& code) override;
     bool WaitsForTempCopy() const override { return true; }
