@@ -370,31 +370,39 @@ void TSyncEngine::CopyInstallFiles(bool ASameApp)
     onlyChanged = onlyChanged && sourceFolder.Valid() && targetFolder.Valid();
     // What this copy made, removed again when it fails: a failed copy leaves no partial program.
     // Files that stood there before stay (an update in progress is completed by the next run).
-    std::vector<std::string> madeFolders;
-    std::vector<std::string> copiedFiles;
+    // Both are kept as positions in the list: an application may have hundreds of thousands.
+    std::vector<int> madeFolders;
+    std::vector<int> copiedFiles;
+    const auto relOf = [&list](int AIndex) { return WithoutTrailingSlashes(std::string(list.KeyAt(AIndex))); };
     const auto removeCopied = [&] {
         for (auto it = copiedFiles.rbegin(); it != copiedFiles.rend(); ++it)
-            target.RemoveFile(*it);
+            target.RemoveFile(relOf(*it));
         for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it)
-            target.RemoveEmptyFolder(*it);
+            target.RemoveEmptyFolder(relOf(*it));
     };
     try {
-        for (const TFileListEntry& entry : list) {
-            if (!entry.Info.IsDir || Trim(entry.Info.FileInfo).empty())
+        for (int index = 0; index < list.Count(); ++index) {
+            if (!list.IsDirAt(index))
+                continue;
+            const TFileListEntry entry = list[index];
+            if (Trim(entry.Info.FileInfo).empty())
                 continue;
             ForwardProgress(entry.Info);
             const std::string rel = WithoutTrailingSlashes(entry.Key);
             std::error_code ec;
             if (!fs::exists(fs::symlink_status(installDir + rel, ec)))
-                madeFolders.push_back(rel);
+                madeFolders.push_back(index);
             target.MakeFolders(rel);
         }
     } catch (...) {
         removeCopied();
         throw;
     }
-    for (const TFileListEntry& entry : list) {
-        if (entry.Info.IsDir || Trim(entry.Info.FileInfo).empty())
+    for (int index = 0; index < list.Count(); ++index) {
+        if (list.IsDirAt(index))
+            continue;
+        const TFileListEntry entry = list[index];
+        if (Trim(entry.Info.FileInfo).empty())
             continue;
         const std::string rel = WithoutTrailingSlashes(entry.Key);
         const std::string source = setupDir + rel;
@@ -442,7 +450,7 @@ void TSyncEngine::CopyInstallFiles(bool ASameApp)
             }
         }
         if (!existed)
-            copiedFiles.push_back(rel);
+            copiedFiles.push_back(index);
         Platform::TestStopPoint("copying");
     }
 }
