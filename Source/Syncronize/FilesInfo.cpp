@@ -2,6 +2,7 @@
 
 #include "Descriptor/AppInfo.h"
 #include "Base/Exceptions.h"
+#include "Platform/AtomicFile.h"
 #include "Utils/XmlText.h"
 
 #include <algorithm>
@@ -10,17 +11,26 @@
 
 namespace OrvoStore {
 
+namespace {
+
+// Appends the element of the entry at AIndex.
+void AddEntryXml(std::string& AXml, const TFileList& AList, int AIndex)
+{
+    XmlAddText(AXml, "<file ");
+    XmlAddAttribute(AXml, "FileInfo", std::string(AList.KeyAt(AIndex)));
+    XmlAddAttribute(AXml, "ByteMove", std::to_string(AList.SizeAt(AIndex)));
+    XmlAddAttribute(AXml, "IsDir", AList.IsDirAt(AIndex) ? "-1" : "0");
+    XmlAddText(AXml, "/>");
+}
+
+} // namespace
+
 std::string FileListToXml(const TFileList& AList)
 {
     std::string xml;
     XmlAddText(xml, "<files> ");
-    for (const TFileListEntry& entry : AList) {
-        XmlAddText(xml, "<file ");
-        XmlAddAttribute(xml, "FileInfo", entry.Info.FileInfo);
-        XmlAddAttribute(xml, "ByteMove", std::to_string(entry.Info.ByteMove));
-        XmlAddAttribute(xml, "IsDir", entry.Info.IsDir ? "-1" : "0");
-        XmlAddText(xml, "/>");
-    }
+    for (int i = 0; i < AList.Count(); ++i)
+        AddEntryXml(xml, AList, i);
     XmlAddText(xml, "</files>");
     return xml;
 }
@@ -87,9 +97,28 @@ void LoadFileListForRemoval(const std::string& AFileName, TFileList& AList)
 
 void SaveFileListToFile(const std::string& AFileName, const TFileList& AList)
 {
-    if (!XmlSaveToFile(AFileName, FileListToXml(AList)))
+    // The text XmlSaveToFile would write (byte-order mark, the elements, CR LF), written as it is
+    // made: the list of a large application is never held twice as text.
+    std::error_code ec;
+    const std::filesystem::path target(AFileName);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    if (target.filename().empty() || !std::filesystem::is_directory(folder, ec))
         throw EOSError("Impossibile salvare l'elenco dei file \"" + AFileName +
                        "\": la cartella non esiste.");
+    Platform::TAtomicFile file(AFileName, Platform::ExistingFileMode(AFileName, Platform::DefaultFileMode()));
+    constexpr std::size_t chunk = 1 << 16;
+    std::string text = "\xEF\xBB\xBF";
+    XmlAddText(text, "<files> ");
+    for (int i = 0; i < AList.Count(); ++i) {
+        AddEntryXml(text, AList, i);
+        if (text.size() >= chunk) {
+            file.Write(text.data(), text.size());
+            text.clear();
+        }
+    }
+    XmlAddText(text, "</files>\r\n");
+    file.Write(text.data(), text.size());
+    file.Commit();
 }
 
 void LoadAppFileList(const TAppInfo& AAppInfo, bool ACacheSide, const std::string& ACacheSetupDir, TFileList& AList)

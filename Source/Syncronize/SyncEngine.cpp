@@ -59,8 +59,10 @@ struct TTransferEnd {
     std::atomic<bool>& DownLoad;
     std::atomic<bool>& PercByBytes;
     std::atomic<std::uint32_t>& TickEnd;
+    std::string& SetupDir;
     ~TTransferEnd()
     {
+        SetupDir.clear();
         Engine.reset();
         DownLoad = false;
         PercByBytes = false;
@@ -208,7 +210,7 @@ void TSyncEngine::Cancel()
 void TSyncEngine::Empty()
 {
     FLists.Empty();
-    FFileSvnSync.clear();
+    ClearFileSvnSync();
     ClearSvnTmp();
     FSvnEngine.reset();
     FOpCancel = TOpCancel::opcNone;
@@ -236,16 +238,25 @@ void TSyncEngine::SaveStateXml(std::string& AXml) const
     XmlAddAttribute(AXml, "SyncState", std::to_string(static_cast<int>(FSyncState)));
     XmlAddAttribute(AXml, "CheckoutSize", std::to_string(FLists.CheckoutSize()));
     XmlAddAttribute(AXml, "UpdateSize", std::to_string(FLists.UpdateSize()));
-    std::string lines = "\r\n";
-    for (const std::string& line : FFileSvnSync)
-        lines += line + "\r\n";
-    XmlAddAttribute(AXml, "FileSvnSync", lines);
+    XmlAddAttribute(AXml, "FileSvnSync", FFileSvnSyncCount > 0 ? "\r\n" + FLastFileSvnSync + "\r\n" : "\r\n");
     XmlAddText(AXml, "/>");
+}
+
+void TSyncEngine::AddFileSvnSync(const std::string& AText)
+{
+    ++FFileSvnSyncCount;
+    FLastFileSvnSync = AText;
+}
+
+void TSyncEngine::ClearFileSvnSync()
+{
+    FFileSvnSyncCount = 0;
+    FLastFileSvnSync.clear();
 }
 
 void TSyncEngine::LoadStateXml(const std::string& AXml)
 {
-    FFileSvnSync.clear();
+    ClearFileSvnSync();
     TXmlElement element;
     if (!XmlFindElement("SyncEngine", AXml, 1, static_cast<int>(AXml.size()), element))
         return;
@@ -266,7 +277,7 @@ void TSyncEngine::LoadStateXml(const std::string& AXml)
         std::string line = lines.substr(from, to - from);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        FFileSvnSync.push_back(line);
+        AddFileSvnSync(line);
         from = to + 1;
     }
 }
@@ -346,7 +357,12 @@ void TSyncEngine::FillFileUpdate(std::vector<std::string>& AList)
 
 TFileList& TSyncEngine::FileList() { return FLists.FileList(); }
 const std::vector<std::string>& TSyncEngine::FileUpdate() { return FLists.FileUpdate(); }
-std::int64_t TSyncEngine::FileSizeByName(const std::string& AFileName) { return FLists.FileSizeByName(AFileName, SetupDir()); }
+std::int64_t TSyncEngine::FileSizeByName(const std::string& AFileName)
+{
+    // Asked once per notification of a transfer: the folder's name is worked out (and its
+    // folders checked) once for the transfer, not each time.
+    return FLists.FileSizeByName(AFileName, FTransferSetupDir.empty() ? SetupDir() : FTransferSetupDir);
+}
 
 TSyncSizeSource TSyncEngine::SizeSource() const
 {
@@ -535,10 +551,11 @@ void TSyncEngine::RunTransfer(std::int64_t ATotal, bool AIsUpdate)
     FSvnEngine = NewSvnEngine();
     FSvnEngine->OnBytes = [this](std::int64_t ABytes) { ForwardBytes(ABytes); };
     FSvnEngine->OnProgress = [this](const TProgressInfo& AInfo) {
-        FFileSvnSync.push_back(AInfo.FileInfo);
+        AddFileSvnSync(AInfo.FileInfo);
         ForwardProgress(AInfo);
     };
-    TTransferEnd end{FSvnEngine, FDownLoadSvn, FPercByBytes, FTickEndDown};
+    TTransferEnd end{FSvnEngine, FDownLoadSvn, FPercByBytes, FTickEndDown, FTransferSetupDir};
+    FTransferSetupDir = SetupDir();
     FTickStartDown = TickCount();
     if (Cancelled())
         return;
@@ -612,11 +629,11 @@ void TSyncEngine::SvnUpdate()
 
 bool TSyncEngine::CheckSvnSync()
 {
-    if (FFileSvnSync.empty()) {
+    if (FFileSvnSyncCount == 0) {
         DeleteUpdateInfo(false);
         throw ESyncEngineException("FileSvnSync.Count = 0", secFileSvnSyncEmpty);
     }
-    const std::string last = FFileSvnSync.back();
+    const std::string last = FLastFileSvnSync;
     const std::string expected =
         TSvnEngine::NotifyText(ExcludeTrailingPathDelimiter(SetupDir()), 11 /* update completed */);
     if (NamePart(last) == NamePart(expected))

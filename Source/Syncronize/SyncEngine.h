@@ -92,9 +92,11 @@ public:
     void Empty();
     // The owner may save its resumable state: below syncDownload and not from an offline package.
     bool CanSaveState() const;
-    // Appends the element <SyncEngine SyncState=".." CheckoutSize=".." UpdateSize=".." FileSvnSync=".." />.
+    // Appends the element <SyncEngine SyncState=".." CheckoutSize=".." UpdateSize=".." FileSvnSync=".." />;
+    // FileSvnSync holds the last notification's text (CR LF before and after it), or only CR LF.
     void SaveStateXml(std::string& AXml) const;
-    // Reads that element back; without it only FileSvnSync is cleared.
+    // Reads that element back (of several lines in FileSvnSync each counts, the last is kept);
+    // without it only FileSvnSync is cleared.
     void LoadStateXml(const std::string& AXml);
 
     void SetSvnURL(const std::string& ANewUrl) { FAppInfo.DatiApp.SvnURL = ANewUrl; }
@@ -123,7 +125,11 @@ public:
     void SaveFileList();
 
     // ---- Properties ----
-    const std::vector<std::string>& FileSvnSync() const { return FFileSvnSync; }
+    // The notifications of the current checkout or update: how many came and the last one's text
+    // (what CheckSvnSync verifies). The texts before the last are not kept: an application of
+    // hundreds of thousands of files would hold and save them all for nothing.
+    std::size_t FileSvnSyncCount() const { return FFileSvnSyncCount; }
+    const std::string& LastFileSvnSync() const { return FLastFileSvnSync; }
     TSyncState SyncState() const { return FSyncState; }
     TSyncOp SyncOp() const { return FSyncOp; }
     TOpCancel OpCancel() const { return FOpCancel; }
@@ -256,7 +262,11 @@ protected:
     std::atomic<std::uint32_t> FTickStartDown{0};
     std::atomic<std::uint32_t> FTickEndDown{0};
     TSyncFileLists FLists;
-    std::vector<std::string> FFileSvnSync;
+    void AddFileSvnSync(const std::string& AText);
+    void ClearFileSvnSync();
+    std::string FTransferSetupDir; // SetupDir() while a transfer runs
+    std::size_t FFileSvnSyncCount = 0;
+    std::string FLastFileSvnSync;
     TACstCancelEvent FDoCancel; // DoCancel as an event, for the helpers and the Subversion engines
     // The text and code a failed download of web data reports (DownLoadFileBoot).
     std::string FDataFileErrorText;

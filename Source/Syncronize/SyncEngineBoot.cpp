@@ -261,7 +261,7 @@ bool TSyncEngine::DownloadDataFile(const std::string& ASource, const std::string
         }
         if (done) {
             FLists.Empty();
-            FFileSvnSync.clear();
+            ClearFileSvnSync();
             result = true;
         } else if (!aborted) {
             throw EAcHTTPException("Download fallito", -2008);

@@ -429,18 +429,23 @@ void TSyncEngine::CopyInstallFiles(Platform::TConfinedFolder& ATarget, bool ASam
     const Platform::TUniqueFd installFolder(open(installDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     onlyChanged = onlyChanged && sourceFolder.Valid() && installFolder.Valid();
     // What this copy made, removed again when it fails: a failed copy leaves no partial program.
-    // Files that stood there before stay.
-    std::vector<std::string> madeFolders;
-    std::vector<std::string> copiedFiles;
+    // Files that stood there before stay. Both are kept as positions in the list: an
+    // application may have hundreds of thousands.
+    std::vector<int> madeFolders;
+    std::vector<int> copiedFiles;
+    const auto relOf = [&list](int AIndex) { return WithoutTrailingSlashes(std::string(list.KeyAt(AIndex))); };
     const auto removeCopied = [&] {
         for (auto it = copiedFiles.rbegin(); it != copiedFiles.rend(); ++it)
-            ATarget.RemoveFile(*it);
+            ATarget.RemoveFile(relOf(*it));
         for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it)
-            ATarget.RemoveEmptyFolder(*it);
+            ATarget.RemoveEmptyFolder(relOf(*it));
     };
     try {
-        for (const TFileListEntry& entry : list) {
-            if (!entry.Info.IsDir || Trim(entry.Info.FileInfo).empty())
+        for (int index = 0; index < list.Count(); ++index) {
+            if (!list.IsDirAt(index))
+                continue;
+            const TFileListEntry entry = list[index];
+            if (Trim(entry.Info.FileInfo).empty())
                 continue;
             ForwardProgress(entry.Info);
             const std::string rel = WithoutTrailingSlashes(entry.Key);
@@ -448,15 +453,18 @@ void TSyncEngine::CopyInstallFiles(Platform::TConfinedFolder& ATarget, bool ASam
                 continue;
             std::error_code ec;
             if (!fs::exists(fs::symlink_status(targetDir + rel, ec)))
-                madeFolders.push_back(rel);
+                madeFolders.push_back(index);
             ATarget.MakeFolders(rel);
         }
     } catch (...) {
         removeCopied();
         throw;
     }
-    for (const TFileListEntry& entry : list) {
-        if (entry.Info.IsDir || Trim(entry.Info.FileInfo).empty())
+    for (int index = 0; index < list.Count(); ++index) {
+        if (list.IsDirAt(index))
+            continue;
+        const TFileListEntry entry = list[index];
+        if (Trim(entry.Info.FileInfo).empty())
             continue;
         const std::string rel = WithoutTrailingSlashes(entry.Key);
         const std::string source = setupDir + rel;
@@ -504,7 +512,7 @@ void TSyncEngine::CopyInstallFiles(Platform::TConfinedFolder& ATarget, bool ASam
             }
         }
         if (!existed)
-            copiedFiles.push_back(rel);
+            copiedFiles.push_back(index);
         Platform::TestStopPoint("copying");
     }
 }

@@ -106,8 +106,8 @@ std::int64_t TSyncFileLists::FileSizeByName(const std::string& AFileName, const 
     std::string key;
     if (!FileListKeyOf(AFileName, ASetupDir, key))
         return 0;
-    const TProgressInfo* info = FileList().Find(key);
-    return info ? info->ByteMove : 0;
+    std::int64_t size = 0;
+    return FileList().FindSize(key, size) ? size : 0;
 }
 
 std::int64_t TSyncFileLists::FilesCheckoutSize(const TSyncSizeSource& ASource)

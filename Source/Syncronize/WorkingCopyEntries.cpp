@@ -34,7 +34,12 @@ bool ListWorkingCopyEntries(const std::string& AWorkingCopy, TFileList& AList)
     struct stat st {};
     if (lstat(dbPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    std::vector<TProgressInfo> entries;
+    struct TRow {
+        std::string Path;
+        std::int64_t Size = 0;
+        bool IsDir = false;
+    };
+    std::vector<TRow> entries;
     try {
         Platform::TSqliteDb db(dbPath, Platform::TSqliteDb::TMode::ReadOnly);
         Platform::TSqliteStatement changes =
@@ -46,24 +51,21 @@ bool ListWorkingCopyEntries(const std::string& AWorkingCopy, TFileList& AList)
             "WHERE n.op_depth = 0 AND n.presence = 'normal' AND n.kind IN ('dir', 'file', 'symlink') "
             "AND n.file_external IS NULL");
         while (rows.Step()) {
-            TProgressInfo info;
-            info.Path = rows.ColumnText(0);
-            info.FileInfo = info.Path;
-            info.IsDir = rows.ColumnText(1) == "dir";
-            info.ByteMove = !info.IsDir && rows.ColumnType(2) == 1 /* SQLITE_INTEGER */ ? rows.ColumnInt64(2) : 0;
-            info.Action = -1;
-            entries.push_back(std::move(info));
+            TRow row;
+            row.Path = rows.ColumnText(0);
+            row.IsDir = rows.ColumnText(1) == "dir";
+            row.Size = !row.IsDir && rows.ColumnType(2) == 1 /* SQLITE_INTEGER */ ? rows.ColumnInt64(2) : 0;
+            entries.push_back(std::move(row));
         }
     } catch (const Platform::ESqliteError&) {
         AList.Clear();
         return false;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const TProgressInfo& a, const TProgressInfo& b) { return ListingOrder(a.Path, b.Path); });
-    for (const TProgressInfo& info : entries) {
-        if (!IsSafeFileListKey(info.Path))
+    std::sort(entries.begin(), entries.end(), [](const TRow& a, const TRow& b) { return ListingOrder(a.Path, b.Path); });
+    for (const TRow& row : entries) {
+        if (!IsSafeFileListKey(row.Path))
             continue;
-        AList.Add(info.Path, info);
+        AList.Add(row.Path, row.Size, row.IsDir, true);
     }
     return !AList.IsEmpty();
 }

@@ -21,9 +21,15 @@ constexpr std::uint32_t LocalHeaderSignature = 0x04034b50;
 constexpr std::uint32_t DirectorySignature = 0x02014b50;
 constexpr std::uint32_t EndSignature = 0x06054b50;
 constexpr std::uint32_t Zip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t Zip64EndSignature = 0x06064b50;
 constexpr std::size_t LocalHeaderSize = 30;
 constexpr std::size_t DirectoryRecordSize = 46;
 constexpr std::size_t EndRecordSize = 22;
+constexpr std::size_t Zip64EndRecordSize = 56;
+constexpr std::size_t Zip64LocatorSize = 20;
+// The plain end record counts entries in 16 bits; from this many on the count is 0xFFFF there and
+// the ZIP64 end record beside it holds the real one.
+constexpr std::uint32_t Zip64CountFrom = 0xFFFF;
 constexpr std::int64_t Limit32 = 0xFFFFFFFFll;
 constexpr std::uint16_t MadeByUnix = (3u << 8) | 20u; // Unix, format 2.0
 constexpr std::uint16_t NeededVersion = 20;
@@ -44,6 +50,15 @@ void Put32(std::string& out, std::uint32_t v)
 {
     Put16(out, v & 0xffff);
     Put16(out, v >> 16);
+}
+std::uint64_t Get64(const unsigned char* p)
+{
+    return static_cast<std::uint64_t>(Get32(p)) | (static_cast<std::uint64_t>(Get32(p + 4)) << 32);
+}
+void Put64(std::string& out, std::uint64_t v)
+{
+    Put32(out, static_cast<std::uint32_t>(v & 0xffffffffu));
+    Put32(out, static_cast<std::uint32_t>(v >> 32));
 }
 
 [[noreturn]] void RaiseSystem(const std::string& AWhat, const std::string& APath, int AError)
@@ -199,20 +214,19 @@ private:
     std::int64_t FEnd;
 };
 
-std::string DirectoryRecord(const TZipNewEntry& AEntry, const TWritten& AWritten)
+// Appends the directory record of an entry written as AWritten says.
+void AddDirectoryRecord(std::string& r, const std::string& AName, const TWritten& AWritten)
 {
-    std::string r;
     Put32(r, DirectorySignature);
     Put16(r, MadeByUnix);
-    PutSharedFields(r, AWritten, AEntry.Name);
+    PutSharedFields(r, AWritten, AName);
     Put16(r, 0); // extra
     Put16(r, 0); // comment
     Put16(r, 0); // disk
     Put16(r, 0); // internal attributes
     Put32(r, AWritten.External);
     Put32(r, AWritten.Offset);
-    r += AEntry.Name;
-    return r;
+    r += AName;
 }
 
 } // namespace
@@ -236,21 +250,43 @@ bool ReadZipDirectory(const std::string& AArchive, std::vector<TZipDirectoryEntr
     if (Get32(end) != EndSignature || Get16(end + 20) != 0 || Get16(end + 4) != 0 || Get16(end + 6) != 0 ||
         Get16(end + 8) != Get16(end + 10))
         return false;
-    if (endAt >= 20) {
-        unsigned char locator[4];
-        ReadAt(fd.Get(), locator, sizeof locator, endAt - 20, AArchive);
-        if (Get32(locator) == Zip64LocatorSignature)
+    std::uint64_t count = Get16(end + 10);
+    std::uint64_t directorySize = Get32(end + 12);
+    std::uint64_t directoryAt = Get32(end + 16);
+    std::int64_t directoryEnd = endAt; // where the directory must end: the end record(s) follow it
+    unsigned char locator[Zip64LocatorSize] = {};
+    if (endAt >= static_cast<std::int64_t>(Zip64LocatorSize))
+        ReadAt(fd.Get(), locator, sizeof locator, endAt - static_cast<std::int64_t>(Zip64LocatorSize), AArchive);
+    if (Get32(locator) == Zip64LocatorSignature) {
+        // Only the form this writer makes is taken: one disk, the ZIP64 end record right before
+        // the locator, and the plain record's fields either its markers or the same values.
+        const std::int64_t recordAt = endAt - static_cast<std::int64_t>(Zip64LocatorSize + Zip64EndRecordSize);
+        if (Get32(locator + 4) != 0 || Get32(locator + 16) != 1 || recordAt < 0 ||
+            Get64(locator + 8) != static_cast<std::uint64_t>(recordAt))
             return false;
+        unsigned char record[Zip64EndRecordSize];
+        ReadAt(fd.Get(), record, sizeof record, recordAt, AArchive);
+        if (Get32(record) != Zip64EndSignature || Get64(record + 4) != Zip64EndRecordSize - 12 ||
+            Get32(record + 16) != 0 || Get32(record + 20) != 0 || Get64(record + 24) != Get64(record + 32))
+            return false;
+        const std::uint64_t count64 = Get64(record + 32), size64 = Get64(record + 40), at64 = Get64(record + 48);
+        if ((count != 0xFFFF && count != count64) || (directorySize != 0xFFFFFFFFu && directorySize != size64) ||
+            (directoryAt != 0xFFFFFFFFu && directoryAt != at64))
+            return false;
+        count = count64;
+        directorySize = size64;
+        directoryAt = at64;
+        directoryEnd = recordAt;
+    } else if (count == 0xFFFF) {
+        return false;
     }
-    const std::uint32_t count = Get16(end + 10);
-    const std::uint32_t directorySize = Get32(end + 12);
-    const std::uint32_t directoryAt = Get32(end + 16);
-    if (count == 0xFFFF || static_cast<std::int64_t>(directoryAt) + directorySize != endAt)
+    if (directoryAt > static_cast<std::uint64_t>(directoryEnd) ||
+        directoryAt + directorySize != static_cast<std::uint64_t>(directoryEnd))
         return false;
     std::vector<unsigned char> directory(directorySize);
     ReadAt(fd.Get(), directory.data(), directory.size(), directoryAt, AArchive);
     std::size_t at = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::uint64_t i = 0; i < count; ++i) {
         if (at + DirectoryRecordSize > directory.size() || Get32(&directory[at]) != DirectorySignature)
             return false;
         const unsigned char* r = &directory[at];
@@ -279,43 +315,84 @@ bool ReadZipDirectory(const std::string& AArchive, std::vector<TZipDirectoryEntr
 namespace {
 
 // Writes AEntries from AStart on, then the directory: ADirectory (the records of the entries
-// kept) followed by the records of the new ones, and the end record. Answers Stopped when
-// AOnCancel asks to stop and raises TAppender::TooLarge past the plain format's limits; the
-// caller restores the file then.
+// kept) followed by the records of the new ones, and the end record. The records of the new
+// entries are made once everything else is written, from what each write left (a few numbers an
+// entry), and written in pieces. Answers Stopped when AOnCancel asks to stop and raises
+// TAppender::TooLarge past the plain format's limits; the caller restores the file then.
 TZipAppendResult WriteEntriesAndDirectory(int AFd, const std::string& APath, std::int64_t AStart,
-                                          std::string ADirectory, std::size_t AKeptCount,
-                                          const std::vector<TZipNewEntry>& AEntries,
+                                          const std::string& ADirectory, std::size_t AKeptCount,
+                                          const TZipNewEntries& AEntries,
                                           const std::function<void(const TZipNewEntry&)>& AOnEntry,
                                           const TACstCancelEvent& AOnCancel)
 {
     TAppender appender(AFd, APath, AStart);
-    TZipPackAhead packAhead(AEntries);
-    for (std::size_t i = 0; i < AEntries.size(); ++i) {
-        const TZipNewEntry& entry = AEntries[i];
-        if (!entry.IsFolder() && AskCancel(AOnCancel))
-            return TZipAppendResult::Stopped;
-        ADirectory += DirectoryRecord(entry, appender.Write(entry, packAhead.Take(i), packAhead.WriterPacker()));
-        packAhead.Done(i);
-        if (AOnEntry)
-            AOnEntry(entry);
+    std::vector<TWritten> written;
+    written.reserve(AEntries.Count());
+    std::uint64_t newRecordBytes = 0;
+    {
+        TZipPackAhead packAhead(AEntries);
+        for (std::size_t i = 0; i < AEntries.Count(); ++i) {
+            const TZipNewEntry entry = AEntries.At(i);
+            if (!entry.IsFolder() && AskCancel(AOnCancel))
+                return TZipAppendResult::Stopped;
+            written.push_back(appender.Write(entry, packAhead.Take(i), packAhead.WriterPacker()));
+            newRecordBytes += DirectoryRecordSize + entry.Name.size();
+            packAhead.Done(i);
+            if (AOnEntry)
+                AOnEntry(entry);
+        }
     }
     const std::int64_t directoryAt = appender.End();
-    const std::size_t count = AKeptCount + AEntries.size();
-    if (count >= 0xFFFF || directoryAt + static_cast<std::int64_t>(ADirectory.size() + EndRecordSize) > Limit32)
+    const std::size_t count = AKeptCount + AEntries.Count();
+    const std::uint64_t directorySize = ADirectory.size() + newRecordBytes;
+    const bool zip64End = count >= Zip64CountFrom;
+    const std::size_t endBytes = EndRecordSize + (zip64End ? Zip64EndRecordSize + Zip64LocatorSize : 0);
+    if (count > 0xFFFFFFFFu || directoryAt + static_cast<std::int64_t>(directorySize + endBytes) > Limit32)
         throw TAppender::TooLarge();
+    std::int64_t at = directoryAt;
+    WriteAt(AFd, ADirectory.data(), ADirectory.size(), at, APath);
+    at += static_cast<std::int64_t>(ADirectory.size());
+    constexpr std::size_t piece = 1 << 16;
+    std::string records;
+    for (std::size_t i = 0; i < AEntries.Count(); ++i) {
+        AddDirectoryRecord(records, AEntries.At(i).Name, written[i]);
+        if (records.size() >= piece || i + 1 == AEntries.Count()) {
+            WriteAt(AFd, records.data(), records.size(), at, APath);
+            at += static_cast<std::int64_t>(records.size());
+            records.clear();
+        }
+    }
     std::string endRecord;
+    if (zip64End) {
+        const std::uint64_t recordAt = static_cast<std::uint64_t>(directoryAt) + directorySize;
+        Put32(endRecord, Zip64EndSignature);
+        Put64(endRecord, Zip64EndRecordSize - 12); // the size of what follows this field
+        Put16(endRecord, MadeByUnix);
+        Put16(endRecord, 45); // the version that has the ZIP64 end record
+        Put32(endRecord, 0);
+        Put32(endRecord, 0);
+        Put64(endRecord, count);
+        Put64(endRecord, count);
+        Put64(endRecord, directorySize);
+        Put64(endRecord, static_cast<std::uint64_t>(directoryAt));
+        Put32(endRecord, Zip64LocatorSignature);
+        Put32(endRecord, 0);
+        Put64(endRecord, recordAt);
+        Put32(endRecord, 1);
+    }
+    const std::uint32_t plainCount = zip64End ? 0xFFFFu : static_cast<std::uint32_t>(count);
     Put32(endRecord, EndSignature);
     Put16(endRecord, 0);
     Put16(endRecord, 0);
-    Put16(endRecord, static_cast<std::uint32_t>(count));
-    Put16(endRecord, static_cast<std::uint32_t>(count));
-    Put32(endRecord, static_cast<std::uint32_t>(ADirectory.size()));
+    Put16(endRecord, plainCount);
+    Put16(endRecord, plainCount);
+    Put32(endRecord, static_cast<std::uint32_t>(directorySize));
     Put32(endRecord, static_cast<std::uint32_t>(directoryAt));
     Put16(endRecord, 0);
-    ADirectory += endRecord;
-    WriteAt(AFd, ADirectory.data(), ADirectory.size(), directoryAt, APath);
+    WriteAt(AFd, endRecord.data(), endRecord.size(), at, APath);
+    at += static_cast<std::int64_t>(endRecord.size());
     // Nothing of an earlier, longer file may follow the new end record.
-    if (ftruncate(AFd, static_cast<off_t>(directoryAt + static_cast<std::int64_t>(ADirectory.size()))) != 0)
+    if (ftruncate(AFd, static_cast<off_t>(at)) != 0)
         RaiseSystem("impossibile scrivere", APath, errno);
     return TZipAppendResult::Appended;
 }
@@ -346,6 +423,21 @@ TZipAppendResult AppendToZip(const std::string& AArchive, const std::function<bo
                              const std::function<void(const TZipNewEntry&)>& AOnEntry,
                              const TACstCancelEvent& AOnCancel)
 {
+    return AppendToZip(AArchive, AKeep, TZipNewEntryVector(AEntries), AOnEntry, AOnCancel);
+}
+
+TZipAppendResult WriteNewZip(const std::string& AArchive, const std::vector<TZipNewEntry>& AEntries,
+                             const std::function<void(const TZipNewEntry&)>& AOnEntry,
+                             const TACstCancelEvent& AOnCancel)
+{
+    return WriteNewZip(AArchive, TZipNewEntryVector(AEntries), AOnEntry, AOnCancel);
+}
+
+TZipAppendResult AppendToZip(const std::string& AArchive, const std::function<bool(const TZipDirectoryEntry&)>& AKeep,
+                             const TZipNewEntries& AEntries,
+                             const std::function<void(const TZipNewEntry&)>& AOnEntry,
+                             const TACstCancelEvent& AOnCancel)
+{
     std::vector<TZipDirectoryEntry> old;
     std::int64_t size = 0;
     if (!ReadZipDirectory(AArchive, old, size))
@@ -368,8 +460,7 @@ TZipAppendResult AppendToZip(const std::string& AArchive, const std::function<bo
         RaiseSystem("impossibile aprire", AArchive, errno);
     return UndoingUnlessAppended(
         [&] {
-            return WriteEntriesAndDirectory(fd.Get(), AArchive, size, std::move(directory), kept, AEntries, AOnEntry,
-                                            AOnCancel);
+            return WriteEntriesAndDirectory(fd.Get(), AArchive, size, directory, kept, AEntries, AOnEntry, AOnCancel);
         },
         [&] {
             if (ftruncate(fd.Get(), static_cast<off_t>(size)) != 0) {
@@ -379,7 +470,7 @@ TZipAppendResult AppendToZip(const std::string& AArchive, const std::function<bo
         });
 }
 
-TZipAppendResult WriteNewZip(const std::string& AArchive, const std::vector<TZipNewEntry>& AEntries,
+TZipAppendResult WriteNewZip(const std::string& AArchive, const TZipNewEntries& AEntries,
                              const std::function<void(const TZipNewEntry&)>& AOnEntry,
                              const TACstCancelEvent& AOnCancel)
 {
@@ -390,7 +481,7 @@ TZipAppendResult WriteNewZip(const std::string& AArchive, const std::vector<TZip
     if (!fd.Valid())
         RaiseSystem("impossibile creare", AArchive, errno);
     return UndoingUnlessAppended(
-        [&] { return WriteEntriesAndDirectory(fd.Get(), AArchive, 0, {}, 0, AEntries, AOnEntry, AOnCancel); },
+        [&] { return WriteEntriesAndDirectory(fd.Get(), AArchive, 0, std::string(), 0, AEntries, AOnEntry, AOnCancel); },
         [&] { unlink(AArchive.c_str()); });
 }
 

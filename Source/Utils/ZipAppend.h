@@ -4,9 +4,11 @@
 // closes it. Entries no longer listed stay in the file as unused bytes until the archive is
 // written anew; a caller writes it anew when they would make more than half of it.
 //
-// Only plain archives are appended to: one disk, no ZIP64 records, and every offset and size
-// below 4 GiB after the append. For any other archive nothing is written and the answer says
-// so; the caller then writes the archive in full.
+// Only plain archives are appended to: one disk, and every offset and size below 4 GiB after the
+// append. From 65,535 entries on the count goes into a ZIP64 end record (and its locator) before
+// the plain one, as the format has it; entries themselves never need ZIP64 fields below 4 GiB.
+// For any other archive nothing is written and the answer says so; the caller then writes the
+// archive in full.
 //
 // While the new entries and directory are written the file is no readable archive. Cutting it
 // back to its former size restores the former archive byte for byte: a failed or stopped
@@ -50,6 +52,36 @@ struct TZipNewEntry {
     bool IsFolder() const { return !Name.empty() && Name.back() == '/'; }
 };
 
+// The entries to write, made one at a time as they are written: an archive of a working copy has
+// one entry per file, and holding them all as TZipNewEntry would cost more than the rest of a
+// setup. Threading: At and FileSizeAt are called by the writer's thread and by the packing helper
+// at the same time; a list does not change meanwhile.
+class TZipNewEntries {
+public:
+    virtual ~TZipNewEntries() = default;
+    virtual std::size_t Count() const = 0;
+    virtual TZipNewEntry At(std::size_t AIndex) const = 0;
+    // The Size of entry AIndex when it is a file read from the disk (FullPath set, not a folder);
+    // -1 for anything else or an unknown size.
+    virtual std::int64_t FileSizeAt(std::size_t AIndex) const = 0;
+};
+
+// The entries of a vector that outlives the list.
+class TZipNewEntryVector : public TZipNewEntries {
+public:
+    explicit TZipNewEntryVector(const std::vector<TZipNewEntry>& AEntries) : FEntries(AEntries) {}
+    std::size_t Count() const override { return FEntries.size(); }
+    TZipNewEntry At(std::size_t AIndex) const override { return FEntries[AIndex]; }
+    std::int64_t FileSizeAt(std::size_t AIndex) const override
+    {
+        const TZipNewEntry& entry = FEntries[AIndex];
+        return entry.FullPath.empty() || entry.IsFolder() ? -1 : entry.Size;
+    }
+
+private:
+    const std::vector<TZipNewEntry>& FEntries;
+};
+
 enum class TZipAppendResult {
     Appended,    // the archive now lists the kept and the new entries
     NotPossible, // not a plain archive, too large, or mostly unused bytes: nothing was written
@@ -67,6 +99,11 @@ bool ReadZipDirectory(const std::string& AArchive, std::vector<TZipDirectoryEntr
 // errors) with the former archive restored.
 TZipAppendResult AppendToZip(const std::string& AArchive,
                              const std::function<bool(const TZipDirectoryEntry&)>& AKeep,
+                             const TZipNewEntries& AEntries,
+                             const std::function<void(const TZipNewEntry&)>& AOnEntry,
+                             const TACstCancelEvent& AOnCancel);
+TZipAppendResult AppendToZip(const std::string& AArchive,
+                             const std::function<bool(const TZipDirectoryEntry&)>& AKeep,
                              const std::vector<TZipNewEntry>& AEntries,
                              const std::function<void(const TZipNewEntry&)>& AOnEntry,
                              const TACstCancelEvent& AOnCancel);
@@ -74,6 +111,9 @@ TZipAppendResult AppendToZip(const std::string& AArchive,
 // Writes AArchive anew (replacing a file of that name) with AEntries, as AppendToZip appends
 // them. NotPossible when it would exceed the plain format; the file is then removed, as it is
 // after a stop or an error.
+TZipAppendResult WriteNewZip(const std::string& AArchive, const TZipNewEntries& AEntries,
+                             const std::function<void(const TZipNewEntry&)>& AOnEntry,
+                             const TACstCancelEvent& AOnCancel);
 TZipAppendResult WriteNewZip(const std::string& AArchive, const std::vector<TZipNewEntry>& AEntries,
                              const std::function<void(const TZipNewEntry&)>& AOnEntry,
                              const TACstCancelEvent& AOnCancel);

@@ -132,9 +132,9 @@ TPackedData TZipEntryPacker::Pack(const TZipNewEntry& AEntry, const TPackedSink&
 
 // ---------------------------------------------------------------------------------------------
 
-TZipPackAhead::TZipPackAhead(const std::vector<TZipNewEntry>& AEntries) : FEntries(AEntries), FSlots(AEntries.size())
+TZipPackAhead::TZipPackAhead(const TZipNewEntries& AEntries) : FEntries(AEntries)
 {
-    if (std::thread::hardware_concurrency() <= 1 || AEntries.size() <= 1)
+    if (std::thread::hardware_concurrency() <= 1 || AEntries.Count() <= 1)
         return;
     try {
         FHelper = std::thread([this] { HelperLoop(); });
@@ -156,21 +156,28 @@ TZipPackAhead::~TZipPackAhead()
 
 bool TZipPackAhead::PackedInMemory(std::size_t AIndex) const
 {
-    const TZipNewEntry& entry = FEntries[AIndex];
-    return !entry.FullPath.empty() && !entry.IsFolder() && entry.Size >= 0 && entry.Size <= InMemoryLimit;
+    const std::int64_t size = FEntries.FileSizeAt(AIndex);
+    return size >= 0 && size <= InMemoryLimit;
+}
+
+TZipPackAhead::TSlot& TZipPackAhead::Slot(std::size_t AIndex)
+{
+    while (FFirst + FSlots.size() <= AIndex)
+        FSlots.emplace_back();
+    return FSlots[AIndex - FFirst];
 }
 
 std::size_t TZipPackAhead::ClaimNext()
 {
-    while (FNext < FSlots.size()) {
+    while (FNext < FEntries.Count()) {
         if (!PackedInMemory(FNext)) {
-            FSlots[FNext++].State = TSlotState::Writers;
+            Slot(FNext++).State = TSlotState::Writers;
             continue;
         }
         if (FNext >= FWritten + MaxEntriesAhead || FBytesAhead >= MaxBytesAhead)
             break;
-        FSlots[FNext].State = TSlotState::Packing;
-        FBytesAhead += FEntries[FNext].Size;
+        Slot(FNext).State = TSlotState::Packing;
+        FBytesAhead += FEntries.FileSizeAt(FNext);
         return FNext++;
     }
     return std::string::npos;
@@ -182,12 +189,12 @@ void TZipPackAhead::PackClaimed(std::unique_lock<std::mutex>& ALock, std::size_t
     TPackedData packed;
     std::exception_ptr error;
     try {
-        packed = APacker.Pack(FEntries[AIndex]);
+        packed = APacker.Pack(FEntries.At(AIndex));
     } catch (...) {
         error = std::current_exception();
     }
     ALock.lock();
-    TSlot& slot = FSlots[AIndex];
+    TSlot& slot = Slot(AIndex);
     slot.Packed = std::move(packed);
     slot.Error = error;
     slot.State = TSlotState::Ready;
@@ -202,7 +209,7 @@ void TZipPackAhead::HelperLoop()
         const std::size_t index = ClaimNext();
         if (index != std::string::npos)
             PackClaimed(lock, index, packer);
-        else if (FNext >= FSlots.size())
+        else if (FNext >= FEntries.Count())
             return;
         else
             FChanged.wait(lock);
@@ -213,7 +220,7 @@ TPackedData* TZipPackAhead::Take(std::size_t AIndex)
 {
     std::unique_lock<std::mutex> lock(FMutex);
     for (;;) {
-        TSlot& slot = FSlots[AIndex];
+        TSlot& slot = Slot(AIndex);
         if (AIndex == FNext) { // nobody has claimed it: the writer packs it now
             if (!PackedInMemory(AIndex)) {
                 slot.State = TSlotState::Writers;
@@ -221,7 +228,7 @@ TPackedData* TZipPackAhead::Take(std::size_t AIndex)
                 return nullptr;
             }
             slot.State = TSlotState::Packing;
-            FBytesAhead += FEntries[AIndex].Size;
+            FBytesAhead += FEntries.FileSizeAt(AIndex);
             ++FNext;
             PackClaimed(lock, AIndex, FWriterPacker);
             continue;
@@ -251,12 +258,15 @@ void TZipPackAhead::Done(std::size_t AIndex)
 {
     {
         const std::lock_guard<std::mutex> lock(FMutex);
-        TSlot& slot = FSlots[AIndex];
+        TSlot& slot = Slot(AIndex);
         if (slot.State == TSlotState::Ready && PackedInMemory(AIndex))
-            FBytesAhead -= FEntries[AIndex].Size;
-        std::string().swap(slot.Packed.Bytes); // freed: assigning an empty string keeps the capacity
-        slot.Error = nullptr;
+            FBytesAhead -= FEntries.FileSizeAt(AIndex);
         FWritten = AIndex + 1;
+        while (FFirst < FWritten && !FSlots.empty()) { // written: their states and bytes go
+            FSlots.pop_front();
+            ++FFirst;
+        }
+        FFirst = std::max(FFirst, FWritten);
     }
     FChanged.notify_all();
 }

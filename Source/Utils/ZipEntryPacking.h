@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -73,7 +74,7 @@ private:
 // order; the helper lives from the constructor to the destructor, which stops and joins it.
 class TZipPackAhead {
 public:
-    explicit TZipPackAhead(const std::vector<TZipNewEntry>& AEntries);
+    explicit TZipPackAhead(const TZipNewEntries& AEntries);
     ~TZipPackAhead();
     TZipPackAhead(const TZipPackAhead&) = delete;
     TZipPackAhead& operator=(const TZipPackAhead&) = delete;
@@ -95,6 +96,10 @@ private:
     };
 
     bool PackedInMemory(std::size_t AIndex) const;
+    // Under the lock: the state of entry AIndex (not written yet); the window of states runs from
+    // the first entry not written to the last one claimed, so it stays short however long the
+    // list is.
+    TSlot& Slot(std::size_t AIndex);
     // Under the lock: claims the next open entry, when the bounds allow; marks the ones left to
     // the writer on the way. Answers the claimed index, or npos.
     std::size_t ClaimNext();
@@ -102,8 +107,9 @@ private:
     void PackClaimed(std::unique_lock<std::mutex>& ALock, std::size_t AIndex, TZipEntryPacker& APacker);
     void HelperLoop();
 
-    const std::vector<TZipNewEntry>& FEntries;
-    std::vector<TSlot> FSlots;
+    const TZipNewEntries& FEntries;
+    std::deque<TSlot> FSlots;   // entries FFirst on
+    std::size_t FFirst = 0;
     TZipEntryPacker FWriterPacker;
     std::mutex FMutex;
     std::condition_variable FChanged;

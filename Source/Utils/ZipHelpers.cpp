@@ -74,6 +74,29 @@ TZipNewEntry NewEntryFor(const TPackItem& item)
     return entry;
 }
 
+// The items of a plan (all of them, or those AChosen names) as entries to write, each made when
+// the writer comes to it.
+class TPlanEntries : public TZipNewEntries {
+public:
+    explicit TPlanEntries(const TPackPlan& APlan, const std::vector<std::uint32_t>* AChosen = nullptr)
+        : FPlan(APlan), FChosen(AChosen)
+    {
+    }
+    std::size_t Count() const override { return FChosen ? FChosen->size() : FPlan.Count(); }
+    TZipNewEntry At(std::size_t AIndex) const override { return NewEntryFor(FPlan.Item(PlanIndex(AIndex))); }
+    std::int64_t FileSizeAt(std::size_t AIndex) const override
+    {
+        const std::size_t at = PlanIndex(AIndex);
+        return FPlan.Kind(at) == TPackKind::File ? FPlan.Size(at) : -1;
+    }
+
+private:
+    std::size_t PlanIndex(std::size_t AIndex) const { return FChosen ? (*FChosen)[AIndex] : AIndex; }
+
+    const TPackPlan& FPlan;
+    const std::vector<std::uint32_t>* FChosen;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Unpacking
 
@@ -220,7 +243,7 @@ bool ZipFilesReusing(const std::string& AZipName, const std::string& ABaseZip,
         TPackPlan plan(zip->RootDir, zip->ZipName);
         for (const std::string& item : zip->FilesList)
             plan.AddListItem(item);
-        if (plan.Items().empty())
+        if (plan.Empty())
             return true;
 
         // The earlier archive, when there is one to take entries from: name -> (index, size).
@@ -248,7 +271,8 @@ bool ZipFilesReusing(const std::string& AZipName, const std::string& ABaseZip,
         context.OnCancel = AOnCancel;
         TZipArchive archive = TZipArchive::Create(zip->ZipName);
         int files = 0;
-        for (const TPackItem& item : plan.Items()) {
+        for (std::size_t index = 0; index < plan.Count(); ++index) {
+            const TPackItem item = plan.Item(index);
             switch (item.Kind) {
             case TPackKind::Folder:
                 archive.AddFolder(item.EntryName, item.Permissions, item.MTime);
@@ -286,7 +310,7 @@ bool ZipFilesReusing(const std::string& AZipName, const std::string& ABaseZip,
             throw;
         }
         ACount = files;
-        VerifyArchive(zip->ZipName, static_cast<std::int64_t>(plan.Items().size()));
+        VerifyArchive(zip->ZipName, static_cast<std::int64_t>(plan.Count()));
         if (zip->OnEnd)
             zip->OnEnd();
         return true;
@@ -310,7 +334,7 @@ TZipAppendResult ZipFilesAppending(const std::string& ABaseZip,
             plan.AddListItem(item);
         std::vector<TZipDirectoryEntry> old;
         std::int64_t oldSize = 0;
-        if (plan.Items().empty() || !ReadZipDirectory(ABaseZip, old, oldSize)) {
+        if (plan.Empty() || !ReadZipDirectory(ABaseZip, old, oldSize)) {
             answer = TZipAppendResult::NotPossible;
             return true;
         }
@@ -320,27 +344,30 @@ TZipAppendResult ZipFilesAppending(const std::string& ABaseZip,
         for (const TZipDirectoryEntry& entry : old)
             byName.emplace(entry.Name, &entry);
         std::set<std::string> keep;
-        std::vector<TZipNewEntry> fresh;
+        std::vector<std::uint32_t> freshItems; // the plan's items written anew
         int files = 0;
-        for (const TPackItem& item : plan.Items()) {
-            const auto found = byName.find(item.EntryName);
+        for (std::size_t index = 0; index < plan.Count(); ++index) {
+            const std::string name(plan.EntryName(index));
+            const TPackKind kind = plan.Kind(index);
+            const auto found = byName.find(name);
             const TZipDirectoryEntry* before = found == byName.end() ? nullptr : found->second;
-            files += item.Kind != TPackKind::Folder;
-            if (before && item.Kind == TPackKind::Folder && before->IsFolder) {
-                keep.insert(item.EntryName);
+            files += kind != TPackKind::Folder;
+            if (before && kind == TPackKind::Folder && before->IsFolder) {
+                keep.insert(name);
                 continue;
             }
-            if (before && item.Kind == TPackKind::File && before->IsRegularFile && before->Size == item.Size &&
-                AIsNamedByContent && AIsNamedByContent(item.EntryName)) {
-                keep.insert(item.EntryName);
+            if (before && kind == TPackKind::File && before->IsRegularFile && before->Size == plan.Size(index) &&
+                AIsNamedByContent && AIsNamedByContent(name)) {
+                keep.insert(name);
                 ++AReused;
                 if (AOnUpdate)
-                    AOnUpdate(item.EntryName, item.Size);
+                    AOnUpdate(name, plan.Size(index));
                 continue;
             }
-            fresh.push_back(NewEntryFor(item));
+            freshItems.push_back(static_cast<std::uint32_t>(index));
         }
-        const std::int64_t expected = static_cast<std::int64_t>(keep.size() + fresh.size());
+        const TPlanEntries fresh(plan, &freshItems);
+        const std::int64_t expected = static_cast<std::int64_t>(keep.size() + fresh.Count());
         answer = AppendToZip(
             ABaseZip, [&keep](const TZipDirectoryEntry& AEntry) { return keep.count(AEntry.Name) > 0; }, fresh,
             [&](const TZipNewEntry& AEntry) {
@@ -380,15 +407,12 @@ bool ZipFilesAnew(const std::string& AZipName, const std::vector<std::string>& A
         TPackPlan plan(ARootDir, AZipName);
         for (const std::string& item : AFiles)
             plan.AddListItem(item);
-        if (plan.Items().empty())
+        if (plan.Empty())
             return true;
-        std::vector<TZipNewEntry> entries;
-        entries.reserve(plan.Items().size());
+        const TPlanEntries entries(plan);
         int files = 0;
-        for (const TPackItem& item : plan.Items()) {
-            entries.push_back(NewEntryFor(item));
-            files += item.Kind != TPackKind::Folder;
-        }
+        for (std::size_t index = 0; index < plan.Count(); ++index)
+            files += plan.Kind(index) != TPackKind::Folder;
         const TZipAppendResult written = WriteNewZip(
             part, entries,
             [&](const TZipNewEntry& AEntry) {
@@ -401,7 +425,7 @@ bool ZipFilesAnew(const std::string& AZipName, const std::vector<std::string>& A
             return false;
         }
         try {
-            VerifyArchive(part, static_cast<std::int64_t>(entries.size()));
+            VerifyArchive(part, static_cast<std::int64_t>(entries.Count()));
             if (std::rename(part.c_str(), AZipName.c_str()) != 0)
                 throw EOSError("ZIP: impossibile scrivere \"" + AZipName + "\": " + std::strerror(errno), errno);
         } catch (...) {

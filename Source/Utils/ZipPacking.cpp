@@ -139,10 +139,44 @@ struct TFileEntrySource {
 
 } // namespace
 
+namespace {
+
+std::uint32_t NameHash(std::string_view AName)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : AName) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+// The order of paths component by component: "/" before every other character, so a folder's
+// entries follow it directly (what sorting std::filesystem::path gives).
+bool PathOrder(std::string_view a, std::string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i])
+            continue;
+        if (a[i] == '/')
+            return true;
+        if (b[i] == '/')
+            return false;
+        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+    return a.size() < b.size();
+}
+
+} // namespace
+
 TPackPlan::TPackPlan(const std::string& rootDir, const std::string& archivePath)
     : FRoot(fs::absolute(fs::path(rootDir)).lexically_normal()),
       FArchive(fs::absolute(fs::path(archivePath)).lexically_normal())
 {
+    FRootText = FRoot.native();
+    if (FRootText.empty() || FRootText.back() != '/')
+        FRootText += '/';
 }
 
 void TPackPlan::AddListItem(const std::string& item)
@@ -165,9 +199,13 @@ void TPackPlan::AddPattern(const std::string& folder, const std::string& pattern
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(folder, ec)))
         throw EAcException("ZIP: la cartella \"" + folder + "\" non esiste");
-    std::vector<fs::path> found;
-    // Walked from its absolute, normal form: every path found is in that form already.
+    // Walked from its absolute, normal form: every path found is in that form already. What is
+    // found is kept as the part below the folder, in one buffer, and sorted by path.
     const fs::path start = fs::absolute(fs::path(folder)).lexically_normal();
+    const std::string startText = start.native();
+    const std::size_t prefix = startText.size() + (startText.back() == '/' ? 0 : 1);
+    std::string found;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans; // offset, length in `found`
     for (auto it = fs::recursive_directory_iterator(start, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         // "*" takes everything, the folders too, so that empty ones survive; a narrower pattern
@@ -179,14 +217,27 @@ void TPackPlan::AddPattern(const std::string& folder, const std::string& pattern
                 break;
             take = !fs::is_directory(st) && WildcardMatch(pattern.c_str(), it->path().filename().c_str());
         }
-        if (take)
-            found.push_back(it->path());
+        if (take) {
+            const std::string& text = it->path().native();
+            spans.emplace_back(static_cast<std::uint32_t>(found.size()), static_cast<std::uint32_t>(text.size() - prefix));
+            found.append(text, prefix, std::string::npos);
+        }
     }
     if (ec)
         throw EAcException("ZIP: impossibile leggere la cartella \"" + folder + "\": " + ec.message(), ec.value());
-    std::sort(found.begin(), found.end());
-    for (const fs::path& p : found)
-        AddNormalPath(p, p);
+    const std::string_view all(found);
+    std::sort(spans.begin(), spans.end(), [&all](const auto& a, const auto& b) {
+        return PathOrder(all.substr(a.first, a.second), all.substr(b.first, b.second));
+    });
+    std::string full = startText;
+    if (full.back() != '/')
+        full += '/';
+    const std::size_t base = full.size();
+    for (const auto& [offset, length] : spans) {
+        full.resize(base);
+        full.append(all.substr(offset, length));
+        AddNormalPath(fs::path(full), fs::path(full));
+    }
 }
 
 void TPackPlan::AddPath(const fs::path& path)
@@ -215,32 +266,104 @@ void TPackPlan::AddNormalPath(const fs::path& full, const fs::path& path)
         throw EAcException("ZIP: il file \"" + full.string() + "\" non si trova nella cartella \"" +
                            FRoot.string() + "\"");
     }
-    TPackItem item;
-    item.FullPath = full.string();
-    item.Permissions = static_cast<std::uint32_t>(st.st_mode) & 0777u;
+    TEntry entry;
+    entry.Permissions = static_cast<std::uint32_t>(st.st_mode) & 0777u;
+    std::string linkTarget;
+    std::string name = relText;
     if (S_ISLNK(st.st_mode)) {
         std::error_code ec;
-        item.Kind = TPackKind::Link;
-        item.EntryName = relText;
-        item.LinkTarget = fs::read_symlink(full, ec).string();
+        entry.Kind = TPackKind::Link;
+        linkTarget = fs::read_symlink(full, ec).string();
         if (ec)
-            throw EAcException("ZIP: impossibile leggere il collegamento \"" + item.FullPath + "\": " +
+            throw EAcException("ZIP: impossibile leggere il collegamento \"" + full.string() + "\": " +
                                ec.message(), ec.value());
-        item.Permissions = 0777u;
+        entry.Permissions = 0777u;
     } else if (S_ISDIR(st.st_mode)) {
-        item.Kind = TPackKind::Folder;
-        item.EntryName = relText + "/";
+        entry.Kind = TPackKind::Folder;
+        name += '/';
     } else if (S_ISREG(st.st_mode)) {
-        item.Kind = TPackKind::File;
-        item.EntryName = relText;
-        item.Size = static_cast<std::int64_t>(st.st_size);
+        entry.Kind = TPackKind::File;
+        entry.Size = static_cast<std::int64_t>(st.st_size);
     } else {
-        throw EAcException("ZIP: \"" + item.FullPath + "\" non e' un file ordinario");
+        throw EAcException("ZIP: \"" + full.string() + "\" non e' un file ordinario");
     }
-    if (item.Kind != TPackKind::Link)
-        item.MTime = st.st_mtim.tv_sec;
-    if (FNames.insert(item.EntryName).second)
-        FItems.push_back(std::move(item));
+    if (entry.Kind != TPackKind::Link)
+        entry.MTime = st.st_mtim.tv_sec;
+    Add(name, entry, std::move(linkTarget));
+}
+
+void TPackPlan::Add(const std::string& AName, const TEntry& AEntry, std::string ALinkTarget)
+{
+    if (Contains(AName))
+        return;
+    if (FNames.size() + AName.size() >= 0xFFFFFFFFu || FEntries.size() >= 0x7FFFFFFFu)
+        throw EAcException("ZIP: troppi file da comprimere");
+    TEntry entry = AEntry;
+    entry.NameOffset = static_cast<std::uint32_t>(FNames.size());
+    entry.NameLength = static_cast<std::uint32_t>(AName.size());
+    FNames += AName;
+    FEntries.push_back(entry);
+    const auto index = static_cast<std::uint32_t>(FEntries.size() - 1);
+    if (entry.Kind == TPackKind::Link)
+        FLinkTargets.emplace_back(index, std::move(ALinkTarget));
+    if (2 * FEntries.size() > FBuckets.size())
+        Rehash(FBuckets.empty() ? 64 : 2 * FBuckets.size());
+    const std::size_t mask = FBuckets.size() - 1;
+    std::size_t at = NameHash(AName) & mask;
+    while (FBuckets[at] != 0)
+        at = (at + 1) & mask;
+    FBuckets[at] = index + 1;
+}
+
+bool TPackPlan::Contains(std::string_view AName) const
+{
+    if (FBuckets.empty())
+        return false;
+    const std::size_t mask = FBuckets.size() - 1;
+    for (std::size_t at = NameHash(AName) & mask; FBuckets[at] != 0; at = (at + 1) & mask)
+        if (EntryName(FBuckets[at] - 1) == AName)
+            return true;
+    return false;
+}
+
+void TPackPlan::Rehash(std::size_t ABuckets)
+{
+    std::vector<std::uint32_t> buckets(ABuckets, 0);
+    const std::size_t mask = ABuckets - 1;
+    for (std::uint32_t i = 0; i < FEntries.size(); ++i) {
+        std::size_t at = NameHash(EntryName(i)) & mask;
+        while (buckets[at] != 0)
+            at = (at + 1) & mask;
+        buckets[at] = i + 1;
+    }
+    FBuckets.swap(buckets);
+}
+
+std::string_view TPackPlan::EntryName(std::size_t AIndex) const
+{
+    const TEntry& entry = FEntries[AIndex];
+    return std::string_view(FNames).substr(entry.NameOffset, entry.NameLength);
+}
+
+TPackItem TPackPlan::Item(std::size_t AIndex) const
+{
+    const TEntry& entry = FEntries.at(AIndex);
+    TPackItem item;
+    item.EntryName = EntryName(AIndex);
+    item.FullPath = FRootText + item.EntryName;
+    if (entry.Kind == TPackKind::Folder)
+        item.FullPath.pop_back();
+    item.Kind = entry.Kind;
+    item.Permissions = entry.Permissions;
+    item.MTime = entry.MTime;
+    item.Size = entry.Size;
+    if (entry.Kind == TPackKind::Link) {
+        const auto found = std::lower_bound(FLinkTargets.begin(), FLinkTargets.end(), AIndex,
+                                            [](const auto& AEntry, std::size_t AAt) { return AEntry.first < AAt; });
+        if (found != FLinkTargets.end() && found->first == AIndex)
+            item.LinkTarget = found->second;
+    }
+    return item;
 }
 
 TZipSource NewFileEntrySource(TPackContext& context, const TPackItem& item)

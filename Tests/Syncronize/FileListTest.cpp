@@ -57,10 +57,11 @@ TEST(FileListTest, LookupIgnoresCaseKeepsOrderAndFindsTheFirstDuplicate)
     ASSERT_EQ(list.Count(), 4);
     EXPECT_EQ(list[2].Key, "Sub/Città.TXT");
     EXPECT_EQ(list.IndexOf("SUB/CITTÀ.txt"), 2);
-    ASSERT_NE(list.Find("sub/CITTÀ.txt"), nullptr);
-    EXPECT_EQ(list.Find("sub/CITTÀ.txt")->ByteMove, 7);
+    std::int64_t size = 0;
+    ASSERT_TRUE(list.FindSize("sub/CITTÀ.txt", size));
+    EXPECT_EQ(size, 7);
     EXPECT_EQ(list.IndexOf(""), 0);
-    EXPECT_EQ(list.Find("missing"), nullptr);
+    EXPECT_FALSE(list.FindSize("missing", size));
     EXPECT_EQ(list.TotalBytes(), 16);
 
     TFileList other;

@@ -126,6 +126,6 @@ TEST(FolderFileListTest, MatchesTheOrderOfARepositoryListing)
             keys += entry.Key + (entry.Info.IsDir ? "/\n" : "\n");
     EXPECT_EQ(keys, listing.Output);
     ASSERT_GE(list.IndexOf("link"), 0);
-    EXPECT_FALSE(list.Find("link")->IsDir);
+    EXPECT_FALSE(list.IsDirAt(list.IndexOf("link")));
     EXPECT_TRUE(fs::is_symlink(exported + "/link")); // exported as a link, listed as one
 }

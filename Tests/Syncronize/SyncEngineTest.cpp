@@ -416,7 +416,7 @@ TEST_F(SyncEngineTest, PauseKeepsTheWorkingCopyAndTheNextRunTransfersOnlyWhatIsM
         EXPECT_EQ(engine.SyncState(), TSyncState::syncCreateSetupDir);
         EXPECT_TRUE(engine.CanSaveState());
         EXPECT_TRUE(fs::is_directory(setupDir + ".svn"));
-        EXPECT_FALSE(engine.FileSvnSync().empty());
+        EXPECT_GT(engine.FileSvnSyncCount(), 0u);
         engine.SaveStateXml(state);
         for (const auto& e : fs::recursive_directory_iterator(setupDir + "data"))
             if (e.is_regular_file())
@@ -590,14 +590,19 @@ TEST(SyncEngineStateTest, StateRoundTripsAndAMissingElementOnlyClearsTheList)
     engine.LoadStateXml("<Job/><SyncEngine SyncState=\"3\" CheckoutSize=\"123\" UpdateSize=\"45\" "
                         "FileSvnSync=\"\r\n a - [x]\r\nb &amp; c\r\n\" />");
     EXPECT_EQ(engine.SyncState(), TSyncState::syncSvnRepair);
-    EXPECT_EQ(engine.FileSvnSync(), (std::vector<std::string>{"a - [x]", "b & c"}));
+    EXPECT_EQ(engine.FileSvnSyncCount(), 2u);
+    EXPECT_EQ(engine.LastFileSvnSync(), "b & c");
     EXPECT_TRUE(engine.CanSaveState());
+    // Only the last notification is what a resumed transfer needs: it alone is saved.
     std::string xml;
     engine.SaveStateXml(xml);
     EXPECT_EQ(xml, "<SyncEngine SyncState=\"3\" CheckoutSize=\"123\" UpdateSize=\"45\" "
-                   "FileSvnSync=\"\r\na - [x]\r\nb &amp; c\r\n\" />");
+                   "FileSvnSync=\"\r\nb &amp; c\r\n\" />");
     engine.LoadStateXml("<Other/>");
-    EXPECT_TRUE(engine.FileSvnSync().empty());
+    EXPECT_EQ(engine.FileSvnSyncCount(), 0u);
+    xml.clear();
+    engine.SaveStateXml(xml);
+    EXPECT_NE(xml.find("FileSvnSync=\"\r\n\" "), std::string::npos) << xml;
     EXPECT_EQ(engine.SyncState(), TSyncState::syncSvnRepair);
     engine.LoadStateXml("<SyncEngine SyncState=\"99\" />");
     EXPECT_EQ(engine.SyncState(), TSyncState::syncNone);

@@ -147,3 +147,50 @@ TEST(ZipPackAhead, AFailureOrAStopHalfWayLeavesNoFile)
     EXPECT_EQ(asks, 30);
     EXPECT_FALSE(fs::exists(archive));
 }
+
+// An archive of more entries than the plain end record counts (a working copy of some 70,000
+// files) is written by this writer in one pass, with a ZIP64 end record that libzip, unzip and
+// Python read; an append to it keeps every entry and adds the new one.
+TEST(ZipPackAhead, MoreEntriesThanThePlainCountAreWrittenAndAppendedTo)
+{
+    const std::string source = TestDir() + "/src/";
+    std::vector<TZipNewEntry> entries;
+    constexpr int folders = 65600;
+    for (int i = 0; i < folders; ++i) {
+        TZipNewEntry folder;
+        folder.Name = "d" + std::to_string(i) + "/";
+        folder.UnixMode = 040755;
+        entries.push_back(folder);
+    }
+    WriteFile(source + "last", Text(5000, 1));
+    entries.push_back(FileEntry("d0/last", source + "last", 5000));
+    const std::string archive = TestDir() + "/many.zip";
+    ASSERT_EQ(WriteNewZip(archive, entries, nullptr, nullptr), TZipAppendResult::Appended);
+
+    std::vector<std::string> listed;
+    ListZipEntries(archive, "", listed);
+    ASSERT_EQ(listed.size(), entries.size());
+    EXPECT_EQ(listed.back(), "d0/last");
+    const TToolResult tested = RunTool({"unzip", "-tq", archive});
+    EXPECT_EQ(tested.ExitCode, 0) << tested.Output;
+    // Python's reader: the count, and the file's bytes against its checksum.
+    const std::string readBack = "import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                                 "print(len(z.namelist()), z.read(sys.argv[2]) == open(sys.argv[3], 'rb').read())";
+    const TToolResult python = RunTool({"python3", "-c", readBack, archive, "d0/last", source + "last"});
+    EXPECT_EQ(python.Output, std::to_string(entries.size()) + " True\n");
+
+    std::vector<TZipDirectoryEntry> directory;
+    std::int64_t size = 0;
+    ASSERT_TRUE(ReadZipDirectory(archive, directory, size));
+    EXPECT_EQ(directory.size(), entries.size());
+    WriteFile(source + "added", Text(700, 2));
+    ASSERT_EQ(AppendToZip(archive, [](const TZipDirectoryEntry&) { return true; },
+                          {FileEntry("d1/added", source + "added", 700)}, nullptr, nullptr),
+              TZipAppendResult::Appended);
+    listed.clear();
+    ListZipEntries(archive, "", listed);
+    ASSERT_EQ(listed.size(), entries.size() + 1);
+    EXPECT_EQ(listed.back(), "d1/added");
+    const TToolResult appended = RunTool({"python3", "-c", readBack, archive, "d1/added", source + "added"});
+    EXPECT_EQ(appended.Output, std::to_string(entries.size() + 1) + " True\n");
+}

@@ -1,0 +1,212 @@
+// An application of many small files installed by the whole setup program, next to `svn checkout`
+// of the same repository, over Apache httpd with mod_dav_svn on 127.0.0.1.
+//
+//   bench_scale run [--files N] [--bytes B] [--rounds R]
+//       builds a repository of N files (default 70000) of 100 to B bytes (default 3000) of text,
+//       100 to a folder, serves it, packs a setup of it and then, R times (default 2), runs
+//       `svn checkout` of the repository and the packed setup with -SILENTMODE into an empty
+//       root, each as a child process, one after the other. Prints for each run the wall time,
+//       the processor time and the peak resident memory (wait4's ru_maxrss: the largest process
+//       among the setup and the temporary copy it waits for), the ratio setup / svn of the pair,
+//       peak memory per file, and where the setup's time went (the steps of its log). With
+//       ORVOBENCH_KEEP set the work folder is kept and named at the end.
+#include "ChildRun.h"
+#include "Fixtures/SetupDescriptorJson.h"
+#include "Fixtures/SetupServiceFixture.h"
+#include "Fixtures/SvnServer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace OrvoTest;
+
+namespace {
+
+using OrvoBench::RunChild;
+using OrvoBench::TRun;
+
+constexpr const char* SetupId = "7A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+
+std::string Arg(int argc, char** argv, const std::string& name, const std::string& fallback)
+{
+    for (int i = 2; i + 1 < argc; ++i)
+        if (argv[i] == name)
+            return argv[i + 1];
+    return fallback;
+}
+
+// N text files of 100 to maxBytes bytes in folders of 100, imported in one commit.
+void FillRepository(TSvnRepository& repo, const std::string& work, int files, int maxBytes)
+{
+    const std::string content = work + "/content";
+    std::mt19937_64 gen(4242);
+    for (int i = 0; i < files; ++i) {
+        const std::string folder = content + "/m" + std::to_string(i / 100);
+        if (i % 100 == 0)
+            fs::create_directories(folder);
+        const std::size_t size = 100 + gen() % static_cast<std::uint64_t>(std::max(1, maxBytes - 100));
+        const std::string line = "riga " + std::to_string(i) + " del modulo dell'applicazione\n";
+        std::string bytes(size, '\0');
+        for (std::size_t p = 0; p < size; ++p)
+            bytes[p] = line[p % line.size()];
+        std::ofstream(folder + "/voce" + std::to_string(i) + ".txt", std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    RunToolOrThrow({"svn", "import", "-q", "--non-interactive", "--config-dir", work + "/svn-config", "-m", "bench",
+                    content, repo.FileUrl()});
+    fs::remove_all(content);
+}
+
+std::int64_t CountFiles(const std::string& root)
+{
+    std::int64_t n = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->path().filename() == ".svn" || it->path().filename() == ".InstallInfo") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(ec))
+            ++n;
+    }
+    return n;
+}
+
+// The steps of the setup log with the seconds each took since the previous one: lines of fields
+// separated by "; ", the date and time (to the second) in the first field, the step's name in the
+// 17th.
+void PrintSteps(const std::string& logFile)
+{
+    std::ifstream in(logFile);
+    double previous = -1;
+    std::printf("    setup log (time of the step since the previous one):\n");
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::size_t start = 0, pos;
+        while ((pos = line.find("; ", start)) != std::string::npos) {
+            fields.push_back(line.substr(start, pos - start));
+            start = pos + 2;
+        }
+        fields.push_back(line.substr(start));
+        if (fields.size() < 17)
+            continue;
+        int h = 0, m = 0, s = 0;
+        const std::size_t blank = fields[0].rfind(' ');
+        if (blank == std::string::npos || std::sscanf(fields[0].c_str() + blank + 1, "%d:%d:%d", &h, &m, &s) != 3)
+            continue;
+        const double at = h * 3600.0 + m * 60.0 + s;
+        std::printf("      +%4.0f s  %s %s\n", previous < 0 ? 0.0 : at - previous, fields[16].c_str(),
+                    fields[9].substr(0, 60).c_str());
+        previous = at;
+    }
+}
+
+int Run(int argc, char** argv)
+{
+    const int files = std::stoi(Arg(argc, argv, "--files", "70000"));
+    const int maxBytes = std::stoi(Arg(argc, argv, "--bytes", "3000"));
+    const int rounds = std::stoi(Arg(argc, argv, "--rounds", "2"));
+    const char* tmp = std::getenv("TMPDIR");
+    std::string work = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvobench-XXXXXX";
+    if (!mkdtemp(work.data()))
+        throw std::runtime_error("cannot create the bench folder");
+    chmod(work.c_str(), 0755); // Apache's children (www-data) read the repository below it
+    int rc = 0;
+    try {
+        TSvnHttpServer server(work + "/apache");
+        TSvnRepository& repo = server.Repository("calc");
+        std::cerr << "building the repository (" << files << " files)...\n";
+        FillRepository(repo, work, files, maxBytes);
+        const int revision = repo.Head();
+        repo.ServeAsWebUser();
+        server.Start();
+        TSetupServiceFixture service; // the setup reports its steps to it, as to the maker's
+
+        TDescriptorApp app;
+        app.SetupId = SetupId;
+        app.Release = 40200;
+        app.Name = "Calc";
+        app.SvnUrl = server.Url("calc");
+        app.Revision = revision;
+        app.User = server.Options().User;
+        app.Password = server.Options().Password;
+        app.ControlPanelUninstall = true;
+        app.StartShortcut = true;
+        const std::string setup = PackSetupProgram(SetupDescriptorJson(app, {}), work + "/setup/", "calc-setup");
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+
+        std::printf("%d files of 100 to %d bytes, revision %d\n", files, maxBytes, revision);
+        std::printf("%-7s | %-31s | %-31s | %s\n", "round", "svn checkout (wall, cpu, peak)",
+                    "setup -SILENTMODE (wall, cpu, peak)", "setup / svn time, peak per file");
+        std::vector<double> ratios;
+        for (int round = 1; round <= rounds; ++round) {
+            const std::string wc = work + "/wc";
+            TRun svn = RunChild({"svn", "checkout", "-q", "--non-interactive", "--no-auth-cache", "--config-dir",
+                                 work + "/svn-config", "--username", app.User, "--password", app.Password,
+                                 app.SvnUrl + "@" + std::to_string(revision), wc});
+            fs::remove_all(wc);
+
+            const std::string root = work + "/root";
+            fs::remove_all(root);
+            fs::create_directories(root + "/tmp");
+            fs::create_directories(root + "/run");
+            chmod((root + "/run").c_str(), 0700);
+            setenv("ORVOSTORE_ROOT", root.c_str(), 1);
+            setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+            setenv("ORVOSTORE_FRONTEND", "console", 1);
+            TRun engine = RunChild({setup, "-SILENTMODE", "-FORCECONNECTION"});
+            const std::int64_t installed = CountFiles(root + "/opt/Orvo/Calc");
+            if (svn.ExitCode != 0 || engine.ExitCode != 0 || installed != files) {
+                std::cerr << "run failed: svn " << svn.ExitCode << ", setup " << engine.ExitCode << ", "
+                          << installed << " of " << files << " files installed\n";
+                rc = 1;
+            }
+            const double ratio = engine.Seconds / std::max(1e-6, svn.Seconds);
+            ratios.push_back(ratio);
+            std::printf("%-7d | %7.2f s %7.2f s %8ld KB | %7.2f s %7.2f s %8ld KB | %6.3f  %6.0f B\n", round,
+                        svn.Seconds, svn.CpuSeconds, svn.PeakKb, engine.Seconds, engine.CpuSeconds, engine.PeakKb,
+                        ratio, static_cast<double>(engine.PeakKb) * 1024.0 / files);
+            std::fflush(stdout);
+            if (round == rounds)
+                PrintSteps(root + "/tmp/~OrvoStoreSetup/Log/Calc.aclog");
+        }
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("setup / svn checkout, median of %d: %.3f\n", rounds, ratios[ratios.size() / 2]);
+    } catch (const std::exception& e) {
+        std::cerr << "bench failed: " << e.what() << "\n";
+        rc = 1;
+    }
+    if (std::getenv("ORVOBENCH_KEEP")) {
+        std::cerr << "kept: " << work << "\n";
+        return rc;
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "run")
+        return Run(argc, argv);
+    std::cerr << "usage: bench_scale run [--files N] [--bytes B] [--rounds R]\n";
+    return 2;
+}
