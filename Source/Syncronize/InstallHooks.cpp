@@ -2,6 +2,7 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Process.h"
+#include "Platform/TrustedPath.h"
 #include "Session/WorkingFolders.h"
 #include "Base/Exceptions.h"
 #include "Utils/ProcessUtils.h"
@@ -225,11 +226,19 @@ void PrepareScriptFile(const std::string& AFileName)
     RewriteText(AFileName, [](const std::string& AText) { return ReplaceScriptTagsWithReferences(AText); });
 }
 
+void RefuseUntrusted(const std::string& AFile)
+{
+    // With root's rights nothing runs that another user could have written.
+    if (const std::string reason = Platform::UntrustedReason(AFile); !reason.empty())
+        throw EAcException("\"" + AFile + "\" non viene eseguito: " + reason);
+}
+
 void RunInstallerHelper(const std::string& AFolder, const std::string& ASwitch)
 {
     const std::string helper = AFolder + InstallerHelperExe;
     if (!IsFile(helper))
         return;
+    RefuseUntrusted(helper);
     std::vector<std::string> argv{helper};
     if (!ASwitch.empty())
         argv.push_back(ASwitch);
@@ -259,6 +268,7 @@ void RunScript(const std::string& AName, const std::string& ASwitch, const std::
     const std::string script = AScriptFolder + AName;
     if (!IsFile(script))
         return;
+    RefuseUntrusted(script);
     const std::string copy = script + ".bat";
     std::error_code ec;
     fs::remove(copy, ec);

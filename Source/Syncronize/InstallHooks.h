@@ -60,10 +60,15 @@ void PrepareScriptFile(const std::string& AFileName);
 // Failures of the helper are not checked.
 void RunInstallerHelper(const std::string& AFolder, const std::string& ASwitch);
 
+// Raises EAcException, naming the file, when a process with root's rights must not run it:
+// another user could have written it or a folder above it.
+void RefuseUntrusted(const std::string& AFile);
+
 // RunInstallerHelper(AHelperFolder, ASwitch); then, when AScriptFolder + AName exists: copies
 // it to AScriptFolder + AName + ".bat", turns the placeholders of the copy into variable
 // references, runs the copy with /bin/sh in AWorkFolder with the values in its environment
-// (output ignored) and deletes it.
+// (output ignored) and deletes it. Neither the helper nor the script runs when RefuseUntrusted
+// refuses it.
 void RunScript(const std::string& AName, const std::string& ASwitch, const std::string& AHelperFolder,
                const std::string& AScriptFolder, const std::string& AWorkFolder, const TScriptContext& AContext);
 
