@@ -93,9 +93,10 @@ std::string WithTrailingSlash(std::string s)
     return s;
 }
 
-std::string StalledText()
+std::string StalledText(std::chrono::milliseconds ALimit)
 {
-    return "Nessun dato ricevuto dal server da " + std::to_string(TransferStallLimit.count()) + " secondi";
+    return "Nessun dato ricevuto dal server da " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ALimit).count()) + " secondi";
 }
 
 const char* CanonicalUrl(const std::string& url, apr_pool_t* pool)
@@ -453,7 +454,7 @@ void TSvnEngine::ReportError(const std::exception& E)
     int code = 0;
     if (const auto* svnError = dynamic_cast<const ESvnError*>(&E)) {
         if (svnError->IsCancelled() && FStalled) {
-            const EAcException stalled(StalledText(), CodErrorTransferStalled);
+            const EAcException stalled(StalledText(FStall.Limit()), CodErrorTransferStalled);
             CancelWith(&stalled, TOpCancel::opcConnectionTimedOut, OnCancel);
             return;
         }
@@ -699,7 +700,7 @@ bool TSvnEngine::CheckConnection(std::string& AInfoError, int& ACodError)
     } catch (const ESvnError& e) {
         const bool stalled = e.IsCancelled() && FStalled;
         ACodError = stalled ? CodErrorTransferStalled : e.ErrorCode();
-        AInfoError = "[" + std::to_string(ACodError) + "] " + (stalled ? StalledText() : std::string(e.what()));
+        AInfoError = "[" + std::to_string(ACodError) + "] " + (stalled ? StalledText(FStall.Limit()) : std::string(e.what()));
     } catch (const std::exception& e) {
         ACodError = -10;
         AInfoError = e.what();

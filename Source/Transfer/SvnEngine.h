@@ -4,7 +4,7 @@
 // and one proxy setting. It runs one operation (checkout, update, listing, ...), turns the
 // library's notifications into progress records, reports transferred bytes, asks its owner
 // through OnCancel whether to stop, and reports every failure through OnCancel instead of
-// throwing. A transfer that receives nothing for TransferStallLimit ends as a lost connection
+// throwing. A transfer that receives nothing for TransferStallLimit() ends as a lost connection
 // (opcConnectionTimedOut, code CodErrorTransferStalled).
 //
 // Credentials are answered from memory by prompt providers and never written anywhere: no
@@ -109,7 +109,7 @@ private:
     TSvnPool FPool;
     svn_client_ctx_t* FSvnClient = nullptr;
     bool FCancelRequested = false;
-    TStallWatch FStall;    // ends a transfer that receives nothing for a minute
+    TStallWatch FStall;    // ends a transfer that receives nothing for TransferStallLimit()
     bool FStalled = false; // the last cancellation came from FStall
     std::exception_ptr FHandlerError; // raised by an event handler inside a library callback
 };

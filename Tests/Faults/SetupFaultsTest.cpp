@@ -1,8 +1,10 @@
 // The setup program against a failing world, end to end: exit codes and texts that tell the
-// truth after normal runs, a server that goes away or stalls in the middle of a transfer, wrong
-// credentials, a setup service that never answers, a full disk.
+// truth after normal runs, a server that goes away or stalls in the middle of a transfer, a setup
+// stopped for longer than a stall, wrong credentials, a setup service that never answers, a full
+// disk.
 #include "Fixtures/ServerProcess.h"
 #include "Faults/SetupRunFixture.h"
+#include "Utils/ProcessUtils.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <map>
+#include <thread>
 
 using namespace OrvoTest;
 using namespace OrvoStore;
@@ -52,6 +55,26 @@ int WaitForExit(pid_t pid, double seconds)
     if (!WaitUntil([&] { return !ProcessAlive(pid); }, seconds))
         return -1;
     return Platform::WaitForProcess(pid);
+}
+
+// The process whose image is the file at `image`; -1 when none runs it.
+pid_t ProcessOfImage(const std::string& image)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (ProcessImagePath(pid) == image)
+            return pid;
+    }
+    return -1;
+}
+
+std::size_t CountOf(const std::vector<std::string>& names, const std::string& name)
+{
+    return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
 }
 
 const std::string TextDone = "L'installazione è stata completata in: ";
@@ -212,7 +235,8 @@ TEST_F(SetupFaults, AStalledServerEndsAsALostConnectionAndTheNextStartResumes)
     ASSERT_TRUE(WaitForTcpPort(port, 10000));
     const std::string setup =
         PackSetup(Calc, WithUrl("http://127.0.0.1:" + std::to_string(port) + "/svn/" + Calc.Repo));
-    const pid_t pid = Start(Args(setup));
+    // A shorter limit than the minute users get keeps the test short; the watch is the same.
+    const pid_t pid = Start(Args(setup), {"ORVOSTORE_TRANSFER_STALL_SECONDS=10"});
     ASSERT_GT(pid, 0);
     TChildGuard guard;
     guard.Add(pid);
@@ -228,6 +252,42 @@ TEST_F(SetupFaults, AStalledServerEndsAsALostConnectionAndTheNextStartResumes)
     const auto again = Run(Args(setup));
     EXPECT_EQ(again.ExitCode, 0) << again.Output;
     ExpectInstalledExport(Calc, Calc.Revision);
+}
+
+// A laptop that sleeps in the middle of a download: the setup is stopped (SIGSTOP) for longer
+// than the stall limit, and its network is away for a moment more after it runs again
+// (SIGCONT), so nothing waits to be read when it wakes. The server was never silent while the
+// setup ran: the transfer goes on and finishes, no stall is reported.
+TEST_F(SetupFaults, ASetupStoppedLongerThanTheStallLimitGoesOnWhenItRunsAgain)
+{
+    StartServer(40, 64 * 1024, 96);
+    TServerProcess relay;
+    const int port = FreeTcpPort();
+    relay.Start({"python3", std::string(ORVOSTORE_TEST_FIXTURES_DIR) + "/stall_relay.py", "--port",
+                 std::to_string(port), "--target", std::to_string(Server->Port())},
+                TestTmp() + "/relay.log");
+    ASSERT_TRUE(WaitForTcpPort(port, 10000));
+    const std::string setup =
+        PackSetup(Calc, WithUrl("http://127.0.0.1:" + std::to_string(port) + "/svn/" + Calc.Repo));
+    const pid_t pid = Start(Args(setup), {"ORVOSTORE_TRANSFER_STALL_SECONDS=4"});
+    ASSERT_GT(pid, 0);
+    TChildGuard guard;
+    guard.Add(pid);
+    ASSERT_TRUE(WaitUntil([&] { return TreeBytes(CacheRoot()) > 300 * 1024; }, 60.0)) << Output();
+    // The temporary copy does the work; the first process only waits for it.
+    const pid_t worker = ProcessOfImage(TempArea() + "Resource/0_" + std::to_string(Calc.Release) + "/calc-setup");
+    ASSERT_GT(worker, 0);
+    kill(relay.Pid(), SIGUSR1);
+    ASSERT_EQ(kill(worker, SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    ASSERT_EQ(kill(worker, SIGCONT), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(relay.Pid(), SIGUSR2);
+    EXPECT_EQ(WaitForExit(pid, 120.0), 0) << Output();
+    ExpectInstalledExport(Calc, Calc.Revision);
+    const std::string log = ReadFile(LogFile());
+    EXPECT_EQ(log.find("Nessun dato ricevuto dal server"), std::string::npos) << log;
+    EXPECT_EQ(CountOf(StepNames(LogFile()), "stlgRetryRun"), 0u) << log;
 }
 
 TEST_F(SetupFaults, ASetupServiceThatNeverAnswersCostsAtMostSixSeconds)
