@@ -6,6 +6,7 @@
 #include "Session/WorkingFolders.h"
 #include "Syncronize/SyncEngine.h"
 #include "Syncronize/VersionVerifier.h"
+#include "Transfer/PlainHttpServers.h"
 #include "Utils/CancelHelpers.h"
 #include "Utils/FileTree.h"
 #include "Utils/MessageBox.h"
@@ -615,6 +616,8 @@ bool TApp::AskProxy(int ACodError)
     RunOnMainThread([this, ACodError] { FManager->ImpostaProxy(ACodError, false); });
     return true;
 }
+
+bool TApp::PlainHttpAnsweredOnItsPort() const { return OrvoStore::PlainHttpAnsweredOnItsPort(SvnURL()); }
 
 void TApp::SetSvnURL(const std::string& AUrl)
 {

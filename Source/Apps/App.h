@@ -246,6 +246,7 @@ private:
     bool ExistProxy() const override { return FConfigProxy.ExistProxy; }
     bool AskProxy(int ACodError) override;
     std::string SvnURL() const override { return FAppInfo.DatiApp.SvnURL; }
+    bool PlainHttpAnsweredOnItsPort() const override;
     void SetSvnURL(const std::string& AUrl) override;
     void ShowError(const std::string& AText) override;
     void LogRetry(const std::string& AInfo) override;

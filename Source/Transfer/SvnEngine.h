@@ -92,6 +92,8 @@ private:
     // answers whether it succeeded.
     template <class TBody> bool RunOperation(TBody&& body, TStallStart AStall, bool resetProgress = true);
     void ReportError(const std::exception& E);
+    // Records that the server answered plain http (PlainHttpServers.h).
+    void NoteServerAnswer() const;
     void ResetProgress() noexcept;
     void ThrowPending(svn_error_t* err);
     std::string Abspath(apr_pool_t* pool) const;
@@ -111,6 +113,7 @@ private:
     bool FCancelRequested = false;
     TStallWatch FStall;    // ends a transfer that receives nothing for TransferStallLimit()
     bool FStalled = false; // the last cancellation came from FStall
+    bool FSawTraffic = false; // the running operation exchanged bytes with the server
     std::exception_ptr FHandlerError; // raised by an event handler inside a library callback
 };
 

@@ -1,7 +1,8 @@
 // The setup program against a failing world, end to end: exit codes and texts that tell the
 // truth after normal runs, a server that goes away or stalls in the middle of a transfer, a setup
-// stopped for longer than a stall, wrong credentials, a setup service that never answers, a full
-// disk.
+// stopped for longer than a stall, wrong credentials, a server that answers every request with an
+// error, a setup service that never answers, a full disk.
+#include "Fixtures/HttpServers.h"
 #include "Fixtures/ServerProcess.h"
 #include "Faults/SetupRunFixture.h"
 #include "Utils/ProcessUtils.h"
@@ -288,6 +289,29 @@ TEST_F(SetupFaults, ASetupStoppedLongerThanTheStallLimitGoesOnWhenItRunsAgain)
     const std::string log = ReadFile(LogFile());
     EXPECT_EQ(log.find("Nessun dato ricevuto dal server"), std::string::npos) << log;
     EXPECT_EQ(CountOf(StepNames(LogFile()), "stlgRetryRun"), 0u) << log;
+}
+
+// A plain-http server that answers every request with 503: the error is the server's, and a
+// server that has answered plain http is not asked again over TLS on the same port.
+TEST_F(SetupFaults, APlainHttpServerAnswering503IsNotProbedWithHttps)
+{
+    StartServer(1, 1024);
+    const std::string www = TestTmp() + "/www";
+    fs::create_directories(www);
+    TFaultHttpServer server(www);
+    server.Start();
+    const std::string setup = PackSetup(Calc, WithUrl(server.BaseUrl() + "/status/503/svn/" + Calc.Repo));
+    const auto run = Run(Args(setup));
+    EXPECT_NE(run.ExitCode, 0) << run.Output;
+    EXPECT_NE(run.Output.find("[175002] "), std::string::npos) << run.Output;
+    const std::string log = ReadFile(LogFile());
+    EXPECT_NE(log.find("HTTP status 503"), std::string::npos) << log;
+    std::size_t plain = 0, tls = 0;
+    for (const auto& request : server.Requests())
+        (request.Method == "TLS" ? tls : plain) += 1;
+    EXPECT_GT(plain, 0u);
+    EXPECT_EQ(tls, 0u) << "https was tried on the plain port";
+    EXPECT_FALSE(fs::exists(InstallDir(Calc)));
 }
 
 TEST_F(SetupFaults, ASetupServiceThatNeverAnswersCostsAtMostSixSeconds)
