@@ -225,6 +225,9 @@ protected:
 private:
     // The operation procedure (worker thread), its begin and end.
     void ExecuteOperation();
+    // Before the next attempt after a connection lost while the transfer moved forward: resets
+    // the ladder, logs the retry and waits a moment; false when the user stopped or paused.
+    bool ResumeAfterLostConnection();
     void BeginOperation();
     void EndOperation();
     void FullReset();
@@ -301,6 +304,8 @@ private:
     // The user asked for a stop or a pause: no retry then.
     std::atomic<bool> FUserInterrupt{false};
     std::atomic<bool> FKeepCache{false};
+    // The running attempt ended on a lost connection (or a server that stopped sending).
+    std::atomic<bool> FConnectionLost{false};
     // Tick of the last write of the state file during a transfer.
     std::uint32_t FTickStateSaved = 0;
 };

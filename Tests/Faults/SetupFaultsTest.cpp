@@ -1,7 +1,7 @@
 // The setup program against a failing world, end to end: exit codes and texts that tell the
-// truth after normal runs, a server that goes away or stalls in the middle of a transfer, a setup
-// stopped for longer than a stall, wrong credentials, a server that answers every request with an
-// error, a setup service that never answers, a full disk.
+// truth after normal runs, a server that goes away, stalls or cuts its connections in the middle
+// of a transfer, a setup stopped for longer than a stall, wrong credentials, a server that answers
+// every request with an error, a setup service that never answers, a full disk.
 #include "Fixtures/HttpServers.h"
 #include "Fixtures/ServerProcess.h"
 #include "Faults/SetupRunFixture.h"
@@ -243,7 +243,8 @@ TEST_F(SetupFaults, AStalledServerEndsAsALostConnectionAndTheNextStartResumes)
     guard.Add(pid);
     ASSERT_TRUE(WaitUntil([&] { return TreeBytes(CacheRoot()) > 500 * 1024; }, 60.0)) << Output();
     kill(relay.Pid(), SIGUSR1);
-    // Within two minutes: the progress says it waits for the server, then the job is suspended.
+    // The progress says it waits for the server; the transfer is tried once more on a new
+    // connection (the stalled one had moved files), then the job is suspended.
     EXPECT_EQ(WaitForExit(pid, 120.0), 2) << Output();
     EXPECT_NE(Output().find("In attesa di risposta dal server..."), std::string::npos) << Output();
     EXPECT_NE(Output().find("Problemi con la connessione a internet."), std::string::npos) << Output();
@@ -253,6 +254,27 @@ TEST_F(SetupFaults, AStalledServerEndsAsALostConnectionAndTheNextStartResumes)
     const auto again = Run(Args(setup));
     EXPECT_EQ(again.ExitCode, 0) << again.Output;
     ExpectInstalledExport(Calc, Calc.Revision);
+}
+
+// A relay that drops every connection after 200 KiB: each attempt keeps the files it brought,
+// so the checkout goes on where the last one stopped, in the same run, until it is complete.
+TEST_F(SetupFaults, AConnectionCutEvery200KiBIsContinuedInTheSameRun)
+{
+    StartServer(40, 64 * 1024);
+    TServerProcess relay;
+    const int port = FreeTcpPort();
+    relay.Start({"python3", std::string(ORVOSTORE_TEST_FIXTURES_DIR) + "/stall_relay.py", "--port",
+                 std::to_string(port), "--target", std::to_string(Server->Port()), "--cut-bytes", "204800"},
+                TestTmp() + "/relay.log");
+    ASSERT_TRUE(WaitForTcpPort(port, 10000));
+    const std::string setup =
+        PackSetup(Calc, WithUrl("http://127.0.0.1:" + std::to_string(port) + "/svn/" + Calc.Repo));
+    const auto run = Run(Args(setup));
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    ExpectInstalledExport(Calc, Calc.Revision);
+    // The connections were really cut, and what came before a cut was not fetched again.
+    EXPECT_GE(CountOf(StepNames(LogFile()), "stlgRetryRun"), 5u);
+    EXPECT_LT(Server->AccessLogBytes(), 2 * AppBytes);
 }
 
 // A laptop that sleeps in the middle of a download: the setup is stopped (SIGSTOP) for longer
@@ -290,6 +312,95 @@ TEST_F(SetupFaults, ASetupStoppedLongerThanTheStallLimitGoesOnWhenItRunsAgain)
     EXPECT_EQ(log.find("Nessun dato ricevuto dal server"), std::string::npos) << log;
     EXPECT_EQ(CountOf(StepNames(LogFile()), "stlgRetryRun"), 0u) << log;
 }
+
+namespace {
+
+// An update or a repair that fails on the server's side: the user's installation stays the old
+// release, whole, and keeps its saved working copy ("Update.info"); the run's cache working
+// copy stays too. The next start that the server answers updates from them, fetching only what
+// changed, not the application.
+struct TKeptCacheRow {
+    const char* Name;
+    bool SameRelease;     // a repair of the installed release, else an update to the next one
+    bool RefusedPassword; // the failing run's password is refused, else its connections are cut
+};
+
+const TKeptCacheRow KeptCacheRows[] = {
+    {"UpdateRefusedForItsPassword", false, true},
+    {"RepairRefusedForItsPassword", true, true},
+    {"UpdateWhoseConnectionsAreCutBeforeAFileArrives", false, false},
+};
+
+class KeptCache : public TSetupRunFixture, public ::testing::WithParamInterface<TKeptCacheRow> {
+protected:
+    // Apache behind a relay, cutting every connection after ACutBytes when not 0.
+    void StartRelay(int ACutBytes)
+    {
+        Relay.Stop();
+        std::vector<std::string> argv = {"python3", std::string(ORVOSTORE_TEST_FIXTURES_DIR) + "/stall_relay.py",
+                                         "--port", std::to_string(RelayPort), "--target",
+                                         std::to_string(Server->Port())};
+        if (ACutBytes > 0)
+            argv.insert(argv.end(), {"--cut-bytes", std::to_string(ACutBytes)});
+        Relay.Start(argv, TestTmp() + "/relay.log");
+        ASSERT_TRUE(WaitForTcpPort(RelayPort, 10000));
+    }
+    std::string RelayUrl() const { return "http://127.0.0.1:" + std::to_string(RelayPort) + "/svn/" + Calc.Repo; }
+
+    TServerProcess Relay;
+    int RelayPort = FreeTcpPort();
+};
+
+} // namespace
+
+TEST_P(KeptCache, AFailureOnTheServersSideKeepsWhatTheNextStartUpdatesFrom)
+{
+    const TKeptCacheRow& row = GetParam();
+    StartServer(12, 64 * 1024);
+    StartRelay(0);
+    ASSERT_EQ(Run(Args(PackSetup(Calc, WithUrl(RelayUrl())))).ExitCode, 0);
+    const std::string updateInfo = InstallDir(Calc) + ".InstallInfo/Update.info";
+    ASSERT_TRUE(fs::exists(updateInfo));
+    const std::string saved = ReadFile(updateInfo);
+
+    TFaultApp target = Calc;
+    if (!row.SameRelease) {
+        target.Release = Calc.Release + 1;
+        target.Revision = SecondRevision;
+    }
+    TPackOptions options = WithUrl(RelayUrl());
+    options.Name = "calc-update";
+    if (row.RefusedPassword)
+        options.Password = "not-the-password";
+    else
+        StartRelay(16 * 1024); // the changed file is 64 KiB: it never arrives whole
+    const auto failed = Run(Args(PackSetup(target, options)));
+    if (row.RefusedPassword) {
+        EXPECT_EQ(failed.ExitCode, 1) << failed.Output;
+        EXPECT_NE(failed.Output.find("[170001] Autenticazione sul server fallita!"), std::string::npos) << failed.Output;
+    } else {
+        EXPECT_EQ(failed.ExitCode, 2) << failed.Output;
+    }
+    ExpectInstalledExport(Calc, Calc.Revision);
+    ASSERT_TRUE(fs::exists(updateInfo)) << "the saved working copy of the installation is gone";
+    EXPECT_TRUE(ReadFile(updateInfo) == saved) << "the saved working copy of the installation changed";
+    const std::string release = std::to_string(target.Release);
+    EXPECT_TRUE(fs::is_directory(CacheRoot() + "0_" + release + "/~" + release + "/.svn"))
+        << "the cache working copy is gone";
+
+    StartRelay(0);
+    const std::int64_t servedBefore = Server->AccessLogBytes();
+    options.Password.clear();
+    const auto again = Run(Args(PackSetup(target, options)));
+    EXPECT_EQ(again.ExitCode, 0) << again.Output;
+    ExpectInstalledExport(Calc, target.Revision);
+    // The second revision changes one file of the twelve: far less than the application.
+    const std::int64_t served = Server->AccessLogBytes() - servedBefore;
+    EXPECT_LT(served, AppBytes / 4) << "served " << served << " of " << AppBytes << "\n" << again.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, KeptCache, ::testing::ValuesIn(KeptCacheRows),
+                         [](const ::testing::TestParamInfo<TKeptCacheRow>& info) { return info.param.Name; });
 
 // A plain-http server that answers every request with 503: the error is the server's, and a
 // server that has answered plain http is not asked again over TLS on the same port.
