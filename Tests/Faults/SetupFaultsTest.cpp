@@ -283,7 +283,7 @@ TEST_F(SetupFaults, AConnectionCutEvery200KiBIsContinuedInTheSameRun)
 // setup ran: the transfer goes on and finishes, no stall is reported.
 TEST_F(SetupFaults, ASetupStoppedLongerThanTheStallLimitGoesOnWhenItRunsAgain)
 {
-    StartServer(40, 64 * 1024, 96);
+    StartServer(24, 64 * 1024, 96);
     TServerProcess relay;
     const int port = FreeTcpPort();
     relay.Start({"python3", std::string(ORVOSTORE_TEST_FIXTURES_DIR) + "/stall_relay.py", "--port",
