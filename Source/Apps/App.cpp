@@ -6,6 +6,7 @@
 #include "Session/WorkingFolders.h"
 #include "Syncronize/SyncEngine.h"
 #include "Syncronize/VersionVerifier.h"
+#include "Transfer/PlainHttpServers.h"
 #include "Utils/CancelHelpers.h"
 #include "Utils/FileTree.h"
 #include "Utils/MessageBox.h"
@@ -15,12 +16,18 @@
 #include "Utils/XmlText.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace OrvoStore {
 namespace {
+
+// The wait before a lost connection is tried again, in slices a user's stop or pause can end.
+constexpr auto ResumeDelaySlice = std::chrono::milliseconds(50);
+constexpr int ResumeDelaySlices = 10;
 
 bool PathExists(const std::string& APath)
 {
@@ -298,6 +305,7 @@ void TApp::ExecuteOperation()
     try {
         for (;;) {
             BeginOperation();
+            const std::int64_t advanceBefore = FSyncEngine->TransferAdvance();
             try {
                 RunEngineOperation();
             } catch (const std::exception& e) {
@@ -311,6 +319,13 @@ void TApp::ExecuteOperation()
             // A stop or pause the user asked for is never undone by a retry.
             if (FSyncOp == TSyncOp::sncopUninstall || FUserInterrupt)
                 break;
+            // A connection lost after the transfer moved forward is continued at once; only
+            // attempts that moved nothing climb the ladder.
+            if (FConnectionLost && FSyncEngine->TransferAdvance() > advanceBefore) {
+                if (!ResumeAfterLostConnection())
+                    break;
+                continue;
+            }
             if (!AskRetry())
                 break;
         }
@@ -321,6 +336,17 @@ void TApp::ExecuteOperation()
     }
 }
 
+bool TApp::ResumeAfterLostConnection()
+{
+    // The ladder counts attempts without progress: this one moved bytes forward.
+    FRetryLadder = TRetryLadderState{};
+    LogRetry("rtResume:" + std::to_string(FCodError.load()) + " " + LadderNameVers());
+    // A moment for the line to settle; a stop or pause of the user ends the wait.
+    for (int slice = 0; slice < ResumeDelaySlices && !FUserInterrupt; ++slice)
+        std::this_thread::sleep_for(ResumeDelaySlice);
+    return !FUserInterrupt;
+}
+
 void TApp::BeginOperation()
 {
     LoadState();
@@ -329,6 +355,7 @@ void TApp::BeginOperation()
     FCodError = 0;
     FIsSvnError = false;
     FKeepCache = false;
+    FConnectionLost = false;
     FSyncStateSaved = 0xFF;
     SetState(StatesOf(FSyncOp).Running);
     SetStateInfo(FSyncOp == TSyncOp::sncopCreateBoot ? TextPreparingOffline : TextPreparing);
@@ -375,8 +402,8 @@ void TApp::EndOperation()
         SetState(states.NotDone);
     }
     NoteEngineState();
-    // A full disk keeps what a suspension keeps (state file, run marker, cache), so that the next
-    // start resumes; the job itself ends not done.
+    // A full disk or refused credentials keep what a suspension keeps (state file, run marker,
+    // cache), so that the next start resumes; the job itself ends not done.
     const bool keep = FOpCancel == TOpCancel::opcPause || (FCancel && FKeepCache);
     if (!keep) {
         ArchiveStateFile();
@@ -587,6 +614,8 @@ void TApp::EngineCancel(bool& ACancel, TOpCancel& AOpCancel, const std::exceptio
         AOpCancel = EngineOpCancel(FOpCancel);
         return;
     }
+    if (AOpCancel == TOpCancel::opcConnectionTimedOut || AOpCancel == TOpCancel::opcConnectionError)
+        FConnectionLost = true;
     TFailureRecord record;
     record.InfoError = InfoError();
     record.MsgException = MsgException();
@@ -608,8 +637,8 @@ void TApp::EngineCancel(bool& ACancel, TOpCancel& AOpCancel, const std::exceptio
 
 TOpCancel TApp::EngineOpCancel(TOpCancel AOpCancel) const
 {
-    // The engine keeps its cache working copy on a pause only: a job stopped by a full disk
-    // keeps it too, for the next run.
+    // The engine keeps its cache working copy on a pause only: a job stopped by a full disk or
+    // refused credentials keeps it too, for the next run.
     return FKeepCache && AOpCancel == TOpCancel::opcStop ? TOpCancel::opcPause : AOpCancel;
 }
 
@@ -622,6 +651,8 @@ bool TApp::AskProxy(int ACodError)
     RunOnMainThread([this, ACodError] { FManager->ImpostaProxy(ACodError, false); });
     return true;
 }
+
+bool TApp::PlainHttpAnsweredOnItsPort() const { return OrvoStore::PlainHttpAnsweredOnItsPort(SvnURL()); }
 
 void TApp::SetSvnURL(const std::string& AUrl)
 {

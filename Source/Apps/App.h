@@ -225,6 +225,9 @@ protected:
 private:
     // The operation procedure (worker thread), its begin and end.
     void ExecuteOperation();
+    // Before the next attempt after a connection lost while the transfer moved forward: resets
+    // the ladder, logs the retry and waits a moment; false when the user stopped or paused.
+    bool ResumeAfterLostConnection();
     void BeginOperation();
     void EndOperation();
     void FullReset();
@@ -247,6 +250,7 @@ private:
     bool ExistProxy() const override { return FConfigProxy.ExistProxy; }
     bool AskProxy(int ACodError) override;
     std::string SvnURL() const override { return FAppInfo.DatiApp.SvnURL; }
+    bool PlainHttpAnsweredOnItsPort() const override;
     void SetSvnURL(const std::string& AUrl) override;
     void ShowError(const std::string& AText) override;
     void LogRetry(const std::string& AInfo) override;
@@ -301,6 +305,8 @@ private:
     // The user asked for a stop or a pause: no retry then.
     std::atomic<bool> FUserInterrupt{false};
     std::atomic<bool> FKeepCache{false};
+    // The running attempt ended on a lost connection (or a server that stopped sending).
+    std::atomic<bool> FConnectionLost{false};
     // Tick of the last write of the state file during a transfer.
     std::uint32_t FTickStateSaved = 0;
 };

@@ -30,6 +30,8 @@ std::string OneLine(std::string text)
 
 bool IsDiskFullCode(int ACodError) { return IsDiskFullErrno(ACodError) || ACodError == 720112; }
 
+bool IsAuthenticationCode(int ACodError) { return ACodError == CodErrorRepositoryAuth || ACodError == CodErrorProxyAuth; }
+
 std::string ExceptionClassName(const std::exception& AE)
 {
     const char* mangled = typeid(AE).name();
@@ -100,6 +102,10 @@ TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, con
             ARecord.InfoError = FormatText(Tr("Job", TextPlaceTaken), {taken->Path()}) + "\r\n" +
                                 Tr("Job", TextInstallStopped);
         }
+        // Refused credentials say nothing about what the cache holds: a run the server accepts
+        // continues from it.
+        if (IsAuthenticationCode(ARecord.CodError))
+            outcome.KeepCache = true;
         if (ARecord.CodError == -1) {
             italian += std::string("\r\n") + TextClearCacheHint;
             ARecord.InfoError += "\r\n" + Tr("Job", TextClearCacheHint);

@@ -32,6 +32,9 @@ inline constexpr const char* TextPlaceTaken =
 inline constexpr int CodErrorNoConnection = -11;
 // The library's "authorization failed": the repository refused the descriptor's credentials.
 inline constexpr int CodErrorRepositoryAuth = 170001;
+// The library's "authentication failed", as it stays with a proxy on: the proxy's credentials
+// (or, through it, the repository's) were refused.
+inline constexpr int CodErrorProxyAuth = 215004;
 
 struct TFailureRecord {
     std::string InfoError;    // text for the user, in the interface language
@@ -50,14 +53,16 @@ std::string ExceptionClassName(const std::exception& AE);
 struct TFailureOutcome {
     TOpCancel OpCancel = TOpCancel::opcNone;
     bool Log = false;
-    // A full disk: the job is not done, but its cache and state stay, so that a run with space
-    // continues without downloading again.
+    // A full disk or refused credentials: the job is not done, but its cache and state stay, so
+    // that a run with space, or one the server accepts, continues without downloading again.
     bool KeepCache = false;
 };
 
 // The codes of a full disk: the system's (ENOSPC 28, EDQUOT 122) and the Windows one (720112).
 bool IsDiskFullCode(int ACodError);
 inline constexpr int CodErrorDiskFull = 28;
+// The codes of refused credentials (CodErrorRepositoryAuth, CodErrorProxyAuth).
+bool IsAuthenticationCode(int ACodError);
 // AProxyOn: a proxy is switched on. Credentials refused while none is on are the repository's:
 // their code becomes CodErrorRepositoryAuth, so that the user is told which password is wrong.
 TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, const std::exception* AE,

@@ -129,6 +129,10 @@ bool AskRetryLadder(TRetryLadderState& AState, int ACodError, bool AIsSvnError, 
             break;
         }
         case TRetryType::rtHttpNoChunkedRequests:
+            if (AHost.PlainHttpAnsweredOnItsPort()) {
+                ARetryLast = TRetryType::rtHttps;
+                break;
+            }
             AState.UrlBeforeHttps = AHost.SvnURL();
             AHost.SetSvnURL(ToHttps(AState.UrlBeforeHttps));
             ARetryLast = TRetryType::rtHttps;

@@ -10,7 +10,9 @@
 // is shown at once as itself. The text shown at the end is
 // the one of the failure that started the climb, not of the last step's: the https step speaks
 // TLS to a server the descriptor names as plain http, and its own failure says nothing about
-// the first cause. The steps after it go back to the descriptor's address.
+// the first cause. The steps after it go back to the descriptor's address. The https step is
+// skipped where the server has answered plain http on the port https would use: a plain server
+// never completes a TLS handshake, and the probe would only cost the client's time-out.
 //
 // Threading: asked on the job's worker thread; the host decides where its prompts run.
 #include "Utils/Enums.h"
@@ -31,6 +33,8 @@ public:
     // Shows the proxy dialog through the manager; false when there is no manager.
     virtual bool AskProxy(int ACodError) = 0;
     virtual std::string SvnURL() const = 0;
+    // The server of SvnURL answered plain http in this run, on the port https would use.
+    virtual bool PlainHttpAnsweredOnItsPort() const = 0;
     virtual void SetSvnURL(const std::string& AUrl) = 0;
     // "[" + code + "] " + text, titled "ATTENZIONE" with the error icon.
     virtual void ShowError(const std::string& AText) = 0;

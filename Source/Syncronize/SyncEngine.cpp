@@ -15,6 +15,7 @@
 #include "Syncronize/WorkingCopyEntries.h"
 #include "Syncronize/WebCDDispatch.h"
 #include "Transfer/SvnEngine.h"
+#include "Transfer/SvnError.h"
 #include "Transfer/SvnVersion.h"
 #include "Utils/CancelHelpers.h"
 #include "Base/Exceptions.h"
@@ -24,6 +25,7 @@
 #include "Utils/XmlText.h"
 #include "Utils/ZipHelpers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -51,6 +53,21 @@ std::string NamePart(const std::string& text)
 {
     const std::size_t at = text.find_last_of("/\\");
     return TextUpperCase(Trim(at == std::string::npos ? text : text.substr(at + 1)));
+}
+
+// The notification actions of an item a transfer wrote into the working copy (restored,
+// deleted, added, updated, replaced), in the library's numbering.
+constexpr int LandingActions[] = {3, 8, 9, 10, 31};
+
+// A failure that says nothing about the working copy: the server could not be reached, the
+// connection was lost, or the credentials were refused (the repository's or the proxy's).
+bool IsAccessFailure(TOpCancel AOpCancel, const std::exception* AE)
+{
+    if (AOpCancel == TOpCancel::opcNoConnected || AOpCancel == TOpCancel::opcConnectionTimedOut ||
+        AOpCancel == TOpCancel::opcConnectionError)
+        return true;
+    const auto* svn = dynamic_cast<const ESvnError*>(AE);
+    return svn && (svn->HasCode(170001) || svn->HasCode(215004));
 }
 
 // Ends a transfer however it leaves the step.
@@ -136,6 +153,8 @@ void TSyncEngine::Log(int AStep, const std::string& AInfo) const
 
 void TSyncEngine::DoCancel(bool& ACancel, TOpCancel& AOpCancel, const std::exception* AE)
 {
+    if (ACancel)
+        FLastFailure = IsAccessFailure(AOpCancel, AE) ? TFailureKind::Access : TFailureKind::Other;
     if (OnCancel) {
         try {
             OnCancel(ACancel, AOpCancel, AE);
@@ -158,6 +177,29 @@ void TSyncEngine::ForwardProgress(const TProgressInfo& AInfo)
         OnProgress(AInfo);
     } catch (...) {
         // A display problem of the owner never ends a step.
+    }
+}
+
+bool TSyncEngine::WorkingCopyFailed()
+{
+    return FLastFailure == TFailureKind::Other || (FLastFailure == TFailureKind::None && !Cancelled());
+}
+
+void TSyncEngine::NoteLanded(const TProgressInfo& AInfo)
+{
+    if (std::find(std::begin(LandingActions), std::end(LandingActions), AInfo.Action) == std::end(LandingActions))
+        return;
+    // The same path written again (a directory the library sends anew) is nothing new.
+    if (FLandedPaths.insert(std::hash<std::string>{}(AInfo.Path)).second)
+        ++FTransferAdvance;
+}
+
+void TSyncEngine::NoteDataFilePosition(std::int64_t APosition, std::int64_t& AReached)
+{
+    AReached = std::max(AReached, APosition);
+    if (APosition > FDataFileReached) {
+        FTransferAdvance += APosition - FDataFileReached;
+        FDataFileReached = APosition;
     }
 }
 
@@ -447,6 +489,7 @@ bool TSyncEngine::CreateSvnDir()
          },
          nullptr},
     };
+    FLastFailure = TFailureKind::None;
     const bool ok = UnzipWanted(archive, setupDir, passes, entries, onBefore, FDoCancel, unzipped, onFile);
     unzipped += linked;
     if (ok && unzipped > 0) {
@@ -454,7 +497,10 @@ bool TSyncEngine::CreateSvnDir()
         Log(stlgSyncCreateSvnDir, "[Zip:" + std::to_string(entries) + " - UnZip:" + std::to_string(unzipped) + "]");
         return true;
     }
-    DeleteUpdateInfo(false);
+    // An archive that cannot be unpacked is no good for the next run either; one whose
+    // unpacking the user paused is.
+    if (WorkingCopyFailed())
+        DeleteUpdateInfo(false);
     if (!Cancelled())
         throw ESyncEngineException("ZIP UpdateInfoName unzip fallito", secUnzipUpdateInfo);
     return false;
@@ -534,13 +580,15 @@ bool TSyncEngine::SvnRepair()
     // An update's transfer restores, from their pristine copies, the working files still
     // missing as it crawls the working copy: a repair beforehand would only ask the server the
     // same once more.
+    FLastFailure = TFailureKind::None;
     if (FSyncOp == TSyncOp::sncopUpdate || engine->Repair()) {
         SetProgressPerc(entries);
         FSyncState = TSyncState::syncSvnRepair;
         Log(stlgSyncSvnRepair);
         return true;
     }
-    DeleteUpdateInfo(false);
+    if (WorkingCopyFailed())
+        DeleteUpdateInfo(false);
     if (!Cancelled())
         throw ESyncEngineException("SVN repair fallito", secRepairFailed);
     return false;
@@ -552,6 +600,7 @@ void TSyncEngine::RunTransfer(std::int64_t ATotal, bool AIsUpdate)
     FSvnEngine->OnBytes = [this](std::int64_t ABytes) { ForwardBytes(ABytes); };
     FSvnEngine->OnProgress = [this](const TProgressInfo& AInfo) {
         AddFileSvnSync(AInfo.FileInfo);
+        NoteLanded(AInfo);
         ForwardProgress(AInfo);
     };
     TTransferEnd end{FSvnEngine, FDownLoadSvn, FPercByBytes, FTickEndDown, FTransferSetupDir};
@@ -559,6 +608,7 @@ void TSyncEngine::RunTransfer(std::int64_t ATotal, bool AIsUpdate)
     FTickStartDown = TickCount();
     if (Cancelled())
         return;
+    FLastFailure = TFailureKind::None;
     FDownLoadSvn = true;
     const int revision = FAppInfo.DatiApp.SvnRev;
     const bool ok = AIsUpdate ? FSvnEngine->Update(revision) : FSvnEngine->Checkout(revision);
@@ -573,7 +623,9 @@ void TSyncEngine::RunTransfer(std::int64_t ATotal, bool AIsUpdate)
         Log(stlgSvnDownLoad);
         return;
     }
-    if (AIsUpdate)
+    // The installation's saved working copy goes only when the working copy itself failed: not
+    // after a pause, a lost connection or refused credentials, which leave it as good as it was.
+    if (AIsUpdate && WorkingCopyFailed())
         DeleteUpdateInfo(false);
     if (!Cancelled())
         throw ESyncEngineException(AIsUpdate ? "SVN update fallito" : "SVN checkout fallito",

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace OrvoStore {
@@ -142,6 +143,11 @@ public:
     const std::string& AppPath() const { return FAppInfo.AppPath; }
     void SetAppPath(const std::string& APath) { FAppInfo.AppPath = APath; }
     const TAppInfo& AppInfo() const { return FAppInfo; }
+    // Grows whenever a transfer keeps something it had not kept before in the life of the
+    // engine: a file or folder a checkout or update wrote into the cache working copy, bytes of
+    // the data file beyond the furthest any attempt reached. An attempt that leaves it unchanged
+    // moved nothing forward. (Owner's worker thread.)
+    std::int64_t TransferAdvance() const { return FTransferAdvance; }
     // The cache working copy and its installation information.
     std::string SetupDir() const;
     std::string SetupDirUpdater() const;
@@ -160,7 +166,8 @@ public:
 
 protected:
     // ---- Cancel protocol ----
-    // Calls OnCancel; records the reason it leaves unless the handler raised.
+    // Calls OnCancel; records the reason it leaves unless the handler raised. A reported
+    // failure is also classified (FLastFailure).
     void DoCancel(bool& ACancel, TOpCancel& AOpCancel, const std::exception* AE);
     bool Cancelled();
     bool Connected();
@@ -272,6 +279,25 @@ protected:
     std::string FDataFileErrorText;
     int FDataFileErrorCode = 0;
     std::string FDataFileDigest; // SHA-256 of the data file as its download wrote it; empty when unknown
+
+    // The last failure reported through DoCancel since a step cleared it. A server that could
+    // not be reached, a connection lost, credentials refused say nothing about the working
+    // copy: the saved one of the installation ("Update.info") stays trusted after them, as
+    // after a pause. Other failures make it suspect.
+    enum class TFailureKind { None, Access, Other };
+    TFailureKind FLastFailure = TFailureKind::None;
+    // After a step that did not succeed, with FLastFailure cleared when it began: it failed for a
+    // reason of the working copy (a failure other than of access, or one nobody reported), not
+    // for a pause or stop, a lost connection or refused credentials.
+    bool WorkingCopyFailed();
+    // See TransferAdvance: the paths of the cache working copy that transfers wrote (hashed),
+    // and the furthest position of the data file any download reached.
+    std::int64_t FTransferAdvance = 0;
+    std::unordered_set<std::size_t> FLandedPaths;
+    std::int64_t FDataFileReached = 0;
+    void NoteLanded(const TProgressInfo& AInfo);
+    // A data file position reached; AReached is the caller's own furthest one.
+    void NoteDataFilePosition(std::int64_t APosition, std::int64_t& AReached);
 };
 
 } // namespace OrvoStore

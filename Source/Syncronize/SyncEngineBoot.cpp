@@ -17,6 +17,7 @@
 #include "Utils/XmlText.h"
 #include "Utils/ZipHelpers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -56,6 +57,9 @@ std::string LastErrorText(const std::error_code& AError)
     ShowMessageBox(AText, CaptionErrore, Platform::MB_OK | Platform::MB_ICONERROR);
     throw ESyncEngineException(AText, 0);
 }
+
+// Attempts in a row that bring no byte of a data file further before its download gives up.
+constexpr int DataFileAttemptsWithoutProgress = 3;
 
 // The job's own state file lives in the working copy while it is built; it is no part of it.
 constexpr const char* JobStateFileName = "~State.Info";
@@ -227,24 +231,36 @@ bool TSyncEngine::DownloadDataFile(const std::string& ASource, const std::string
     FDownLoadSvn = true;
     FDataFileDigest.clear();
     const std::string appName = FAppInfo.DatiApp.AppName();
+    // What earlier attempts (also of earlier runs) kept of the file: a continued transfer starts there.
+    std::error_code sizeError;
+    const auto kept = fs::file_size(ATarget + ".parts", sizeError);
+    std::int64_t reached = sizeError ? 0 : static_cast<std::int64_t>(kept);
+    FDataFileReached = std::max(FDataFileReached, reached);
     bool result = false;
     try {
         bool done = false;
         bool aborted = false;
-        for (int attempt = 1; attempt <= 3 && !done && !aborted; ++attempt) {
-            if (attempt > 1)
+        // A cut connection is tried again for as long as each attempt takes the file further;
+        // only attempts in a row that moved nothing end the download.
+        int attemptsWithoutProgress = 0;
+        for (int attempt = 1; attemptsWithoutProgress < DataFileAttemptsWithoutProgress && !done && !aborted;
+             ++attempt) {
+            if (attemptsWithoutProgress > 0)
                 Sleep(1000);
+            const std::int64_t reachedBefore = reached;
             try {
                 auto client = NewHTTPClient(FConfigProxy);
-                client->SetOnProgress([this, &aborted](TAcHTTPClient&, std::int64_t AStart, std::int64_t,
-                                                       std::int64_t, std::int64_t ARead, std::int64_t, std::int64_t,
-                                                       bool& AAbort) {
+                client->SetOnProgress([this, &aborted, &reached](TAcHTTPClient&, std::int64_t AStart, std::int64_t,
+                                                                 std::int64_t, std::int64_t ARead, std::int64_t,
+                                                                 std::int64_t, bool& AAbort) {
                     TOpCancel reason = TOpCancel::opcNone;
                     DoCancel(AAbort, reason, nullptr);
-                    if (AAbort)
+                    if (AAbort) {
                         aborted = true;
-                    else
-                        ForwardBytes(AStart + ARead);
+                        return;
+                    }
+                    NoteDataFilePosition(AStart + ARead, reached);
+                    ForwardBytes(AStart + ARead);
                 });
                 client->SetDigestOnTheFly(true);
                 done = client->Download(ASource, ATarget);
@@ -258,6 +274,7 @@ bool TSyncEngine::DownloadDataFile(const std::string& ASource, const std::string
                                   std::to_string(e.ErrorCode()) + "] " + e.what(),
                               e.ErrorCode());
             }
+            attemptsWithoutProgress = reached > reachedBefore ? 0 : attemptsWithoutProgress + 1;
         }
         if (done) {
             FLists.Empty();

@@ -2,6 +2,8 @@
 
 #include "Base/Exceptions.h"
 #include "Base/TextUtils.h"
+#include "Platform/BootClock.h"
+#include "Transfer/StallWatch.h"
 
 #include <algorithm>
 #include <charconv>
@@ -47,14 +49,26 @@ struct TCurlHTTPClient::TRequest {
     std::exception_ptr CallbackError;
     int IdleLimitMs = 0;
     std::int64_t LastBytes = -1;
-    std::chrono::steady_clock::time_point LastActivity = std::chrono::steady_clock::now();
+    // Time the process ran counts, not time it was stopped or the system slept (StallWatch.h).
+    std::chrono::steady_clock::time_point LastActivity = Platform::BootClockNow();
+    TClockGap Gap;
     char ErrorBuffer[CURL_ERROR_SIZE] = {};
+
+    // Notes an observation of the clock; after a time the process did not run, the silence
+    // starts anew.
+    std::chrono::steady_clock::time_point Observe()
+    {
+        const auto now = Platform::BootClockNow();
+        if (Gap.Jumped(now))
+            LastActivity = now;
+        return now;
+    }
 
     static size_t OnHeader(char* AData, size_t ASize, size_t ACount, void* AUser)
     {
         auto& self = *static_cast<TRequest*>(AUser);
         const size_t bytes = ASize * ACount;
-        self.LastActivity = std::chrono::steady_clock::now();
+        self.LastActivity = self.Observe();
         std::string_view line(AData, bytes);
         if (line.starts_with("HTTP/")) {
             // A new response begins (after a redirect or an authentication round): forget the last.
@@ -121,8 +135,9 @@ struct TCurlHTTPClient::TRequest {
             return 1;
         }
         // An idle time-out rather than curl's low-speed check: that one averages over several
-        // seconds and lets a stalled transfer hang far longer than asked.
-        const auto now = std::chrono::steady_clock::now();
+        // seconds and lets a stalled transfer hang far longer than asked, and counts the time
+        // the process was stopped as the server's.
+        const auto now = self.Observe();
         if (ADlNow != self.LastBytes) {
             self.LastBytes = ADlNow;
             self.LastActivity = now;
@@ -200,6 +215,7 @@ void TCurlHTTPClient::ApplyCommonOptions(TRequest& ARequest)
     // No total limit (large files take as long as they take); a stalled transfer fails instead
     // (OnXferInfo).
     ARequest.IdleLimitMs = std::max(ReadTimeoutMs, 1);
+    ARequest.Gap = TClockGap(ClockGapFor(std::chrono::milliseconds(ARequest.IdleLimitMs)));
     const std::string agent = UserAgent.empty() ? std::string("OrvoStore/") + ORVOSTORE_VERSION : UserAgent;
     curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
 
@@ -231,7 +247,8 @@ void TCurlHTTPClient::Perform(TRequest& ARequest)
 {
     ARequest.OnReceive = &OnReceiveData;
     ApplyCommonOptions(ARequest); // libcurl copies string options, so locals there are fine
-    ARequest.LastActivity = std::chrono::steady_clock::now();
+    ARequest.Gap.Forget();
+    ARequest.LastActivity = ARequest.Observe();
     const CURLcode rc = curl_easy_perform(ARequest.Handle);
     long code = 0;
     curl_easy_getinfo(ARequest.Handle, CURLINFO_RESPONSE_CODE, &code);

@@ -4,8 +4,10 @@
 // verified TLS. One client serves one request at a time and is used by one thread at a time; the
 // notification runs on that thread, inside the request.
 #include "Transfer/CurlHandle.h"
+#include "Transfer/StallWatch.h"
 #include "Utils/ConfigProxy.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -75,7 +77,8 @@ public:
     // Settings, read at the start of every request.
     THTTPProxySettings ProxyParams;
     int ConnectTimeoutMs = 30000;
-    int ReadTimeoutMs = 60000;   // a transfer that receives nothing for this long fails as timed out
+    // A transfer that receives nothing for this long (time the process ran) fails as timed out.
+    int ReadTimeoutMs = static_cast<int>(std::chrono::milliseconds(TransferStallLimit()).count());
     int MaxRedirects = 5;
     std::string CAFile;          // extra trusted certificates (PEM), besides the system store
     std::string UserAgent;       // empty: "OrvoStore/<version>"

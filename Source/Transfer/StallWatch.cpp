@@ -1,25 +1,78 @@
 #include "Transfer/StallWatch.h"
 
-namespace OrvoStore {
+#include "Platform/BootClock.h"
+#include "Platform/SystemInfo.h"
 
-TStallWatch::TStallWatch(std::chrono::milliseconds ALimit, TClock ANow) : FLimit(ALimit), FNow(std::move(ANow)) {}
+#include <algorithm>
+#include <charconv>
+#include <string>
+
+namespace OrvoStore {
+namespace {
+
+constexpr std::chrono::seconds DefaultStallLimit{60};
+constexpr std::chrono::seconds LongestStallLimit{3600};
+
+} // namespace
+
+std::chrono::seconds TransferStallLimit()
+{
+    const std::string text = Platform::EnvironmentValue("ORVOSTORE_TRANSFER_STALL_SECONDS");
+    long long seconds = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || seconds < 1 ||
+        seconds > LongestStallLimit.count())
+        return DefaultStallLimit;
+    return std::chrono::seconds(seconds);
+}
+
+std::chrono::milliseconds ClockGapFor(std::chrono::milliseconds AWatchLimit)
+{
+    return std::clamp<std::chrono::milliseconds>(AWatchLimit / 2, ShortestClockGap, LongestClockGap);
+}
+
+bool TClockGap::Jumped(TTimePoint ANow)
+{
+    const bool jumped = FLast && ANow - *FLast > FLimit;
+    FLast = ANow;
+    return jumped;
+}
+
+TStallWatch::TStallWatch(std::chrono::milliseconds ALimit, TClock ANow)
+    : FLimit(ALimit), FNow(std::move(ANow)),
+      FGap(ClockGapFor(ALimit))
+{
+}
 
 std::chrono::steady_clock::time_point TStallWatch::Now() const
 {
-    return FNow ? FNow() : std::chrono::steady_clock::now();
+    return FNow ? FNow() : Platform::BootClockNow();
+}
+
+std::chrono::steady_clock::time_point TStallWatch::Observe()
+{
+    const auto now = Now();
+    if (FGap.Jumped(now) && FArmed) {
+        FSmallRises = 0;
+        FLastTraffic = now;
+    }
+    return now;
 }
 
 void TStallWatch::Start(TStallStart AFrom)
 {
+    FGap.Forget();
+    const auto now = Observe();
     FArmed = AFrom == TStallStart::Now;
     FLastTotal = -1;
     FSmallRises = 0;
     if (FArmed)
-        FLastTraffic = Now();
+        FLastTraffic = now;
 }
 
 void TStallWatch::Bytes(std::int64_t ATotal)
 {
+    const auto now = Observe();
     if (ATotal == FLastTotal)
         return;
     const std::int64_t rise = ATotal - FLastTotal;
@@ -32,18 +85,23 @@ void TStallWatch::Bytes(std::int64_t ATotal)
     }
     FSmallRises = 0;
     FArmed = true;
-    FLastTraffic = Now();
+    FLastTraffic = now;
 }
 
 void TStallWatch::Activity()
 {
+    const auto now = Observe();
     if (!FArmed)
         return;
     FSmallRises = 0;
-    FLastTraffic = Now();
+    FLastTraffic = now;
 }
 
-bool TStallWatch::Stalled() const { return FArmed && Now() - FLastTraffic > FLimit; }
+bool TStallWatch::Stalled()
+{
+    const auto now = Observe();
+    return FArmed && now - FLastTraffic > FLimit;
+}
 
 std::int64_t TStallWatch::SilentMs() const
 {

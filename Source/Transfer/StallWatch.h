@@ -4,15 +4,47 @@
 // operating system keeps the socket. The watch is armed by the first traffic of an operation,
 // so local work before it (a working-copy scan, a clean-up) never counts as silence.
 //
+// Only time the setup itself ran counts. The watch is observed at short intervals (the library
+// asks several times a second whether to stop), so two observations much further apart than
+// that enclose a time the process did not run: the system slept, or the process was stopped
+// (SIGSTOP ... SIGCONT). The server was not silent then; the connection gets the whole limit
+// again instead of failing the moment the setup runs again.
+//
 // Threading: one instance per transfer engine, used only on that engine's thread.
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace OrvoStore {
 
-// How long a transfer may receive nothing before it counts as a lost connection.
-inline constexpr std::chrono::seconds TransferStallLimit{60};
+// How long a transfer may receive nothing before it counts as a lost connection: a minute, or
+// the seconds that ORVOSTORE_TRANSFER_STALL_SECONDS names (1 to 3600; tests use a short one).
+std::chrono::seconds TransferStallLimit();
+
+// Observations further apart than half a watch's limit, but at least ShortestClockGap (the
+// libraries look every second or more often) and at most LongestClockGap, enclose a time the
+// process did not run.
+inline constexpr std::chrono::seconds ShortestClockGap{2};
+inline constexpr std::chrono::seconds LongestClockGap{5};
+std::chrono::milliseconds ClockGapFor(std::chrono::milliseconds AWatchLimit);
+
+// Tells a clock's observations made at short intervals from two that enclose a time the
+// process did not run.
+class TClockGap {
+public:
+    using TTimePoint = std::chrono::steady_clock::time_point;
+
+    explicit TClockGap(std::chrono::milliseconds ALimit = LongestClockGap) : FLimit(ALimit) {}
+    // Notes an observation at ANow; true when the previous one lies more than the limit before.
+    bool Jumped(TTimePoint ANow);
+    // The next observation is the first again.
+    void Forget() { FLast.reset(); }
+
+private:
+    std::chrono::milliseconds FLimit;
+    std::optional<TTimePoint> FLast;
+};
 
 // When the silence of an operation starts to count: at its first traffic (operations that may
 // do long local work first), or at once for operations whose first step is a request to the
@@ -29,9 +61,10 @@ inline constexpr std::int64_t SmallTrafficTotal = 16 * 1024;
 
 class TStallWatch {
 public:
+    // The clock defaults to one that keeps counting while the system sleeps (Platform/BootClock.h).
     using TClock = std::function<std::chrono::steady_clock::time_point()>;
 
-    explicit TStallWatch(std::chrono::milliseconds ALimit = TransferStallLimit, TClock ANow = {});
+    explicit TStallWatch(std::chrono::milliseconds ALimit = TransferStallLimit(), TClock ANow = {});
 
     // A new operation, nothing seen yet: disarmed until its first traffic, or armed now.
     void Start(TStallStart AFrom = TStallStart::OnFirstTraffic);
@@ -40,16 +73,20 @@ public:
     void Bytes(std::int64_t ATotal);
     // Other signs of progress (a file written, an entry listed).
     void Activity();
-    // True once armed and silent for longer than the limit.
-    bool Stalled() const;
+    // True once armed and silent for longer than the limit. Each call is an observation.
+    bool Stalled();
     // Milliseconds since the last traffic; 0 while disarmed.
     std::int64_t SilentMs() const;
+    std::chrono::milliseconds Limit() const { return FLimit; }
 
 private:
     std::chrono::steady_clock::time_point Now() const;
+    // Notes an observation: after a time the process did not run, the silence starts anew.
+    std::chrono::steady_clock::time_point Observe();
 
     std::chrono::milliseconds FLimit;
     TClock FNow;
+    TClockGap FGap;
     bool FArmed = false;
     std::int64_t FLastTotal = -1;
     std::int64_t FSmallRises = 0; // bytes of small rises since the last traffic

@@ -1,5 +1,6 @@
 #include "Transfer/SvnEngine.h"
 
+#include "Transfer/PlainHttpServers.h"
 #include "Transfer/SvnConfigFile.h"
 #include "Transfer/SvnError.h"
 #include "Utils/CancelHelpers.h"
@@ -93,9 +94,10 @@ std::string WithTrailingSlash(std::string s)
     return s;
 }
 
-std::string StalledText()
+std::string StalledText(std::chrono::milliseconds ALimit)
 {
-    return "Nessun dato ricevuto dal server da " + std::to_string(TransferStallLimit.count()) + " secondi";
+    return "Nessun dato ricevuto dal server da " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ALimit).count()) + " secondi";
 }
 
 const char* CanonicalUrl(const std::string& url, apr_pool_t* pool)
@@ -192,6 +194,7 @@ struct TSvnEngine::TCallbacks {
     {
         auto* self = static_cast<TSvnEngine*>(baton);
         self->FInProgress = progress;
+        self->FSawTraffic = self->FSawTraffic || progress > 0;
         self->FStall.Bytes(progress);
         if (!self->OnBytes || self->FHandlerError)
             return;
@@ -435,11 +438,14 @@ bool TSvnEngine::RunOperation(TBody&& body, TStallStart AStall, bool resetProgre
     FHandlerError = nullptr;
     FStall.Start(AStall);
     FStalled = false;
+    FSawTraffic = false;
     bool ok = false;
     try {
         TSvnPool scratch(FPool.Get());
         ThrowPending(body(scratch.Get()));
         ok = true;
+        if (FSawTraffic)
+            NoteServerAnswer();
     } catch (const std::exception& e) {
         ReportError(e);
     }
@@ -448,12 +454,21 @@ bool TSvnEngine::RunOperation(TBody&& body, TStallStart AStall, bool resetProgre
     return ok;
 }
 
+void TSvnEngine::NoteServerAnswer() const
+{
+    // Through a proxy the answer may be the proxy's, and https takes another way there.
+    if (!FConfigProxy.ExistProxy)
+        NotePlainHttpAnswer(FServerSvn);
+}
+
 void TSvnEngine::ReportError(const std::exception& E)
 {
     int code = 0;
     if (const auto* svnError = dynamic_cast<const ESvnError*>(&E)) {
+        if (ShowsPlainHttpAnswer(*svnError))
+            NoteServerAnswer();
         if (svnError->IsCancelled() && FStalled) {
-            const EAcException stalled(StalledText(), CodErrorTransferStalled);
+            const EAcException stalled(StalledText(FStall.Limit()), CodErrorTransferStalled);
             CancelWith(&stalled, TOpCancel::opcConnectionTimedOut, OnCancel);
             return;
         }
@@ -701,11 +716,14 @@ bool TSvnEngine::CheckConnection(std::string& AInfoError, int& ACodError)
                                                  FSvnClient, pool, pool));
         svn_revnum_t latest = 0;
         ThrowPending(svn_ra_get_latest_revnum(session, &latest, pool));
+        NoteServerAnswer();
         return latest > 0;
     } catch (const ESvnError& e) {
+        if (ShowsPlainHttpAnswer(e))
+            NoteServerAnswer();
         const bool stalled = e.IsCancelled() && FStalled;
         ACodError = stalled ? CodErrorTransferStalled : e.ErrorCode();
-        AInfoError = "[" + std::to_string(ACodError) + "] " + (stalled ? StalledText() : std::string(e.what()));
+        AInfoError = "[" + std::to_string(ACodError) + "] " + (stalled ? StalledText(FStall.Limit()) : std::string(e.what()));
     } catch (const std::exception& e) {
         ACodError = -10;
         AInfoError = e.what();

@@ -4,7 +4,7 @@
 // and one proxy setting. It runs one operation (checkout, update, listing, ...), turns the
 // library's notifications into progress records, reports transferred bytes, asks its owner
 // through OnCancel whether to stop, and reports every failure through OnCancel instead of
-// throwing. A transfer that receives nothing for TransferStallLimit ends as a lost connection
+// throwing. A transfer that receives nothing for TransferStallLimit() ends as a lost connection
 // (opcConnectionTimedOut, code CodErrorTransferStalled).
 //
 // Credentials are answered from memory by prompt providers and never written anywhere: no
@@ -92,6 +92,8 @@ private:
     // answers whether it succeeded.
     template <class TBody> bool RunOperation(TBody&& body, TStallStart AStall, bool resetProgress = true);
     void ReportError(const std::exception& E);
+    // Records that the server answered plain http (PlainHttpServers.h).
+    void NoteServerAnswer() const;
     void ResetProgress() noexcept;
     void ThrowPending(svn_error_t* err);
     std::string Abspath(apr_pool_t* pool) const;
@@ -109,8 +111,9 @@ private:
     TSvnPool FPool;
     svn_client_ctx_t* FSvnClient = nullptr;
     bool FCancelRequested = false;
-    TStallWatch FStall;    // ends a transfer that receives nothing for a minute
+    TStallWatch FStall;    // ends a transfer that receives nothing for TransferStallLimit()
     bool FStalled = false; // the last cancellation came from FStall
+    bool FSawTraffic = false; // the running operation exchanged bytes with the server
     std::exception_ptr FHandlerError; // raised by an event handler inside a library callback
 };
 

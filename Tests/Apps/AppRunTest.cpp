@@ -477,7 +477,9 @@ TEST_F(AppRunTest, RetryLadderAgainstAFailingServer)
     fs::create_directories(TestDir() + "/www");
     TFaultHttpServer server(TestDir() + "/www");
     server.Start();
-    const TAppInfo info = JobApp(server.BaseUrl() + "/status/500/svn/calc", 101, 1);
+    // A refusal that a port meant for https gives a plain request: https on the port may help,
+    // so every rung is climbed (a server error would show a plain server, and skip https).
+    const TAppInfo info = JobApp(server.BaseUrl() + "/status/400/svn/calc", 101, 1);
     UseMaster(info);
 
     TJobRun run(info);

@@ -1,9 +1,11 @@
 // How failures are read: the system's own error numbers in the user texts and the retry ladder,
 // which failures climb the ladder and which are shown at once as themselves, a full disk and
-// refused credentials told apart from a network problem.
+// refused credentials told apart from a network problem, a server that answered plain http
+// not probed with https on its port.
 #include "Apps/AppFailure.h"
 #include "Apps/RetryLadder.h"
 #include "Apps/SvnErrorText.h"
+#include "Transfer/PlainHttpServers.h"
 #include "Transfer/SvnError.h"
 #include "Base/Exceptions.h"
 
@@ -38,6 +40,7 @@ public:
     bool ExistProxy() const override { return Proxy; }
     bool AskProxy(int) override { return true; }
     std::string SvnURL() const override { return Url; }
+    bool PlainHttpAnsweredOnItsPort() const override { return PlainAnswered; }
     void SetSvnURL(const std::string& AUrl) override { Urls.push_back(Url = AUrl); }
     void ShowError(const std::string& AText) override { Shown.push_back(AText); }
     void LogRetry(const std::string&) override {}
@@ -45,6 +48,7 @@ public:
     std::string LadderNameVers() const override { return "Calc"; }
 
     bool Proxy = false;
+    bool PlainAnswered = false;
     std::string Url = "http://127.0.0.1:8080/svn/calc";
     std::vector<std::string> Urls;
     std::vector<std::string> Shown;
@@ -137,6 +141,75 @@ TEST(FailureCodes, TheLadderShowsTheFirstCauseAndGoesBackToPlainHttpAfterItsHttp
     EXPECT_EQ(state.Last, TRetryType::rtNone);
     ASSERT_EQ(host.Shown.size(), 1u);
     EXPECT_EQ(host.Shown[0], "[111] " + TextRefused);
+}
+
+// A server that answered plain http on the port https would use is not asked over TLS there:
+// the climb goes from the rung without chunked requests straight to the default configuration,
+// and the error shown is the first one.
+TEST(FailureCodes, TheHttpsRungIsSkippedWhereTheServerAnsweredPlainHttpOnItsPort)
+{
+    TRecordingHost host;
+    host.PlainAnswered = true;
+    TRetryLadderState state;
+    std::vector<TRetryType> rungs;
+    for (int i = 0; i < 6 && AskRetryLadder(state, 175002, true, host); ++i)
+        rungs.push_back(state.Last);
+    EXPECT_EQ(rungs, (std::vector<TRetryType>{TRetryType::rtHttpCodError, TRetryType::rtHttpNoChunkedRequests,
+                                              TRetryType::rtHttpsDefault}));
+    EXPECT_TRUE(host.Urls.empty()) << host.Urls.front();
+    ASSERT_EQ(host.Shown.size(), 1u);
+    EXPECT_EQ(host.Shown[0], "[175002] " + SvnErrorText(175002));
+}
+
+TEST(FailureCodes, AServersPlainAnswerIsToldFromOneThatAsksForHttps)
+{
+    const struct {
+        std::vector<int> Chain;
+        const char* Message;
+        bool Plain;
+    } failures[] = {
+        {{170013, 175002}, "Unable to connect: Unexpected HTTP status 503 'Service Unavailable' on '/svn/calc'", true},
+        {{175002}, "Unexpected server error 500 'Internal Server Error' on '/svn/calc'", true},
+        {{170013, 215004}, "Unable to connect: Authentication failed", true},
+        {{170013, 160013}, "Unable to connect: '/svn/calc' path not found", true},
+        // What a port meant for https answers a plain request: https may help there.
+        {{170013, 175002}, "Unable to connect: Unexpected HTTP status 400 'Bad Request' on '/svn/calc'", false},
+        {{175002}, "Unexpected HTTP status 426 'Upgrade Required' on '/svn/calc'", false},
+        {{175002}, "Unexpected HTTP status 301 'Moved Permanently' on '/svn/calc'", false},
+        {{170013, 175013}, "Unable to connect: Access to '/svn/calc' forbidden", false},
+        // No answer at all, or one the text does not show.
+        {{170013, 111}, "Unable to connect: Connection refused", false},
+        {{170013, 120171}, "Error running context: An error occurred during SSL communication", false},
+        {{175002}, "Stato HTTP inatteso", false},
+        {{200015, 175002}, "Operazione annullata: Unexpected HTTP status 503", false},
+    };
+    for (const auto& f : failures)
+        EXPECT_EQ(ShowsPlainHttpAnswer(ESvnError(f.Message, f.Chain)), f.Plain) << f.Message;
+
+    ForgetPlainHttpAnswers();
+    NotePlainHttpAnswer("http://orvo@127.0.0.1:8080/svn/calc");
+    NotePlainHttpAnswer("http://example.com/svn/calc");
+    NotePlainHttpAnswer("http://[::1]:8081/svn/calc");
+    NotePlainHttpAnswer("https://127.0.0.1:8443/svn/calc"); // not a plain answer
+    const struct {
+        const char* Url;
+        bool Answered;
+    } urls[] = {
+        {"http://127.0.0.1:8080/svn/runtime", true},
+        {"HTTP://127.0.0.1:8080/svn/calc", true},
+        {"http://[::1]:8081/svn", true},
+        {"http://example.com:80/svn", true},
+        {"http://127.0.0.1:8081/svn/calc", false},
+        {"https://127.0.0.1:8080/svn/calc", false},
+        {"http://127.0.0.1:8443/svn/calc", false},
+        // Without a port https goes to another one than the plain answer came from.
+        {"http://example.com/svn/calc", false},
+        {"http://[::1]/svn", false},
+    };
+    for (const auto& u : urls)
+        EXPECT_EQ(PlainHttpAnsweredOnItsPort(u.Url), u.Answered) << u.Url;
+    ForgetPlainHttpAnswers();
+    EXPECT_FALSE(PlainHttpAnsweredOnItsPort("http://127.0.0.1:8080/svn/runtime"));
 }
 
 TEST(FailureCodes, AFullDiskIsNotANetworkProblemAndKeepsTheCache)

@@ -1,8 +1,11 @@
 // The setup program against a failing world, end to end: exit codes and texts that tell the
-// truth after normal runs, a server that goes away or stalls in the middle of a transfer, wrong
-// credentials, a setup service that never answers, a full disk.
+// truth after normal runs, a server that goes away, stalls or cuts its connections in the middle
+// of a transfer, a setup stopped for longer than a stall, wrong credentials, a server that answers
+// every request with an error, a setup service that never answers, a full disk.
+#include "Fixtures/HttpServers.h"
 #include "Fixtures/ServerProcess.h"
 #include "Faults/SetupRunFixture.h"
+#include "Utils/ProcessUtils.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <map>
+#include <thread>
 
 using namespace OrvoTest;
 using namespace OrvoStore;
@@ -52,6 +56,26 @@ int WaitForExit(pid_t pid, double seconds)
     if (!WaitUntil([&] { return !ProcessAlive(pid); }, seconds))
         return -1;
     return Platform::WaitForProcess(pid);
+}
+
+// The process whose image is the file at `image`; -1 when none runs it.
+pid_t ProcessOfImage(const std::string& image)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (ProcessImagePath(pid) == image)
+            return pid;
+    }
+    return -1;
+}
+
+std::size_t CountOf(const std::vector<std::string>& names, const std::string& name)
+{
+    return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
 }
 
 const std::string TextDone = "L'installazione è stata completata in: ";
@@ -212,13 +236,15 @@ TEST_F(SetupFaults, AStalledServerEndsAsALostConnectionAndTheNextStartResumes)
     ASSERT_TRUE(WaitForTcpPort(port, 10000));
     const std::string setup =
         PackSetup(Calc, WithUrl("http://127.0.0.1:" + std::to_string(port) + "/svn/" + Calc.Repo));
-    const pid_t pid = Start(Args(setup));
+    // A shorter limit than the minute users get keeps the test short; the watch is the same.
+    const pid_t pid = Start(Args(setup), {"ORVOSTORE_TRANSFER_STALL_SECONDS=10"});
     ASSERT_GT(pid, 0);
     TChildGuard guard;
     guard.Add(pid);
     ASSERT_TRUE(WaitUntil([&] { return TreeBytes(CacheRoot()) > 500 * 1024; }, 60.0)) << Output();
     kill(relay.Pid(), SIGUSR1);
-    // Within two minutes: the progress says it waits for the server, then the job is suspended.
+    // The progress says it waits for the server; the transfer is tried once more on a new
+    // connection (the stalled one had moved files), then the job is suspended.
     EXPECT_EQ(WaitForExit(pid, 120.0), 2) << Output();
     EXPECT_NE(Output().find("In attesa di risposta dal server..."), std::string::npos) << Output();
     EXPECT_NE(Output().find("Problemi con la connessione a internet."), std::string::npos) << Output();
@@ -228,6 +254,175 @@ TEST_F(SetupFaults, AStalledServerEndsAsALostConnectionAndTheNextStartResumes)
     const auto again = Run(Args(setup));
     EXPECT_EQ(again.ExitCode, 0) << again.Output;
     ExpectInstalledExport(Calc, Calc.Revision);
+}
+
+// A relay that drops every connection after 200 KiB: each attempt keeps the files it brought,
+// so the checkout goes on where the last one stopped, in the same run, until it is complete.
+TEST_F(SetupFaults, AConnectionCutEvery200KiBIsContinuedInTheSameRun)
+{
+    StartServer(40, 64 * 1024);
+    TServerProcess relay;
+    const int port = FreeTcpPort();
+    relay.Start({"python3", std::string(ORVOSTORE_TEST_FIXTURES_DIR) + "/stall_relay.py", "--port",
+                 std::to_string(port), "--target", std::to_string(Server->Port()), "--cut-bytes", "204800"},
+                TestTmp() + "/relay.log");
+    ASSERT_TRUE(WaitForTcpPort(port, 10000));
+    const std::string setup =
+        PackSetup(Calc, WithUrl("http://127.0.0.1:" + std::to_string(port) + "/svn/" + Calc.Repo));
+    const auto run = Run(Args(setup));
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    ExpectInstalledExport(Calc, Calc.Revision);
+    // The connections were really cut, and what came before a cut was not fetched again.
+    EXPECT_GE(CountOf(StepNames(LogFile()), "stlgRetryRun"), 5u);
+    EXPECT_LT(Server->AccessLogBytes(), 2 * AppBytes);
+}
+
+// A laptop that sleeps in the middle of a download: the setup is stopped (SIGSTOP) for longer
+// than the stall limit, and its network is away for a moment more after it runs again
+// (SIGCONT), so nothing waits to be read when it wakes. The server was never silent while the
+// setup ran: the transfer goes on and finishes, no stall is reported.
+TEST_F(SetupFaults, ASetupStoppedLongerThanTheStallLimitGoesOnWhenItRunsAgain)
+{
+    StartServer(24, 64 * 1024, 96);
+    TServerProcess relay;
+    const int port = FreeTcpPort();
+    relay.Start({"python3", std::string(ORVOSTORE_TEST_FIXTURES_DIR) + "/stall_relay.py", "--port",
+                 std::to_string(port), "--target", std::to_string(Server->Port())},
+                TestTmp() + "/relay.log");
+    ASSERT_TRUE(WaitForTcpPort(port, 10000));
+    const std::string setup =
+        PackSetup(Calc, WithUrl("http://127.0.0.1:" + std::to_string(port) + "/svn/" + Calc.Repo));
+    const pid_t pid = Start(Args(setup), {"ORVOSTORE_TRANSFER_STALL_SECONDS=4"});
+    ASSERT_GT(pid, 0);
+    TChildGuard guard;
+    guard.Add(pid);
+    ASSERT_TRUE(WaitUntil([&] { return TreeBytes(CacheRoot()) > 300 * 1024; }, 60.0)) << Output();
+    // The temporary copy does the work; the first process only waits for it.
+    const pid_t worker = ProcessOfImage(TempArea() + "Resource/0_" + std::to_string(Calc.Release) + "/calc-setup");
+    ASSERT_GT(worker, 0);
+    kill(relay.Pid(), SIGUSR1);
+    ASSERT_EQ(kill(worker, SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    ASSERT_EQ(kill(worker, SIGCONT), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(relay.Pid(), SIGUSR2);
+    EXPECT_EQ(WaitForExit(pid, 120.0), 0) << Output();
+    ExpectInstalledExport(Calc, Calc.Revision);
+    const std::string log = ReadFile(LogFile());
+    EXPECT_EQ(log.find("Nessun dato ricevuto dal server"), std::string::npos) << log;
+    EXPECT_EQ(CountOf(StepNames(LogFile()), "stlgRetryRun"), 0u) << log;
+}
+
+namespace {
+
+// An update or a repair that fails on the server's side: the user's installation stays the old
+// release, whole, and keeps its saved working copy ("Update.info"); the run's cache working
+// copy stays too. The next start that the server answers updates from them, fetching only what
+// changed, not the application.
+struct TKeptCacheRow {
+    const char* Name;
+    bool SameRelease;     // a repair of the installed release, else an update to the next one
+    bool RefusedPassword; // the failing run's password is refused, else its connections are cut
+};
+
+const TKeptCacheRow KeptCacheRows[] = {
+    {"UpdateRefusedForItsPassword", false, true},
+    {"RepairRefusedForItsPassword", true, true},
+    {"UpdateWhoseConnectionsAreCutBeforeAFileArrives", false, false},
+};
+
+class KeptCache : public TSetupRunFixture, public ::testing::WithParamInterface<TKeptCacheRow> {
+protected:
+    // Apache behind a relay, cutting every connection after ACutBytes when not 0.
+    void StartRelay(int ACutBytes)
+    {
+        Relay.Stop();
+        std::vector<std::string> argv = {"python3", std::string(ORVOSTORE_TEST_FIXTURES_DIR) + "/stall_relay.py",
+                                         "--port", std::to_string(RelayPort), "--target",
+                                         std::to_string(Server->Port())};
+        if (ACutBytes > 0)
+            argv.insert(argv.end(), {"--cut-bytes", std::to_string(ACutBytes)});
+        Relay.Start(argv, TestTmp() + "/relay.log");
+        ASSERT_TRUE(WaitForTcpPort(RelayPort, 10000));
+    }
+    std::string RelayUrl() const { return "http://127.0.0.1:" + std::to_string(RelayPort) + "/svn/" + Calc.Repo; }
+
+    TServerProcess Relay;
+    int RelayPort = FreeTcpPort();
+};
+
+} // namespace
+
+TEST_P(KeptCache, AFailureOnTheServersSideKeepsWhatTheNextStartUpdatesFrom)
+{
+    const TKeptCacheRow& row = GetParam();
+    StartServer(12, 64 * 1024);
+    StartRelay(0);
+    ASSERT_EQ(Run(Args(PackSetup(Calc, WithUrl(RelayUrl())))).ExitCode, 0);
+    const std::string updateInfo = InstallDir(Calc) + ".InstallInfo/Update.info";
+    ASSERT_TRUE(fs::exists(updateInfo));
+    const std::string saved = ReadFile(updateInfo);
+
+    TFaultApp target = Calc;
+    if (!row.SameRelease) {
+        target.Release = Calc.Release + 1;
+        target.Revision = SecondRevision;
+    }
+    TPackOptions options = WithUrl(RelayUrl());
+    options.Name = "calc-update";
+    if (row.RefusedPassword)
+        options.Password = "not-the-password";
+    else
+        StartRelay(16 * 1024); // the changed file is 64 KiB: it never arrives whole
+    const auto failed = Run(Args(PackSetup(target, options)));
+    if (row.RefusedPassword) {
+        EXPECT_EQ(failed.ExitCode, 1) << failed.Output;
+        EXPECT_NE(failed.Output.find("[170001] Autenticazione sul server fallita!"), std::string::npos) << failed.Output;
+    } else {
+        EXPECT_EQ(failed.ExitCode, 2) << failed.Output;
+    }
+    ExpectInstalledExport(Calc, Calc.Revision);
+    ASSERT_TRUE(fs::exists(updateInfo)) << "the saved working copy of the installation is gone";
+    EXPECT_TRUE(ReadFile(updateInfo) == saved) << "the saved working copy of the installation changed";
+    const std::string release = std::to_string(target.Release);
+    EXPECT_TRUE(fs::is_directory(CacheRoot() + "0_" + release + "/~" + release + "/.svn"))
+        << "the cache working copy is gone";
+
+    StartRelay(0);
+    const std::int64_t servedBefore = Server->AccessLogBytes();
+    options.Password.clear();
+    const auto again = Run(Args(PackSetup(target, options)));
+    EXPECT_EQ(again.ExitCode, 0) << again.Output;
+    ExpectInstalledExport(Calc, target.Revision);
+    // The second revision changes one file of the twelve: far less than the application.
+    const std::int64_t served = Server->AccessLogBytes() - servedBefore;
+    EXPECT_LT(served, AppBytes / 4) << "served " << served << " of " << AppBytes << "\n" << again.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, KeptCache, ::testing::ValuesIn(KeptCacheRows),
+                         [](const ::testing::TestParamInfo<TKeptCacheRow>& info) { return info.param.Name; });
+
+// A plain-http server that answers every request with 503: the error is the server's, and a
+// server that has answered plain http is not asked again over TLS on the same port.
+TEST_F(SetupFaults, APlainHttpServerAnswering503IsNotProbedWithHttps)
+{
+    StartServer(1, 1024);
+    const std::string www = TestTmp() + "/www";
+    fs::create_directories(www);
+    TFaultHttpServer server(www);
+    server.Start();
+    const std::string setup = PackSetup(Calc, WithUrl(server.BaseUrl() + "/status/503/svn/" + Calc.Repo));
+    const auto run = Run(Args(setup));
+    EXPECT_NE(run.ExitCode, 0) << run.Output;
+    EXPECT_NE(run.Output.find("[175002] "), std::string::npos) << run.Output;
+    const std::string log = ReadFile(LogFile());
+    EXPECT_NE(log.find("HTTP status 503"), std::string::npos) << log;
+    std::size_t plain = 0, tls = 0;
+    for (const auto& request : server.Requests())
+        (request.Method == "TLS" ? tls : plain) += 1;
+    EXPECT_GT(plain, 0u);
+    EXPECT_EQ(tls, 0u) << "https was tried on the plain port";
+    EXPECT_FALSE(fs::exists(InstallDir(Calc)));
 }
 
 TEST_F(SetupFaults, ASetupServiceThatNeverAnswersCostsAtMostSixSeconds)

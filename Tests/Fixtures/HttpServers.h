@@ -12,7 +12,7 @@ namespace OrvoTest {
 
 // One request as a server logged it.
 struct THttpRequestRecord {
-    std::string Method;
+    std::string Method;  // fault server: "TLS" for a connection that opened with a TLS handshake
     std::string Path;
     std::string Range;   // the request's Range header, empty when it had none
     int Status = 0;

@@ -14,12 +14,14 @@ the misbehaviour; the rest of the path names the file:
   slow/<ms>/<bytes>/     the body goes out <bytes> at a time with <ms> pauses in between
   hang/<ms>/             waits <ms> before answering at all (HEAD included)
 
-Segments combine, e.g. /noranges/cut-once/1000/data.bin. With --proxy-auth user:password the server
+Segments combine, e.g. /noranges/cut-once/1000/data.bin. The WebDAV methods a Subversion client
+sends (OPTIONS, PROPFIND, REPORT) get the status of status/<code>/ too, else 405. With --proxy-auth user:password the server
 acts as an HTTP proxy: it only accepts absolute request targets ("GET http://host/path") carrying
 matching basic "Proxy-Authorization", else it answers 407.
 
 Every request is appended to --log as one JSON object per line: method, path, range, status,
-proxied.
+proxied. A connection that opens with a TLS handshake (a client speaking https to this plain
+port) is logged with the method "TLS", answered 400 and closed.
 """
 import argparse
 import base64
@@ -109,11 +111,34 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body)
         self.record(code, proxied)
 
+    def handle(self):
+        try:
+            first = self.request.recv(1, socket.MSG_PEEK)
+        except OSError:
+            return
+        if first == b"\x16":  # the record type of a TLS handshake
+            # Answered as a plain web server answers what it cannot read; the client's TLS fails.
+            self.command, self.path_only, self.headers = "TLS", "", {}
+            self.record(400, False)
+            try:
+                self.request.sendall(b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+            except OSError:
+                pass
+            return
+        super().handle()
+
     def do_HEAD(self):
         self.handle_request()
 
     def do_GET(self):
         self.handle_request()
+
+    def do_webdav(self):
+        self.path_only = urllib.parse.urlsplit(self.path).path
+        modes, _ = parse_modes(urllib.parse.unquote(self.path_only))
+        self.simple(modes.get("status", 405), False)
+
+    do_OPTIONS = do_PROPFIND = do_REPORT = do_webdav
 
     def handle_request(self):
         target = self.path

@@ -3,10 +3,12 @@
 
 Listens on 127.0.0.1:--port and forwards every connection to 127.0.0.1:--target, both ways.
 SIGUSR1 makes it stall: open connections stay open but nothing more is forwarded, and new
-connections are accepted and never answered (as a relay or server that hangs). SIGUSR2 makes it
-forward again. With --latency-ms every piece of data (and the end of a stream) is delivered that
+connections are accepted and not answered (as a relay or server that hangs). SIGUSR2 makes it
+forward again, on the open connections and on those accepted meanwhile. With --latency-ms every piece of data (and the end of a stream) is delivered that
 many milliseconds after it arrived, in both directions, as over a long line; the bandwidth is
-not limited.
+not limited. With --cut-bytes every connection is closed, both ways, once that many bytes went
+from the server to the client, as a line that drops its connections does; new connections are
+forwarded as before.
 """
 import argparse
 import collections
@@ -27,14 +29,20 @@ def shut(*sockets):
             pass
 
 
-def pump(source, sink):
+def pump(source, sink, cut_after=0):
+    """Forwards until either side closes; with cut_after, closes both after that many bytes."""
+    sent = 0
     try:
         while True:
             data = source.recv(65536)
             if not data:
                 break
             flowing.wait()  # held while stalled
+            if cut_after and sent + len(data) >= cut_after:
+                sink.sendall(data[:cut_after - sent])
+                break
             sink.sendall(data)
+            sent += len(data)
     except OSError:
         pass
     finally:
@@ -94,9 +102,10 @@ def delayed_pump(source, sink, latency):
         ready.notify_all()
 
 
-def serve(client, target, latency):
+def serve(client, target, latency, cut_bytes):
     if not flowing.is_set():
-        held.append(client)  # accepted, never answered
+        # Accepted, not answered until the relay forwards again.
+        threading.Thread(target=serve_when_flowing, args=(client, target, latency, cut_bytes), daemon=True).start()
         return
     try:
         upstream = socket.create_connection(("127.0.0.1", target))
@@ -108,10 +117,12 @@ def serve(client, target, latency):
             threading.Thread(target=delayed_pump, args=(source, sink, latency), daemon=True).start()
     else:
         threading.Thread(target=pump, args=(client, upstream), daemon=True).start()
-        threading.Thread(target=pump, args=(upstream, client), daemon=True).start()
+        threading.Thread(target=pump, args=(upstream, client, cut_bytes), daemon=True).start()
 
 
-held = []
+def serve_when_flowing(client, target, latency, cut_bytes):
+    flowing.wait()
+    serve(client, target, latency, cut_bytes)
 
 
 def main():
@@ -119,6 +130,7 @@ def main():
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--target", type=int, required=True)
     parser.add_argument("--latency-ms", type=int, default=0)
+    parser.add_argument("--cut-bytes", type=int, default=0)
     args = parser.parse_args()
     signal.signal(signal.SIGUSR1, lambda *_: flowing.clear())
     signal.signal(signal.SIGUSR2, lambda *_: flowing.set())
@@ -131,7 +143,7 @@ def main():
             client, _ = listener.accept()
         except InterruptedError:
             continue
-        serve(client, args.target, args.latency_ms / 1000.0)
+        serve(client, args.target, args.latency_ms / 1000.0, args.cut_bytes)
 
 
 if __name__ == "__main__":
