@@ -157,6 +157,10 @@ Schließen Sie alle geöffneten Anwendungen und versuchen Sie es erneut.</transl
         <source>Impostazioni proxy: modificarle nella sezione [Proxy] di %s e riavviare il setup%s.</source>
         <translation>Proxy-Einstellungen: Ändern Sie sie im Abschnitt [Proxy] von %s und starten Sie die Installation neu%s.</translation>
     </message>
+    <message>
+        <source>Connessione non protetta (http):</source>
+        <translation>Ungeschützte Verbindung (http):</translation>
+    </message>
 </context>
 <context>
     <name>Duration</name>

@@ -157,6 +157,10 @@ Close all open applications and try again.</translation>
         <source>Impostazioni proxy: modificarle nella sezione [Proxy] di %s e riavviare il setup%s.</source>
         <translation>Proxy settings: change them in the [Proxy] section of %s and restart the setup%s.</translation>
     </message>
+    <message>
+        <source>Connessione non protetta (http):</source>
+        <translation>Unprotected connection (http):</translation>
+    </message>
 </context>
 <context>
     <name>Duration</name>

@@ -157,6 +157,10 @@ Cierre todas las aplicaciones abiertas e inténtelo de nuevo.</translation>
         <source>Impostazioni proxy: modificarle nella sezione [Proxy] di %s e riavviare il setup%s.</source>
         <translation>Configuración del proxy: modifíquela en la sección [Proxy] de %s y reinicie la instalación%s.</translation>
     </message>
+    <message>
+        <source>Connessione non protetta (http):</source>
+        <translation>Conexión no protegida (http):</translation>
+    </message>
 </context>
 <context>
     <name>Duration</name>

@@ -157,6 +157,10 @@ Fermez toutes les applications ouvertes et réessayez.</translation>
         <source>Impostazioni proxy: modificarle nella sezione [Proxy] di %s e riavviare il setup%s.</source>
         <translation>Paramètres du proxy : modifiez-les dans la section [Proxy] de %s et relancez l&apos;installation%s.</translation>
     </message>
+    <message>
+        <source>Connessione non protetta (http):</source>
+        <translation>Connexion non protégée (http) :</translation>
+    </message>
 </context>
 <context>
     <name>Duration</name>

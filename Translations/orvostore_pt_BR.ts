@@ -157,6 +157,10 @@ Feche todos os aplicativos abertos e tente novamente.</translation>
         <source>Impostazioni proxy: modificarle nella sezione [Proxy] di %s e riavviare il setup%s.</source>
         <translation>Configurações de proxy: altere-as na seção [Proxy] de %s e reinicie a instalação%s.</translation>
     </message>
+    <message>
+        <source>Connessione non protetta (http):</source>
+        <translation>Conexão não protegida (http):</translation>
+    </message>
 </context>
 <context>
     <name>Duration</name>

@@ -20,6 +20,7 @@
 #include "Startup/SingleInstance.h"
 #include "Startup/StartMarker.h"
 #include "Session/StartupContext.h"
+#include "Session/UnprotectedAddresses.h"
 #include "Session/WorkingFolders.h"
 #include "Syncronize/WebCDDispatch.h"
 #include "Utils/IniFile.h"
@@ -291,6 +292,7 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
         !ctx.MasterAppAtStart.IsVersioneSviluppo)
         FetchPackageDescription(LoadConfigProxy());
     StartLog(ctx.VersioneSetup);
+    LogUnprotectedAddresses(JobContextOf(ctx));
 
     WriteLog(stlgInitLg, language);
     ui.ShowSplashInfo();

@@ -21,12 +21,28 @@ constexpr std::int64_t MaxLinkTarget = 4096;
 
 } // namespace
 
-void CheckDataFileEntries(const std::string& AZipName, const std::vector<std::string>& AFolders)
+std::int64_t DataFileUnpackLimit(std::int64_t ADirSizeMByte, std::int64_t ADataFileBytes)
+{
+    constexpr std::int64_t MiB = 1024 * 1024;
+    constexpr std::int64_t Margin = 64 * MiB;
+    if (ADirSizeMByte > 0)
+        return 2 * ADirSizeMByte * MiB + ADirSizeMByte * MiB / 4 + Margin;
+    return 100 * ADataFileBytes + Margin;
+}
+
+void CheckDataFileEntries(const std::string& AZipName, const std::vector<std::string>& AFolders,
+                          std::int64_t AMaxUnpacked)
 {
     const TZipArchive archive = TZipArchive::OpenRead(AZipName);
     const std::int64_t count = archive.Count();
+    std::int64_t unpacked = 0;
     for (std::int64_t i = 0; i < count; ++i) {
         const TZipEntryInfo entry = archive.Entry(i);
+        unpacked += std::max<std::int64_t>(entry.Size, 0);
+        if (AMaxUnpacked > 0 && unpacked > AMaxUnpacked)
+            Refuse(AZipName, entry.Name,
+                   "le voci fin qui occupano " + std::to_string(unpacked) + " byte una volta estratte, oltre i " +
+                       std::to_string(AMaxUnpacked) + " attesi per l'applicazione");
         std::string rel;
         if (!SafeRelativePath(entry.Name, rel))
             Refuse(AZipName, entry.Name, "percorso assoluto o con \"..\"");

@@ -263,6 +263,8 @@ bool TSyncEngine::DownloadDataFile(const std::string& ASource, const std::string
                     ForwardBytes(AStart + ARead);
                 });
                 client->SetDigestOnTheFly(true);
+                // The package description announces the data file's size: nothing larger is fetched.
+                client->SetMaxContentLength(DataFileSize(FAppInfo.NameDataFile()));
                 done = client->Download(ASource, ATarget);
                 FDataFileDigest = client->DownloadDigest();
                 if (!done && !aborted)
@@ -336,7 +338,10 @@ bool TSyncEngine::LoadFileBoot()
     const std::string release = std::to_string(FAppInfo.DatiApp.Id_RilascioOrvoStore);
     const std::string oldName = "~" + FAppInfo.DatiApp.Nome + "_" + release;
     // Every entry must stay inside the application's working copy before anything is written.
-    CheckDataFileEntries(dataFile, {"~" + release, oldName});
+    std::error_code sizeError;
+    const auto dataFileBytes = static_cast<std::int64_t>(fs::file_size(dataFile, sizeError));
+    CheckDataFileEntries(dataFile, {"~" + release, oldName},
+                         DataFileUnpackLimit(FAppInfo.DatiApp.DirSizeMByte, sizeError ? 0 : dataFileBytes));
     int entries = 0, unzipped = 0;
     const bool ok = UnzipAll(
         dataFile, CacheSetupDir(), entries,

@@ -123,6 +123,9 @@ std::string PackageDescriptionAddress(const TDatiApp& AMaster)
            std::to_string(AMaster.Id_RilascioOrvoStore) + ".info";
 }
 
+// A package description names a handful of data files: a few kilobytes.
+constexpr std::int64_t MaxPackageDescriptionBytes = 1024 * 1024;
+
 std::unique_ptr<TAcHTTPClient> NewHTTPClient(const TConfigProxy& AConfigProxy)
 {
     auto client = std::make_unique<TAcHTTPClient>();
@@ -144,6 +147,7 @@ bool DownloadPackageDescription(const std::string& AAddress, const std::string& 
     };
     try {
         auto client = NewHTTPClient(AConfigProxy);
+        client->SetMaxContentLength(MaxPackageDescriptionBytes);
         if (!client->Download(AAddress, ALocalFile))
             throw EAcHTTPException("Download fallito", -2008);
         return true;

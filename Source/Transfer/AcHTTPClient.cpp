@@ -203,6 +203,10 @@ bool TAcHTTPClient::DoDownload(const std::string& ASrcUrl, const std::string& AD
     if (FContentLength <= 0)
         throw EAcHTTPException("ContentLength \"" + std::to_string(FContentLength) + "\" non è un valore valido",
                                HTTPErrorCode::ContentLength);
+    if (FMaxContentLength > 0 && FContentLength > FMaxContentLength)
+        throw EAcHTTPException("ContentLength " + std::to_string(FContentLength) + " oltre i " +
+                                   std::to_string(FMaxContentLength) + " byte attesi",
+                               HTTPErrorCode::ContentLength);
 
     AFile.OpenForAppend(partsName);
     std::int64_t position = AFile.Position();
@@ -221,7 +225,13 @@ bool TAcHTTPClient::DoDownload(const std::string& ASrcUrl, const std::string& AD
     StartDigest(partsName, position);
 
     if (FStartPosition < FContentLength) {
+        FBodyTooLong = false;
         const THTTPBodySink sink = [this, &AFile](const char* AData, std::size_t ASize) {
+            // Never more than announced reaches the disk: a body that goes on is refused.
+            if (AFile.Position() + static_cast<std::int64_t>(ASize) > FContentLength) {
+                FBodyTooLong = true;
+                return false;
+            }
             if (!AFile.Write(AData, ASize))
                 return false;
             if (FDigest) {
@@ -230,21 +240,39 @@ bool TAcHTTPClient::DoDownload(const std::string& ASrcUrl, const std::string& AD
             }
             return true;
         };
+        const auto tooLong = [this] {
+            return EAcHTTPException("Il server ha inviato più dei " + std::to_string(FContentLength) +
+                                        " byte annunciati",
+                                    HTTPErrorCode::PartialTooLarge);
+        };
         FInBodyTransfer = true;
-        if (FStartPosition > 0) {
-            // HTTP ranges name their last byte, so the range ends one before the length.
-            const THTTPTransferResult result = FHTTPClient->GetRange(ASrcUrl, FStartPosition, FEndPosition - 1, sink);
-            FInBodyTransfer = false;
-            if (result.StatusCode != 206 && !(result.Aborted && result.StatusCode == 0))
-                throw EAcHTTPException("Range request con status code \"" + std::to_string(result.StatusCode) + "\"",
-                                       HTTPErrorCode::RangeStatus);
-        } else {
-            const THTTPTransferResult result = FHTTPClient->Get(ASrcUrl, sink);
-            FInBodyTransfer = false;
-            if (result.StatusCode != 200 && !(result.Aborted && result.StatusCode == 0))
-                throw EAcHTTPException("Get request con status code \"" + std::to_string(result.StatusCode) + "\"",
-                                       HTTPErrorCode::GetStatus);
+        try {
+            if (FStartPosition > 0) {
+                // HTTP ranges name their last byte, so the range ends one before the length.
+                const THTTPTransferResult result =
+                    FHTTPClient->GetRange(ASrcUrl, FStartPosition, FEndPosition - 1, sink);
+                FInBodyTransfer = false;
+                if (result.StatusCode != 206 && !(result.Aborted && result.StatusCode == 0))
+                    throw EAcHTTPException("Range request con status code \"" + std::to_string(result.StatusCode) +
+                                               "\"",
+                                           HTTPErrorCode::RangeStatus);
+            } else {
+                const THTTPTransferResult result = FHTTPClient->Get(ASrcUrl, sink);
+                FInBodyTransfer = false;
+                if (result.StatusCode != 200 && !(result.Aborted && result.StatusCode == 0))
+                    throw EAcHTTPException("Get request con status code \"" + std::to_string(result.StatusCode) +
+                                               "\"",
+                                           HTTPErrorCode::GetStatus);
+            }
+        } catch (const EAcHTTPException&) {
+            throw;
+        } catch (const std::exception&) {
+            if (FBodyTooLong)
+                throw tooLong();
+            throw;
         }
+        if (FBodyTooLong)
+            throw tooLong();
     }
 
     const std::int64_t size = AFile.FlushedSize();

@@ -69,6 +69,10 @@ public:
     // after such a Download; it is empty after any other (the target was there already, the
     // transfer ended early or failed, or the digest was not asked for).
     void SetDigestOnTheFly(bool AValue) noexcept { FDigestOnTheFly = AValue; }
+    // The most a Download may fetch: a larger announced length is refused before any byte is
+    // written (code ContentLength). 0: no limit beyond the announced length itself, which a
+    // server can never exceed (code PartialTooLarge, and nothing more is written).
+    void SetMaxContentLength(std::int64_t AValue) noexcept { FMaxContentLength = AValue; }
     const std::string& DownloadDigest() const noexcept { return FDownloadDigest; }
 
     // Positions of the current or last download; -1 before one.
@@ -78,6 +82,8 @@ public:
 
 private:
     bool DoDownload(const std::string& ASrcUrl, const std::string& ADestFileName, TPartFile& AFile);
+    std::int64_t FMaxContentLength = 0;
+    bool FBodyTooLong = false; // the server sent more than it announced
     bool RenamePartial(const std::string& APartsName, const std::string& ADestFileName);
     void ReceiveData(std::int64_t AContentLength, std::int64_t AReadCount, bool& AAbort);
     void StartDigest(const std::string& APartsName, std::int64_t AKeptSize);

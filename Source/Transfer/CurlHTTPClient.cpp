@@ -49,6 +49,10 @@ struct TCurlHTTPClient::TRequest {
     std::exception_ptr CallbackError;
     int IdleLimitMs = 0;
     std::int64_t LastBytes = -1;
+    // The span the transfer rate is measured over (MinimumTransferRate, StallWatch.h).
+    std::chrono::steady_clock::time_point SpanStart = Platform::BootClockNow();
+    std::int64_t SpanBytes = 0;
+    bool TooSlow = false;
     // Time the process ran counts, not time it was stopped or the system slept (StallWatch.h).
     std::chrono::steady_clock::time_point LastActivity = Platform::BootClockNow();
     TClockGap Gap;
@@ -59,8 +63,11 @@ struct TCurlHTTPClient::TRequest {
     std::chrono::steady_clock::time_point Observe()
     {
         const auto now = Platform::BootClockNow();
-        if (Gap.Jumped(now))
+        if (Gap.Jumped(now)) {
             LastActivity = now;
+            SpanStart = now;
+            SpanBytes = std::max<std::int64_t>(LastBytes, 0);
+        }
         return now;
     }
 
@@ -138,12 +145,24 @@ struct TCurlHTTPClient::TRequest {
         // seconds and lets a stalled transfer hang far longer than asked, and counts the time
         // the process was stopped as the server's.
         const auto now = self.Observe();
+        const auto limit = std::chrono::milliseconds(self.IdleLimitMs);
         if (ADlNow != self.LastBytes) {
             self.LastBytes = ADlNow;
             self.LastActivity = now;
-        } else if (now - self.LastActivity > std::chrono::milliseconds(self.IdleLimitMs)) {
+        } else if (now - self.LastActivity > limit) {
             self.TimedOut = true;
             return 1;
+        }
+        // A trickle holds the setup as long as silence would: each span of the limit must bring
+        // the minimum rate.
+        if (now - self.SpanStart >= limit) {
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - self.SpanStart).count();
+            if (static_cast<std::int64_t>(ADlNow) - self.SpanBytes < MinimumTransferRate * seconds) {
+                self.TimedOut = self.TooSlow = true;
+                return 1;
+            }
+            self.SpanStart = now;
+            self.SpanBytes = static_cast<std::int64_t>(ADlNow);
         }
         return 0;
     }
@@ -249,6 +268,8 @@ void TCurlHTTPClient::Perform(TRequest& ARequest)
     ApplyCommonOptions(ARequest); // libcurl copies string options, so locals there are fine
     ARequest.Gap.Forget();
     ARequest.LastActivity = ARequest.Observe();
+    ARequest.SpanStart = ARequest.LastActivity;
+    ARequest.SpanBytes = 0;
     const CURLcode rc = curl_easy_perform(ARequest.Handle);
     long code = 0;
     curl_easy_getinfo(ARequest.Handle, CURLINFO_RESPONSE_CODE, &code);
@@ -259,10 +280,22 @@ void TCurlHTTPClient::Perform(TRequest& ARequest)
         return;
     if (rc == CURLE_ABORTED_BY_CALLBACK && ARequest.Aborted)
         return;
+    if (rc == CURLE_ABORTED_BY_CALLBACK && ARequest.TimedOut && ARequest.TooSlow)
+        throw EHTTPClientError(std::string(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)) + ": il server ha inviato meno di " +
+                                   std::to_string(MinimumTransferRate) + " byte al secondo per " +
+                                   std::to_string(ARequest.IdleLimitMs) + " ms",
+                               CURLE_OPERATION_TIMEDOUT, true);
     if (rc == CURLE_ABORTED_BY_CALLBACK && ARequest.TimedOut)
         throw EHTTPClientError(std::string(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)) +
                                    ": nessun dato ricevuto per " + std::to_string(ARequest.IdleLimitMs) + " ms",
                                CURLE_OPERATION_TIMEDOUT, true);
+    // Failures that are the server's own doing say so in words.
+    if (rc == CURLE_TOO_MANY_REDIRECTS)
+        throw EHTTPClientError("Il server rinvia da un indirizzo all'altro senza fine (troppi redirect)", rc, false);
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL)
+        throw EHTTPClientError("Indirizzo rifiutato: sono ammessi solo http e https (" +
+                                   std::string(ARequest.ErrorBuffer) + ")",
+                               rc, false);
     if (rc == CURLE_WRITE_ERROR && ARequest.Rejected)
         return;
     if (rc == CURLE_WRITE_ERROR && ARequest.SinkFailed)

@@ -55,6 +55,7 @@ std::chrono::steady_clock::time_point TStallWatch::Observe()
     if (FGap.Jumped(now) && FArmed) {
         FSmallRises = 0;
         FLastTraffic = now;
+        NewSpan(now);
     }
     return now;
 }
@@ -66,8 +67,17 @@ void TStallWatch::Start(TStallStart AFrom)
     FArmed = AFrom == TStallStart::Now;
     FLastTotal = -1;
     FSmallRises = 0;
+    FTooSlow = false;
+    FSpanTotal = -1;
+    FSpanStart = now;
     if (FArmed)
         FLastTraffic = now;
+}
+
+void TStallWatch::NewSpan(std::chrono::steady_clock::time_point ANow)
+{
+    FSpanStart = ANow;
+    FSpanTotal = FLastTotal;
 }
 
 void TStallWatch::Bytes(std::int64_t ATotal)
@@ -78,6 +88,8 @@ void TStallWatch::Bytes(std::int64_t ATotal)
     const std::int64_t rise = ATotal - FLastTotal;
     const bool first = FLastTotal < 0;
     FLastTotal = ATotal;
+    if (FSpanTotal < 0)
+        NewSpan(now);
     if (!first && rise > 0 && rise < SmallTrafficStep) {
         FSmallRises += rise;
         if (FSmallRises < SmallTrafficTotal)
@@ -95,12 +107,29 @@ void TStallWatch::Activity()
         return;
     FSmallRises = 0;
     FLastTraffic = now;
+    // Progress that is not counted in bytes (files written, entries listed) is no trickle.
+    NewSpan(now);
 }
 
 bool TStallWatch::Stalled()
 {
     const auto now = Observe();
-    return FArmed && now - FLastTraffic > FLimit;
+    FTooSlow = false;
+    if (!FArmed)
+        return false;
+    if (now - FLastTraffic > FLimit)
+        return true;
+    if (FSpanTotal < 0 || now - FSpanStart < FLimit)
+        return false;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - FSpanStart).count();
+    if (FLastTotal - FSpanTotal < MinimumTransferRate * seconds) {
+        // Reported once per span: a caller that goes on gets a fresh measure.
+        FTooSlow = true;
+        NewSpan(now);
+        return true;
+    }
+    NewSpan(now);
+    return false;
 }
 
 std::int64_t TStallWatch::SilentMs() const

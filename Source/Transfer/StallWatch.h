@@ -59,6 +59,10 @@ enum class TStallStart { OnFirstTraffic, Now };
 inline constexpr std::int64_t SmallTrafficStep = 1024;
 inline constexpr std::int64_t SmallTrafficTotal = 16 * 1024;
 
+// A transfer that goes on, but slower than this, is no better than a silent one: over each span
+// of the watch's limit it must bring at least this many bytes a second.
+inline constexpr std::int64_t MinimumTransferRate = 1024;
+
 class TStallWatch {
 public:
     // The clock defaults to one that keeps counting while the system sleeps (Platform/BootClock.h).
@@ -73,8 +77,12 @@ public:
     void Bytes(std::int64_t ATotal);
     // Other signs of progress (a file written, an entry listed).
     void Activity();
-    // True once armed and silent for longer than the limit. Each call is an observation.
+    // True once armed and silent for longer than the limit, or when a whole span of the limit
+    // since the last check brought less than MinimumTransferRate (TooSlow then tells). Each call
+    // is an observation.
     bool Stalled();
+    // Whether the last Stalled() that answered true found a trickle rather than silence.
+    bool TooSlow() const { return FTooSlow; }
     // Milliseconds since the last traffic; 0 while disarmed.
     std::int64_t SilentMs() const;
     std::chrono::milliseconds Limit() const { return FLimit; }
@@ -83,6 +91,8 @@ private:
     std::chrono::steady_clock::time_point Now() const;
     // Notes an observation: after a time the process did not run, the silence starts anew.
     std::chrono::steady_clock::time_point Observe();
+    // Starts a new span for the rate at ANow with the current total.
+    void NewSpan(std::chrono::steady_clock::time_point ANow);
 
     std::chrono::milliseconds FLimit;
     TClock FNow;
@@ -91,6 +101,10 @@ private:
     std::int64_t FLastTotal = -1;
     std::int64_t FSmallRises = 0; // bytes of small rises since the last traffic
     std::chrono::steady_clock::time_point FLastTraffic{};
+    // The span the rate is measured over: its start and the total then (-1: no total yet).
+    std::chrono::steady_clock::time_point FSpanStart{};
+    std::int64_t FSpanTotal = -1;
+    bool FTooSlow = false;
 };
 
 } // namespace OrvoStore

@@ -100,6 +100,12 @@ std::string StalledText(std::chrono::milliseconds ALimit)
            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ALimit).count()) + " secondi";
 }
 
+std::string SlowText(std::chrono::milliseconds ALimit)
+{
+    return "Il server ha inviato meno di " + std::to_string(MinimumTransferRate) + " byte al secondo negli ultimi " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ALimit).count()) + " secondi";
+}
+
 const char* CanonicalUrl(const std::string& url, apr_pool_t* pool)
 {
     if (!svn_path_is_url(url.c_str()))
@@ -143,6 +149,7 @@ struct TSvnEngine::TCallbacks {
         // The library asks here several times a second, also while it waits for the server.
         if (self->FStall.Stalled()) {
             self->FStalled = true;
+            self->FStalledSlow = self->FStall.TooSlow();
             self->FCancelRequested = true;
             return CancelledError();
         }
@@ -468,7 +475,8 @@ void TSvnEngine::ReportError(const std::exception& E)
         if (ShowsPlainHttpAnswer(*svnError))
             NoteServerAnswer();
         if (svnError->IsCancelled() && FStalled) {
-            const EAcException stalled(StalledText(FStall.Limit()), CodErrorTransferStalled);
+            const EAcException stalled(FStalledSlow ? SlowText(FStall.Limit()) : StalledText(FStall.Limit()),
+                                       CodErrorTransferStalled);
             CancelWith(&stalled, TOpCancel::opcConnectionTimedOut, OnCancel);
             return;
         }

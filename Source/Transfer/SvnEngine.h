@@ -113,6 +113,7 @@ private:
     bool FCancelRequested = false;
     TStallWatch FStall;    // ends a transfer that receives nothing for TransferStallLimit()
     bool FStalled = false; // the last cancellation came from FStall
+    bool FStalledSlow = false; // ... because the server sent too little, not nothing
     bool FSawTraffic = false; // the running operation exchanged bytes with the server
     std::exception_ptr FHandlerError; // raised by an event handler inside a library callback
 };

@@ -64,7 +64,7 @@ TEST(StallWatch, SilenceCountsOnlyAfterTheFirstTrafficAndEndsAfterTheLimit)
     watch.Activity(); // a file written from received data
     EXPECT_FALSE(watch.Stalled());
     clock.Run(watch, 30s);
-    watch.Bytes(5000);
+    watch.Bytes(100000);
     clock.Run(watch, 45s);
     EXPECT_FALSE(watch.Stalled());
     watch.Start(); // the next operation starts disarmed
@@ -91,6 +91,35 @@ TEST(StallWatch, AnOperationThatBeginsWithARequestIsSilentFromItsStart)
     EXPECT_FALSE(watch.Stalled());
     clock.Run(watch, 61s);
     EXPECT_TRUE(watch.Stalled());
+}
+
+// A server that keeps sending, but less than the minimum rate over a whole span of the limit,
+// holds the setup as long as a silent one: it ends the transfer too, and says it was too slow.
+TEST(StallWatch, ATrickleBelowTheMinimumRateIsAStallOfItsOwnKind)
+{
+    TTestClock clock;
+    TStallWatch watch(60s, clock.Clock());
+    watch.Start(TStallStart::Now);
+    std::int64_t total = 0;
+    bool stalled = false, tooSlow = false;
+    // Looked at every half second; 1000 bytes a second arrive, each rise a real block.
+    for (int tick = 0; tick < 140 && !stalled; ++tick) {
+        clock.Now += 500ms;
+        if (tick % 4 == 3)
+            watch.Bytes(total += 2000);
+        stalled = watch.Stalled();
+        tooSlow = watch.TooSlow();
+    }
+    EXPECT_TRUE(stalled);
+    EXPECT_TRUE(tooSlow);
+    EXPECT_LT(watch.SilentMs(), 60000); // not silent: slow
+    // The same rate and more is a transfer.
+    watch.Start(TStallStart::Now);
+    for (int tick = 0; tick < 36; ++tick) {
+        clock.Run(watch, 5s);
+        watch.Bytes(total += 5 * MinimumTransferRate + 100);
+        EXPECT_FALSE(watch.Stalled()) << tick;
+    }
 }
 
 // A library that reconnects after every close sends a connection's opening each time and

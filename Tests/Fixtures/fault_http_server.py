@@ -13,6 +13,8 @@ the misbehaviour; the rest of the path names the file:
   cut-once/<n>/          like cut/<n>/ for the first GET of this exact path only
   slow/<ms>/<bytes>/     the body goes out <bytes> at a time with <ms> pauses in between
   hang/<ms>/             waits <ms> before answering at all (HEAD included)
+  loop/                  every request is sent on to the same path again (302): a redirect loop
+  to-file/               every request is sent on to file:///etc/passwd (302)
 
 Segments combine, e.g. /noranges/cut-once/1000/data.bin. The WebDAV methods a Subversion client
 sends (OPTIONS, PROPFIND, REPORT) get the status of status/<code>/ too, else 405. With --proxy-auth user:password the server
@@ -50,7 +52,7 @@ def parse_modes(path):
     i = 0
     while i < len(parts):
         p = parts[i]
-        if p in ("noranges", "ignore-range"):
+        if p in ("noranges", "ignore-range", "loop", "to-file"):
             modes[p] = True
             i += 1
         elif p in ("status", "get-status", "length", "cut", "cut-once", "hang") and i + 1 < len(parts):
@@ -165,6 +167,10 @@ class Handler(BaseHTTPRequestHandler):
             return
         if "hang" in modes:
             time.sleep(modes["hang"] / 1000.0)
+        if "loop" in modes or "to-file" in modes:
+            location = self.path if "loop" in modes else "file:///etc/passwd"
+            self.simple(302, proxied, [("Location", location)])
+            return
         if "status" in modes:
             self.simple(modes["status"], proxied)
             return

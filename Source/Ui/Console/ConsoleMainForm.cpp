@@ -1,5 +1,7 @@
 #include "Ui/Console/ConsoleMainForm.h"
 
+#include "Session/UnprotectedAddresses.h"
+
 #include "Platform/SignalWaiter.h"
 #include "Platform/Terminal.h"
 #include "Session/StartupContext.h"
@@ -80,6 +82,8 @@ void TConsoleMainForm::ShowAppInfo()
         std::fprintf(FOut, "%s %s\n", Tr("Console", "L'applicazione sarà scaricata in:").c_str(), master.BootPath().c_str());
     else
         std::fprintf(FOut, "%s %s\n", Tr("Console", "Cartella di installazione:").c_str(), master.InstallDir().c_str());
+    for (const std::string& url : UnprotectedAddresses(FManager->Context()))
+        std::fprintf(FOut, "%s %s\n", Tr("Console", "Connessione non protetta (http):").c_str(), url.c_str());
     std::string subtitle;
     switch (OperationOfCommandLine()) {
     case TSyncOp::sncopUninstall: subtitle = Tr("Console", "Disinstallazione dell'applicazione"); break;
@@ -219,9 +223,14 @@ void TConsoleMainForm::PrintResult(int ACode)
                          FManager->MasterApp()->InstallDir().c_str());
         break;
     case SetupExitSuspended:
-        // A suspension the user did not ask for (a lost connection) says why.
-        if (!FManager->InfoError().empty())
+        // A suspension the user did not ask for (a lost connection) says why, with the reason
+        // the log keeps (a redirect loop, a body longer than announced, a server too slow).
+        if (!FManager->InfoError().empty()) {
             std::fprintf(FOut, "%s\n", FManager->InfoError().c_str());
+            const std::string reason = MaskUrlCredentials(Trim(FManager->MsgException()));
+            if (!reason.empty() && reason != Trim(FManager->InfoError()))
+                std::fprintf(FOut, "%s %s\n", Tr("Console", "Motivo:").c_str(), reason.c_str());
+        }
         std::fprintf(FOut, "%s\n", Tr("Console", "Operazione sospesa. Avvia di nuovo il setup per riprendere.").c_str());
         break;
     default: {
