@@ -47,26 +47,36 @@ std::string Arg(int argc, char** argv, const std::string& name, const std::strin
     return fallback;
 }
 
-// N text files of 100 to maxBytes bytes in folders of 100, imported in one commit.
+// N text files of 100 to maxBytes bytes in folders of 100, in one revision. The revision is
+// written as a dump stream and loaded with svnadmin: an import of tens of thousands of files
+// through a working copy takes many minutes, the load well under one.
 void FillRepository(TSvnRepository& repo, const std::string& work, int files, int maxBytes)
 {
-    const std::string content = work + "/content";
-    std::mt19937_64 gen(4242);
-    for (int i = 0; i < files; ++i) {
-        const std::string folder = content + "/m" + std::to_string(i / 100);
-        if (i % 100 == 0)
-            fs::create_directories(folder);
-        const std::size_t size = 100 + gen() % static_cast<std::uint64_t>(std::max(1, maxBytes - 100));
-        const std::string line = "riga " + std::to_string(i) + " del modulo dell'applicazione\n";
-        std::string bytes(size, '\0');
-        for (std::size_t p = 0; p < size; ++p)
-            bytes[p] = line[p % line.size()];
-        std::ofstream(folder + "/voce" + std::to_string(i) + ".txt", std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string dumpFile = work + "/content.dump";
+    {
+        std::ofstream dump(dumpFile, std::ios::binary);
+        const std::string props = "K 7\nsvn:log\nV 5\nbench\nPROPS-END\n";
+        dump << "SVN-fs-dump-format-version: 2\n\nRevision-number: 1\nProp-content-length: " << props.size()
+             << "\nContent-length: " << props.size() << "\n\n" << props << "\n";
+        const std::string noProps = "PROPS-END\n";
+        std::mt19937_64 gen(4242);
+        for (int i = 0; i < files; ++i) {
+            const std::string folder = "m" + std::to_string(i / 100);
+            if (i % 100 == 0)
+                dump << "Node-path: " << folder << "\nNode-kind: dir\nNode-action: add\nProp-content-length: "
+                     << noProps.size() << "\nContent-length: " << noProps.size() << "\n\n" << noProps << "\n\n";
+            const std::size_t size = 100 + gen() % static_cast<std::uint64_t>(std::max(1, maxBytes - 100));
+            const std::string line = "riga " + std::to_string(i) + " del modulo dell'applicazione\n";
+            std::string bytes(size, '\0');
+            for (std::size_t p = 0; p < size; ++p)
+                bytes[p] = line[p % line.size()];
+            dump << "Node-path: " << folder << "/voce" << i << ".txt\nNode-kind: file\nNode-action: add\n"
+                 << "Prop-content-length: " << noProps.size() << "\nText-content-length: " << size
+                 << "\nContent-length: " << noProps.size() + size << "\n\n" << noProps << bytes << "\n\n";
+        }
     }
-    RunToolOrThrow({"svn", "import", "-q", "--non-interactive", "--config-dir", work + "/svn-config", "-m", "bench",
-                    content, repo.FileUrl()});
-    fs::remove_all(content);
+    RunToolOrThrow({"/bin/sh", "-c", "exec svnadmin load -q \"$0\" < \"$1\"", repo.Path(), dumpFile});
+    fs::remove(dumpFile);
 }
 
 std::int64_t CountFiles(const std::string& root)

@@ -1,31 +1,13 @@
 #include "Syncronize/WorkingCopyEntries.h"
 
 #include "Platform/SqliteDb.h"
+#include "Utils/PathListingOrder.h"
 
 #include <algorithm>
 #include <sys/stat.h>
 #include <vector>
 
 namespace OrvoStore {
-namespace {
-
-// Byte order with "/" before every other character: a folder's entries follow it directly.
-bool ListingOrder(const std::string& a, const std::string& b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] == b[i])
-            continue;
-        if (a[i] == '/')
-            return true;
-        if (b[i] == '/')
-            return false;
-        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-    }
-    return a.size() < b.size();
-}
-
-} // namespace
 
 bool ListWorkingCopyEntries(const std::string& AWorkingCopy, TFileList& AList)
 {
@@ -61,7 +43,7 @@ bool ListWorkingCopyEntries(const std::string& AWorkingCopy, TFileList& AList)
         AList.Clear();
         return false;
     }
-    std::sort(entries.begin(), entries.end(), [](const TRow& a, const TRow& b) { return ListingOrder(a.Path, b.Path); });
+    std::sort(entries.begin(), entries.end(), [](const TRow& a, const TRow& b) { return PathListingOrder(a.Path, b.Path); });
     for (const TRow& row : entries) {
         if (!IsSafeFileListKey(row.Path))
             continue;

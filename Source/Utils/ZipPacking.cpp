@@ -1,5 +1,7 @@
 #include "Utils/ZipPacking.h"
 
+#include "Utils/PathListingOrder.h"
+
 #include "Platform/FileStream.h"
 #include "Utils/CancelHelpers.h"
 #include "Base/Exceptions.h"
@@ -151,22 +153,6 @@ std::uint32_t NameHash(std::string_view AName)
     return hash;
 }
 
-// The order of paths component by component: "/" before every other character, so a folder's
-// entries follow it directly (what sorting std::filesystem::path gives).
-bool PathOrder(std::string_view a, std::string_view b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] == b[i])
-            continue;
-        if (a[i] == '/')
-            return true;
-        if (b[i] == '/')
-            return false;
-        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-    }
-    return a.size() < b.size();
-}
 
 } // namespace
 
@@ -227,7 +213,7 @@ void TPackPlan::AddPattern(const std::string& folder, const std::string& pattern
         throw EAcException("ZIP: impossibile leggere la cartella \"" + folder + "\": " + ec.message(), ec.value());
     const std::string_view all(found);
     std::sort(spans.begin(), spans.end(), [&all](const auto& a, const auto& b) {
-        return PathOrder(all.substr(a.first, a.second), all.substr(b.first, b.second));
+        return PathListingOrder(all.substr(a.first, a.second), all.substr(b.first, b.second));
     });
     std::string full = startText;
     if (full.back() != '/')

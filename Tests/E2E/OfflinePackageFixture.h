@@ -24,6 +24,12 @@ namespace OrvoTest {
 
 namespace fs = std::filesystem;
 
+// The data files of the package of the fixture's release, by name.
+inline std::vector<std::string> PackageDataFiles()
+{
+    return {"Calc_PRO_Win64_IT_30200.data", "Runtime_Win64_IT_30101.data"};
+}
+
 inline const std::string kSetupId = "5B1C2D3E-4F50-4A61-9B72-C3D4E5F60718";
 
 struct TApp {
@@ -103,6 +109,16 @@ protected:
         options.ExtraEnvironment = environment;
         argv.insert(argv.end(), {"-SILENTMODE", "-FORCECONNECTION"});
         return OrvoStore::Platform::Spawn(argv, options);
+    }
+
+    // A copy of the setup program alone in a folder of the maker's (or of a user's); answers
+    // the folder.
+    std::string MakerFolder(const std::string& name)
+    {
+        const std::string folder = OrvoTest::TestDir() + "/maker/" + name + "/";
+        fs::create_directories(folder);
+        fs::copy_file(PackSetup(), folder + "setup");
+        return folder;
     }
 
     // Makes the offline package on the first machine; answers its folder.

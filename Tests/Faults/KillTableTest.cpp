@@ -140,6 +140,8 @@ TEST_P(KillTable, TheNextStartFinishesAsAnUninterruptedRun)
     // The installation as it was before the run; the archive of the working copy's records
     // only grows by what the new release adds.
     const auto installation = [&m] {
+        if (!fs::exists(m.InstallDir()))
+            return std::vector<std::pair<std::string, std::string>>{};
         auto tree = TreeOf(m.InstallDir());
         std::erase_if(tree, [](const auto& e) { return e.first == ".InstallInfo/Update.info"; });
         return tree;

@@ -15,19 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kDataFiles = {"Calc_PRO_Win64_IT_30200.data", "Runtime_Win64_IT_30101.data"};
+class PackageFolderFaults : public OrvoTest::TOfflinePackageFixture {};
 
-class PackageFolderFaults : public OrvoTest::TOfflinePackageFixture {
-protected:
-    // A copy of the setup program in a folder of the user's; answers the folder.
-    std::string MakerFolder(const std::string& name)
-    {
-        const std::string folder = OrvoTest::TestDir() + "/maker/" + name + "/";
-        fs::create_directories(folder);
-        fs::copy_file(PackSetup(), folder + "setup");
-        return folder;
-    }
-};
+const std::vector<std::string> kDataFiles = OrvoTest::PackageDataFiles();
 
 } // namespace
 
