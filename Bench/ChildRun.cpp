@@ -1,6 +1,9 @@
 #include "ChildRun.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -40,6 +43,17 @@ TRun RunChild(const std::vector<std::string>& argv)
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+int EndBenchRun(const std::string& AWork, int ARc)
+{
+    if (std::getenv("ORVOBENCH_KEEP")) {
+        std::cerr << "kept: " << AWork << "\n";
+        return ARc;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(AWork, ec);
+    return ARc;
 }
 
 } // namespace OrvoBench

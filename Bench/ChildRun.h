@@ -17,4 +17,8 @@ struct TRun {
 // Dirty file data of earlier steps is flushed (sync) before the clock starts.
 TRun RunChild(const std::vector<std::string>& argv);
 
+// The end of a benchmark's run: removes its work folder, unless ORVOBENCH_KEEP is set (it is
+// then named on standard error for a look), and answers ARc.
+int EndBenchRun(const std::string& AWork, int ARc);
+
 } // namespace OrvoBench

@@ -34,6 +34,7 @@ using namespace OrvoTest;
 
 namespace {
 
+using OrvoBench::EndBenchRun;
 using OrvoBench::RunChild;
 using OrvoBench::TRun;
 
@@ -201,13 +202,7 @@ int Run(int argc, char** argv)
         std::cerr << "bench failed: " << e.what() << "\n";
         rc = 1;
     }
-    if (std::getenv("ORVOBENCH_KEEP")) {
-        std::cerr << "kept: " << work << "\n";
-        return rc;
-    }
-    std::error_code ec;
-    fs::remove_all(work, ec);
-    return rc;
+    return EndBenchRun(work, rc);
 }
 
 } // namespace
