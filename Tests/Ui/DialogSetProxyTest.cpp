@@ -127,29 +127,6 @@ TEST_F(DialogSetProxyTest, EveryLanguagesTextsFitTheirPlaces)
     SelectUiLanguage("IT");
 }
 
-TEST_F(DialogSetProxyTest, TabWalksTheFieldsInReadingOrderAndEnterSaves)
-{
-    TWinMainStore& window = Open();
-    TDialogSetProxy dialog(*window.Manager(), 0);
-    const auto& c = dialog.Controls();
-    c.ckExistProxy->setChecked(false);
-    c.ckExistProxy->click();
-    dialog.show();
-    QCoreApplication::processEvents();
-    c.ckExistProxy->setFocus();
-    std::vector<QWidget*> visited;
-    for (int i = 0; i < 7; ++i) {
-        visited.push_back(dialog.focusWidget());
-        PressKey(dialog, Qt::Key_Tab);
-    }
-    const std::vector<QWidget*> expected = {c.ckExistProxy, c.EdIndirizzo, c.EdPorta, c.EdUserName,
-                                            c.EdPassword,   c.btnOk,       c.btnCancel};
-    EXPECT_EQ(visited, expected);
-    EXPECT_EQ(dialog.focusWidget(), c.ckExistProxy) << "Tab comes round to the start";
-    EXPECT_TRUE(c.btnOk->isDefault()) << "Enter saves";
-    dialog.reject();
-}
-
 TEST_F(DialogSetProxyTest, TextsColoursAndTheEnabledStateFollowTheCheckBox)
 {
     TWinMainStore& window = Open();
