@@ -44,7 +44,7 @@ std::string ReadUserDirs(const std::string& file, uid_t owner)
 {
     TUniqueFd fd(open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat st{};
-    if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != owner && st.st_uid != 0) ||
+    if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != owner ||
         static_cast<std::size_t>(st.st_size) > MaxUserDirsSize)
         return {};
     std::string text(static_cast<std::size_t>(st.st_size), '\0');
@@ -129,7 +129,11 @@ std::string DesktopDirOfUserDirs(const std::string& text, const std::string& hom
 std::string DesktopFolderOf(const TInvokingUser& user, const std::string& configFolder)
 {
     const std::string config = configFolder.empty() ? user.Home + ".config/" : WithSlash(configFolder);
-    const std::string fromUserDirs = DesktopDirOfUserDirs(ReadUserDirs(config + "user-dirs.dirs", user.Uid), user.Home);
+    std::string fromUserDirs = DesktopDirOfUserDirs(ReadUserDirs(config + "user-dirs.dirs", user.Uid), user.Home);
+    // Root writes there for the user: only a folder inside their home, never one of the system's
+    // (an autostart folder named as "desktop" would run the user's entry in everyone's session).
+    if (user.IsElevated && fromUserDirs.compare(0, user.Home.size(), user.Home) != 0)
+        fromUserDirs.clear();
     return fromUserDirs.empty() ? user.Home + "Desktop/" : fromUserDirs;
 }
 

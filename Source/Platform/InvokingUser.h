@@ -25,8 +25,8 @@ TInvokingUser InvokingUser();
 std::string DesktopDirOfUserDirs(const std::string& text, const std::string& home);
 
 // The desktop folder of `user`: XDG_DESKTOP_DIR of their user-dirs.dirs (in `configFolder`, by
-// default ~/.config/; a regular file owned by them or by root, never reached through a link),
-// else ~/Desktop/. A trailing "/".
+// default ~/.config/; a regular file owned by them, never reached through a link), else
+// ~/Desktop/; for an elevated run only a folder inside their home. A trailing "/".
 std::string DesktopFolderOf(const TInvokingUser& user, const std::string& configFolder = {});
 
 } // namespace OrvoStore::Platform

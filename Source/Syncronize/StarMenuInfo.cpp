@@ -61,6 +61,10 @@ std::string TStarMenuInfo::ConfinedRootOf(const std::string& AFileName)
     const std::string menu = Platform::ProgramsMenuFolder();
     if (AFileName.compare(0, menu.size(), menu) == 0)
         return menu;
+    // Root writing on a user's desktop follows no link the user made anywhere in their home.
+    if (const Platform::TInvokingUser user = Platform::InvokingUser();
+        user.IsElevated && AFileName.compare(0, user.Home.size(), user.Home) == 0)
+        return user.Home;
     return fs::path(ExcludeTrailingPathDelimiter(DesktopLinkFolder())).parent_path().string() + "/";
 }
 

@@ -95,11 +95,23 @@ TEST(InvokingUser, TheUserDirsFileCountsOnlyWhenItIsTheUsersOwnAndNoLink)
     ASSERT_EQ(chown(dirs.c_str(), 65534, 65534), 0);
     EXPECT_EQ(DesktopFolderOf(anna), home + "Scrivania/");
 
-    ASSERT_EQ(chown(dirs.c_str(), 1234, 1234), 0);  // another user's file says nothing for anna
+    // Run with the rights for anna, only a folder in her home counts.
+    WriteFile(dirs, "XDG_DESKTOP_DIR=\"/etc/xdg/autostart\"\n");
+    ASSERT_EQ(chown(dirs.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(DesktopFolderOf(anna), "/etc/xdg/autostart/");
+    anna.IsElevated = true;
     EXPECT_EQ(DesktopFolderOf(anna), home + "Desktop/");
+    WriteFile(dirs, "XDG_DESKTOP_DIR=\"$HOME/Scrivania\"\n");
+    EXPECT_EQ(DesktopFolderOf(anna), home + "Scrivania/");
+
+    for (const uid_t owner : {1234u, 0u}) {  // another user's file, even root's, says nothing for anna
+        ASSERT_EQ(chown(dirs.c_str(), owner, owner), 0);
+        EXPECT_EQ(DesktopFolderOf(anna), home + "Desktop/") << owner;
+    }
 
     fs::remove(dirs);
     WriteFile(home + "elsewhere", "XDG_DESKTOP_DIR=\"$HOME/Scrivania\"\n");
+    ASSERT_EQ(chown((home + "elsewhere").c_str(), 65534, 65534), 0);
     fs::create_symlink(home + "elsewhere", dirs);
     EXPECT_EQ(DesktopFolderOf(anna), home + "Desktop/");
 }
