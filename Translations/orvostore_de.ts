@@ -79,7 +79,7 @@ Schließen Sie alle geöffneten Anwendungen und versuchen Sie es erneut.</transl
     </message>
     <message>
         <source>Scarica l&apos;applicazione per installarla su un altro PC</source>
-        <translation>Anwendung herunterladen, um sie auf einem anderen PC zu installieren</translation>
+        <translation>Anwendung für einen anderen PC herunterladen</translation>
     </message>
     <message>
         <source>Ripristina l&apos;applicazione nel PC</source>
@@ -361,7 +361,7 @@ Installation abgebrochen!</translation>
     </message>
     <message>
         <source>Scarica l&apos;applicazione per installarla su un altro PC</source>
-        <translation>Anwendung herunterladen, um sie auf einem anderen PC zu installieren</translation>
+        <translation>Anwendung für einen anderen PC herunterladen</translation>
     </message>
     <message>
         <source>Scarica</source>
@@ -419,6 +419,10 @@ Möchten Sie jetzt neu starten?</translation>
     <message>
         <source>Impossibile esportare in &quot;%s&quot;. Selezionare un&apos;altra cartella.</source>
         <translation>Export nach &quot;%s&quot; nicht möglich. Wählen Sie einen anderen Ordner.</translation>
+    </message>
+    <message>
+        <source>I file di log sono stati esportati nella cartella &quot;%s&quot;.</source>
+        <translation>Die Protokolldateien wurden in den Ordner &quot;%s&quot; exportiert.</translation>
     </message>
     <message>
         <source>Step %s di %s</source>

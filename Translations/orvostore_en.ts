@@ -421,6 +421,10 @@ Do you want to restart now?</translation>
         <translation>Cannot export to &quot;%s&quot;. Choose another folder.</translation>
     </message>
     <message>
+        <source>I file di log sono stati esportati nella cartella &quot;%s&quot;.</source>
+        <translation>The log files have been exported to the folder &quot;%s&quot;.</translation>
+    </message>
+    <message>
         <source>Step %s di %s</source>
         <translation>Step %s of %s</translation>
     </message>

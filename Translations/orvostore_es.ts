@@ -421,6 +421,10 @@ Vuoi farlo ora?</source>
         <translation>No se puede exportar a &quot;%s&quot;. Elija otra carpeta.</translation>
     </message>
     <message>
+        <source>I file di log sono stati esportati nella cartella &quot;%s&quot;.</source>
+        <translation>Los archivos de registro se han exportado a la carpeta &quot;%s&quot;.</translation>
+    </message>
+    <message>
         <source>Step %s di %s</source>
         <translation>Paso %s de %s</translation>
     </message>

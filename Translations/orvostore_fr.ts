@@ -421,6 +421,10 @@ Voulez-vous redémarrer maintenant ?</translation>
         <translation>Impossible d&apos;exporter vers « %s ». Choisissez un autre dossier.</translation>
     </message>
     <message>
+        <source>I file di log sono stati esportati nella cartella &quot;%s&quot;.</source>
+        <translation>Les fichiers journaux ont été exportés dans le dossier &quot;%s&quot;.</translation>
+    </message>
+    <message>
         <source>Step %s di %s</source>
         <translation>Étape %s sur %s</translation>
     </message>

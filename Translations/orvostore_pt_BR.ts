@@ -421,6 +421,10 @@ Deseja reiniciar agora?</translation>
         <translation>Não é possível exportar para &quot;%s&quot;. Escolha outra pasta.</translation>
     </message>
     <message>
+        <source>I file di log sono stati esportati nella cartella &quot;%s&quot;.</source>
+        <translation>Os arquivos de log foram exportados para a pasta &quot;%s&quot;.</translation>
+    </message>
+    <message>
         <source>Step %s di %s</source>
         <translation>Etapa %s de %s</translation>
     </message>

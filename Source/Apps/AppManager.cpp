@@ -636,8 +636,9 @@ void TAppManager::VerificaConnessine()
 
 void TAppManager::ClearCache()
 {
-    if (ShowMessageBox(Tr("Manager", TextAskClearCache), CaptionInformazione, Platform::MB_YESNO | Platform::MB_ICONINFORMATION) !=
-        Platform::IDYES)
+    // Deleting is never the answer a key gives without a choice: No is the default.
+    if (ShowMessageBox(Tr("Manager", TextAskClearCache), CaptionInformazione,
+                       Platform::MB_YESNO | Platform::MB_ICONINFORMATION | Platform::MB_DEFBUTTON2) != Platform::IDYES)
         return;
     const std::string folder = GetCacheSetupDir(*FContext);
     {
@@ -668,6 +669,9 @@ void TAppManager::VisualizzaFileLog()
         const std::string folder = IncludeTrailingPathDelimiter(ec ? Trim(chosen) : longForm.string());
         const std::string target = folder + "SetupLog " + (master ? master->OnlyDirName() : std::string()) + "/";
         if (CopyFolderTree(GetLogDir(), target, nullptr, nullptr, nullptr, nullptr)) {
+            // Said in words too: a desktop without a file manager shows nothing.
+            ShowMessageBox(FormatText(Tr("Manager", "I file di log sono stati esportati nella cartella \"%s\"."), {target}),
+                           CaptionInformazione, Platform::MB_OK | Platform::MB_ICONINFORMATION);
             ShellOpen(folder);
             return;
         }

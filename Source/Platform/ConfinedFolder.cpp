@@ -419,6 +419,12 @@ void TConfinedFolder::TNewFile::Write(const void* data, std::size_t count)
     }
 }
 
+void TConfinedFolder::TNewFile::SetOwner(uid_t uid, gid_t gid)
+{
+    if (fchown(FFd.Get(), uid, gid) != 0)
+        RaiseOsError("Impossibile impostare il proprietario del file", FShownPath, errno);
+}
+
 void TConfinedFolder::TNewFile::Commit(unsigned mode, std::time_t mtime)
 {
     Commit(mode, timespec{mtime, 0});

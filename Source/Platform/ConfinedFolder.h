@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct stat;
@@ -35,6 +36,9 @@ public:
         TNewFile& operator=(const TNewFile&) = delete;
 
         void Write(const void* data, std::size_t count);
+        // Gives the file to another owner before it takes its name (a user's entry written by
+        // root acting for them).
+        void SetOwner(uid_t uid, gid_t gid);
         // mode: permission bits (0..07777 masked to 0777); mtime 0 keeps the time of writing.
         void Commit(unsigned mode, std::time_t mtime);
         // The same with the exact modification time (a copy that keeps its source's time).

@@ -187,6 +187,8 @@ bool WriteDesktopEntry(const std::string& fileName, const TDesktopEntry& entry, 
         const std::string text = EntryText(entry);
         auto file = folder.CreateFile(rel);
         file->Write(text.data(), text.size());
+        if (entry.OwnerUid >= 0)
+            file->SetOwner(static_cast<uid_t>(entry.OwnerUid), static_cast<gid_t>(entry.OwnerGid));
         file->Commit(entry.Launcher ? 0755 : 0644, 0);
     } catch (const std::exception&) {
         return false;

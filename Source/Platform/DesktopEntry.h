@@ -14,6 +14,10 @@ struct TDesktopEntry {
     // A launcher on the desktop: the file is made executable (0755), which file managers ask
     // of desktop launchers before they run them. Menu entries stay 0644. Not read back.
     bool Launcher = false;
+    // The owner the file is given (root writing on a user's desktop for them); -1 keeps the
+    // process's own. Not read back.
+    long long OwnerUid = -1;
+    long long OwnerGid = -1;
 };
 
 // Writes a Type=Application entry that desktop-file-validate accepts and that GLib's launcher

@@ -1,6 +1,7 @@
 #include "Platform/SystemPaths.h"
 
 #include "Platform/CarriedRunTime.h"
+#include "Platform/InvokingUser.h"
 #include "Platform/OsError.h"
 #include "Platform/SystemInfo.h"
 #include "Base/Exceptions.h"
@@ -86,10 +87,14 @@ std::string DesktopFolder()
 {
     if (IsSystemRootRedirected())
         return SystemRoot() + "Desktop/";
-    std::string desktop = EnvironmentValue("XDG_DESKTOP_DIR");
-    if (!desktop.empty())
+    // Run through pkexec or sudo, the desktop is the one of the user who asked, not root's.
+    const TInvokingUser user = InvokingUser();
+    if (user.IsElevated)
+        return DesktopFolderOf(user);
+    if (const std::string desktop = EnvironmentValue("XDG_DESKTOP_DIR"); !desktop.empty() && desktop.front() == '/')
         return WithOneTrailingSlash(desktop);
-    return HomeFolder() + "Desktop/";
+    const std::string config = EnvironmentValue("XDG_CONFIG_HOME");
+    return DesktopFolderOf(user, !config.empty() && config.front() == '/' ? config : std::string());
 }
 
 std::string RuntimeFolder()

@@ -24,8 +24,9 @@ std::string TempFolder();
 std::string SysDrive();
 // Where the all-users Programs menu lives: <root>/usr/local/share/applications/.
 std::string ProgramsMenuFolder();
-// The desktop of the user who started the setup (XDG_DESKTOP_DIR, else ~/Desktop/);
-// <root>/Desktop/ under ORVOSTORE_ROOT.
+// The desktop of the user who started the setup, also when this run was elevated for them
+// (Platform/InvokingUser.h): XDG_DESKTOP_DIR from the environment (not when elevated), else
+// from their user-dirs.dirs, else ~/Desktop/; <root>/Desktop/ under ORVOSTORE_ROOT.
 std::string DesktopFolder();
 // The user's runtime folder ($XDG_RUNTIME_DIR, else TempFolder()).
 std::string RuntimeFolder();

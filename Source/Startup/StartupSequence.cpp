@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -92,6 +93,14 @@ void ShowStartupError(const std::string& text)
     ShowMessageBox(text, CaptionErrore, Platform::MB_OK | Platform::MB_ICONERROR);
 }
 
+// True when the installed "Install.info" is there but this process may not read it.
+bool InstalledRecordIsClosed(const TAppInfo& AInfo)
+{
+    const std::string record = AInfo.AppInstallInfoName(false);
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(record, ec)) && access(record.c_str(), R_OK) != 0 && errno == EACCES;
+}
+
 // Step 1: the descriptor, the master, the offline flag and the installed state.
 bool ReadDescriptor()
 {
@@ -133,6 +142,10 @@ bool ReadDescriptor()
         TAppInfo info;
         info.DatiApp = ctx.MasterAppAtStart;
         info.IsMaster = true;
+        // The installed record is root's alone: a user without the rights leaves the installed
+        // state to the run that gets them, which reads it again.
+        if (!Platform::IsAdministrator() && InstalledRecordIsClosed(info))
+            return true;
         ctx.IsAppFirstInstall = info.AppIsFirstInstall();
         if (!ctx.CommandLine.IsCreateBoot())
             ctx.IsAppRepair = info.AppIsRepair();
@@ -236,6 +249,8 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
         ctx.ExecutableFile = Platform::ExecutablePath();
     SetForceConnection(ctx.CommandLine.IsForceConnection());
     TEndOfProcess endOfProcess;
+    // Until the descriptor names the language, messages speak the system's.
+    ui.SetLanguage(SystemLanguageCode());
 
     if (std::string message; !Platform::SystemRootSettingIsValid(message) || !TrustedStartFiles(ctx, message)) {
         ShowStartupError(message);
@@ -288,7 +303,9 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
     }
 
     ui.ShowSplash();
-    if (!ctx.IsSetupOffLine && !ctx.CommandLine.IsUninstall() && !ctx.IsModify() && !ctx.CommandLine.IsCreateMaster() &&
+    // Without the rights this run only asks for them: the elevated run reads the package
+    // description itself.
+    if (Platform::IsAdministrator() && !ctx.IsSetupOffLine && !ctx.CommandLine.IsUninstall() && !ctx.IsModify() && !ctx.CommandLine.IsCreateMaster() &&
         !ctx.MasterAppAtStart.IsVersioneSviluppo)
         FetchPackageDescription(LoadConfigProxy());
     StartLog(ctx.VersioneSetup);

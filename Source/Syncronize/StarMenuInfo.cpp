@@ -2,6 +2,7 @@
 
 #include "Descriptor/AppInfo.h"
 #include "Platform/DesktopEntry.h"
+#include "Platform/InvokingUser.h"
 #include "Platform/SystemPaths.h"
 #include "Base/Exceptions.h"
 #include "Base/TextUtils.h"
@@ -44,6 +45,11 @@ void TStarMenuInfo::WriteLink(const std::string& AFileName, bool ALauncher) cons
     entry.Exec = {FAppExeName};
     entry.Path = fs::path(FAppExeName).parent_path().string();
     entry.Launcher = ALauncher;
+    // A launcher on the desktop of the user this run acts for is theirs, as if they had made it.
+    if (const Platform::TInvokingUser user = Platform::InvokingUser(); ALauncher && user.IsElevated) {
+        entry.OwnerUid = user.Uid;
+        entry.OwnerGid = user.Gid;
+    }
     if (!Platform::WriteDesktopEntry(AFileName, entry, ConfinedRootOf(AFileName)))
         throw EOSError("Impossibile creare il collegamento \"" + AFileName + "\".");
 }
@@ -55,6 +61,10 @@ std::string TStarMenuInfo::ConfinedRootOf(const std::string& AFileName)
     const std::string menu = Platform::ProgramsMenuFolder();
     if (AFileName.compare(0, menu.size(), menu) == 0)
         return menu;
+    // Root writing on a user's desktop follows no link the user made anywhere in their home.
+    if (const Platform::TInvokingUser user = Platform::InvokingUser();
+        user.IsElevated && AFileName.compare(0, user.Home.size(), user.Home) == 0)
+        return user.Home;
     return fs::path(ExcludeTrailingPathDelimiter(DesktopLinkFolder())).parent_path().string() + "/";
 }
 

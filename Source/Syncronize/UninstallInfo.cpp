@@ -1,11 +1,15 @@
 #include "Syncronize/UninstallInfo.h"
 
 #include "Descriptor/AppInfo.h"
+#include "Platform/DesktopEntry.h"
 #include "Platform/Registry.h"
+#include "Platform/SystemPaths.h"
+#include "Syncronize/StarMenuInfo.h"
 #include "Base/Exceptions.h"
 #include "Utils/SafeFileName.h"
 #include "Base/TextUtils.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace OrvoStore {
@@ -19,6 +23,14 @@ const char* const kWebAddressItalian = "https://www.orvosoftware.it/";
 const char* const kWebAddressOther = "https://www.orvosoftware.com/";
 
 bool IsBlankKeyName(const std::string& AName) { return AName.find_first_not_of('\\') == std::string::npos; }
+
+// A key name that can stand as a file name in the menu folder.
+bool IsPlainEntryName(const std::string& AName)
+{
+    return !AName.empty() && AName != "." && AName != ".." && AName.front() != '.' &&
+           AName.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
+           std::none_of(AName.begin(), AName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
 
 } // namespace
 
@@ -68,13 +80,29 @@ bool TUninstallInfo::WriteRegistry()
 
     if (!values.empty() && !Platform::RegWriteValues(Platform::TRegRoot::HKLM, EntryKey(), values))
         throw EOSError("Impossibile scrivere i valori della chiave di registro \"" + EntryKey() + "\".");
+    if (!UninstallCommand.empty()) {
+        const std::string file = MenuEntryFile();
+        Platform::TDesktopEntry entry;
+        entry.Name = "Disinstalla " + (DisplayName.empty() ? FProductGuid : DisplayName);
+        entry.Exec = UninstallCommand;
+        entry.Path = InstallLocation;
+        if (file.empty() || !Platform::WriteDesktopEntry(file, entry, Platform::ProgramsMenuFolder()))
+            throw EOSError("Impossibile creare la voce di disinstallazione nel menu \"" + file + "\".");
+    }
     return true;
+}
+
+std::string TUninstallInfo::MenuEntryFile() const
+{
+    return IsPlainEntryName(FProductGuid) ? TStarMenuInfo::StartMenuFolder() + FProductGuid + ".desktop" : std::string();
 }
 
 bool TUninstallInfo::DeleteRegistry()
 {
     if (IsBlankKeyName(FProductGuid))
         return false;
+    if (const std::string file = MenuEntryFile(); !file.empty())
+        Platform::DeleteDesktopEntry(file, Platform::ProgramsMenuFolder());
     return Platform::RegDeleteKey(Platform::TRegRoot::HKLM, EntryKey());
 }
 
@@ -105,6 +133,7 @@ TUninstallInfo AppUninstallInfo(const TAppInfo& AAppInfo, const std::string& ACa
     info.InstallSource = AAppInfo.SetupDir(ACacheSetupDir);
     const std::string installer = "\"" + AAppInfo.InstallDirUpdater() + InstallerCopyName(AAppInfo) + "\"";
     info.UninstallString = installer + " -UNISTALL";
+    info.UninstallCommand = {AAppInfo.InstallDirUpdater() + InstallerCopyName(AAppInfo), "-UNISTALL"};
     info.ModifyPath = installer + " -MODIFY";
     info.NoModify = 0;
     info.NoRemove = 0;

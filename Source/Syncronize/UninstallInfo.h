@@ -3,9 +3,12 @@
 // HKLM "SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\" + product key, with the values
 // below. An empty text and the integer -1 mean "not set"; values that are not set are not
 // written.
+// Beside the registry key, an entry in the maker's menu folder ("Applicazioni Orvo") starts the
+// uninstall, so that a person finds it where the application's own entry is.
 // Used on the application job's worker thread; each object is independent.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace OrvoStore {
 
@@ -27,11 +30,15 @@ public:
     // EstimatedSize (DWORD), UninstallString, ModifyPath (expandable string), NoModify, NoRemove,
     // NoRepair (DWORD); the values go in as one transaction. False when the key cannot be
     // created, or when the key name is blank (that would write into the list itself). A failure
-    // writing the values raises EOSError.
+    // writing the values raises EOSError. With an UninstallCommand, then writes the menu entry
+    // that runs it ("Disinstalla " + DisplayName); a failure there raises EOSError too.
     bool WriteRegistry();
-    // Deletes the entry's key with its sub-keys; whether that succeeded (false for a blank key
-    // name: the list itself is never deleted).
+    // Deletes the entry's key with its sub-keys and the menu entry; whether the key went (false
+    // for a blank key name: the list itself is never deleted).
     bool DeleteRegistry();
+    // ProgramsMenuFolder() + "Applicazioni Orvo/" + key name + ".desktop"; "" when the key name
+    // cannot be a file name.
+    std::string MenuEntryFile() const;
 
     // The full key path below HKLM.
     std::string EntryKey() const;
@@ -59,6 +66,8 @@ public:
     std::int32_t NoModify = -1;
     std::int32_t NoRemove = -1;
     std::int32_t NoRepair = -1;
+    // The program and arguments the menu entry starts; none: no menu entry.
+    std::vector<std::string> UninstallCommand;
 
 private:
     bool FIsAPP64 = false;
@@ -76,7 +85,8 @@ std::string InstallerCopyName(const TAppInfo& AAppInfo);
 // The entry the install flow writes for an application (key name RegkeyUninstallName):
 // display texts, program file, versions, the maker and its web address for the language, the
 // install folder, the cache working copy of ACacheSetupDir as source, the commands that start
-// the installer copy with "-UNISTALL" and "-MODIFY", NoModify 0, NoRemove 0, NoRepair 1.
+// the installer copy with "-UNISTALL" and "-MODIFY" (the first also for the menu entry; the
+// installer copy asks for the administrator's rights itself), NoModify 0, NoRemove 0, NoRepair 1.
 TUninstallInfo AppUninstallInfo(const TAppInfo& AAppInfo, const std::string& ACacheSetupDir);
 
 } // namespace OrvoStore

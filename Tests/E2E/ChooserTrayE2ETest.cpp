@@ -10,6 +10,7 @@
 #include "Descriptor/AcResourceStream.h"
 #include "Descriptor/CredentialCipher.h"
 #include "Platform/Process.h"
+#include "Startup/StartupSequence.h"
 
 #include "Fixtures/ChildProcesses.h"
 #include "Fixtures/ScopedEnvironment.h"
@@ -317,11 +318,10 @@ TEST_F(ChooserTrayE2E, UpdaterModeLivesInTheTrayAndTheCompactWindowSitsInTheCorn
     EXPECT_TRUE(WaitUntil([&] { return OnScreen(kMainClass).empty(); }, 10.0)) << "hidden";
     ClickAt(tray.X + 8, tray.Y + tray.Height / 2);
     EXPECT_TRUE(WaitUntil([&] { return !OnScreen(kMainClass).empty(); }, 10.0)) << "shown again";
-    // Closing only hides it.
+    // "Esci" (the window's close button) ends the updater; the suspended job waits for the next start.
     window = OnScreen(kMainClass);
     Click(window, g.Width - 29 + 11, 16);
-    EXPECT_TRUE(WaitUntil([&] { return OnScreen(kMainClass).empty(); }, 10.0));
-    EXPECT_TRUE(ProcessAlive(pid));
+    EXPECT_EQ(WaitForExit(pid, 60.0), SetupExitSuspended) << Output();
     trayer.Stop();
 }
 

@@ -223,6 +223,33 @@ TEST_F(WindowE2E, SplashThenMainWindowInstallsOnClickAndFineEndsTheProgram)
     EXPECT_EQ(installed, TreeOf(exportDir));
 }
 
+TEST_F(WindowE2E, TheKeyboardAloneInstallsAndEndsTheProgram)
+{
+    StartApache(0);
+    const pid_t pid = StartOnDisplay({PackSetup(), "-FORCECONNECTION"});
+    std::string window;
+    ASSERT_TRUE(WaitUntil([&] { return !(window = FindWindow(kMainClass)).empty(); }, 120.0))
+        << ReadFile(TestTmp() + "/setup-output.txt");
+    ASSERT_TRUE(WaitUntil([&] { return FindWindow("TWinAboutIniziale").empty(); }, 30.0));
+    auto press = [&](const char* key) {
+        Display.Run({"xdotool", "windowfocus", "--sync", window});
+        Display.Run({"xdotool", "key", "--clearmodifiers", key});
+    };
+    // Enter: "Installa", the window's default button.
+    press("Return");
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("; stlgEndSetup; ") != std::string::npos; }, 180.0)) << Log();
+    ASSERT_TRUE(WaitUntil([&] {
+        const QImage finished = Screenshot(window, "keyboard-finished");
+        return finished.size() == QSize(830, 525) && finished.pixelColor(722, 459) == QColor(0x0C, 0x7F, 0x07);
+    }, 30.0));
+    // Escape does not end a finished job; Enter ("Fine") does.
+    press("Escape");
+    EXPECT_EQ(WaitForExit(pid, 2.0), -1) << "still open after Escape";
+    press("Return");
+    EXPECT_EQ(WaitForExit(pid, 60.0), 0) << ReadFile(TestTmp() + "/setup-output.txt");
+    EXPECT_TRUE(fs::exists(TestRoot() + "/opt/Orvo/Calc/readme.txt"));
+}
+
 TEST_F(WindowE2E, ASecondStartRaisesTheFirstWindowAndEnds)
 {
     const std::string setup = PackSetup();

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace OrvoStore::Platform;
@@ -154,4 +156,24 @@ TEST(DesktopEntry, DeletingRemovesALinkNotItsTarget)
     EXPECT_TRUE(DeleteDesktopEntry(folder + "Calc.desktop")); // already gone
     fs::create_directories(folder + "Folder.desktop");
     EXPECT_FALSE(DeleteDesktopEntry(folder + "Folder.desktop"));
+}
+
+TEST(DesktopEntry, AnEntryWrittenForAnotherUserIsTheirsFromItsFirstByte)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file away needs root";
+    const std::string desktop = TestTmp() + "/home/Scrivania/";
+    fs::create_directories(desktop);
+    TDesktopEntry entry;
+    entry.Name = "Calc";
+    entry.Exec = {"/opt/Orvo/Calc/Calc.exe"};
+    entry.Launcher = true;
+    entry.OwnerUid = 65534;
+    entry.OwnerGid = 65534;
+    ASSERT_TRUE(WriteDesktopEntry(desktop + "Calc.desktop", entry, TestTmp() + "/home/"));
+    struct stat st{};
+    ASSERT_EQ(lstat((desktop + "Calc.desktop").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
 }

@@ -244,12 +244,16 @@ TEST_F(SetupProcess, BadDescriptorsEndTheStartWithTheParserErrorAndWriteNothing)
     // A damaged resource bundle: the copy cut short in its footer.
     const std::string setup = PackSetup(SampleDescriptor(), "damaged");
     fs::resize_file(setup, fs::file_size(setup) - 3);
-    Platform::TSpawnOptions quiet;
-    quiet.CaptureOutput = true;
-    const auto run = Platform::Spawn({setup, "-SILENTMODE"}, quiet);
-    EXPECT_NE(run.ExitCode, 0);
-    EXPECT_NE(run.Output.find("ERRORE"), std::string::npos) << run.Output;
-    EXPECT_FALSE(fs::exists(TempArea()));
+    // Before the descriptor names the language, the system's speaks.
+    for (const auto& [locale, caption] : {std::pair{"it_IT.UTF-8", "ERRORE"}, std::pair{"de_DE.UTF-8", "FEHLER"}}) {
+        Platform::TSpawnOptions quiet;
+        quiet.CaptureOutput = true;
+        quiet.ExtraEnvironment = {std::string("LC_ALL=") + locale};
+        const auto run = Platform::Spawn({setup, "-SILENTMODE"}, quiet);
+        EXPECT_NE(run.ExitCode, 0);
+        EXPECT_NE(run.Output.find(caption), std::string::npos) << run.Output;
+        EXPECT_FALSE(fs::exists(TempArea()));
+    }
 }
 
 TEST_F(SetupProcess, RebootClearCacheDeletesThisSetupsCacheAndTheResourcesAndEnds)

@@ -1,10 +1,15 @@
 #include "Descriptor/AppInfo.h"
+#include "Platform/DesktopEntry.h"
 #include "Platform/Registry.h"
+#include "Platform/SystemPaths.h"
+#include "Base/Exceptions.h"
 #include "Fixtures/RunTool.h"
 #include "Syncronize/UninstallInfo.h"
 #include "Fixtures/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace OrvoStore;
 using namespace OrvoStore::Platform;
@@ -167,4 +172,35 @@ TEST(UninstallInfoTest, TheInstallFlowEntryOfAnApplication)
               (std::vector<std::string>{"DisplayName", "DisplayIcon", "DisplayVersion", "ProductGuid", "Publisher",
                                         "InstallLocation", "InstallSource", "UninstallString", "ModifyPath",
                                         "NoModify", "NoRemove", "NoRepair"}));
+}
+
+TEST(UninstallInfoTest, TheMenuHasAnEntryThatStartsTheUninstallUntilTheEntryIsDeleted)
+{
+    TAppInfo app;
+    app.DatiApp.ProgramName = "Calc";
+    app.DatiApp.AppDirName = "Calc";
+    app.DatiApp.Build = "3";
+    app.DatiApp.Id_RilascioOrvoStore = 1234;
+    app.DatiApp.LngExt = "it";
+    TUninstallInfo info = AppUninstallInfo(app, "/tmp/cache/");
+    ASSERT_TRUE(info.WriteRegistry());
+    const std::string file = info.MenuEntryFile();
+    EXPECT_EQ(file, ProgramsMenuFolder() + "Applicazioni Orvo/Orvo software S.p.A. Calc 3.1234.desktop");
+    TDesktopEntry entry;
+    ASSERT_TRUE(ReadDesktopEntry(file, entry));
+    EXPECT_EQ(entry.Name, "Disinstalla " + app.CompanyAppNameVers());
+    EXPECT_EQ(entry.Exec, (std::vector<std::string>{app.InstallDirUpdater() + "Calc Installer.exe", "-UNISTALL"}));
+    const OrvoTest::TToolResult check = RunTool({"desktop-file-validate", file});
+    EXPECT_EQ(check.ExitCode, 0) << check.Output;
+
+    // The uninstall removes the key by its name alone, and the menu entry with it.
+    EXPECT_TRUE(TUninstallInfo(info.ProductGuid(), false, false).DeleteRegistry());
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    // A key name that is no file name gets no entry and fails loudly.
+    TUninstallInfo odd("../Calc", false, false);
+    odd.UninstallCommand = {"/opt/Orvo/Calc/.InstallInfo/Calc Installer.exe", "-UNISTALL"};
+    EXPECT_EQ(odd.MenuEntryFile(), "");
+    EXPECT_THROW(odd.WriteRegistry(), EOSError);
+    EXPECT_FALSE(std::filesystem::exists(ProgramsMenuFolder() + "Calc.desktop"));
 }

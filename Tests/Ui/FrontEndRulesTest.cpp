@@ -6,6 +6,7 @@
 #include "Startup/FrontEndChoice.h"
 #include "Ui/Qt/Controls.h"
 #include "Ui/Qt/FolderChoice.h"
+#include "Ui/Qt/QtFrontEnd.h"
 #include "Ui/Qt/LabelFit.h"
 #include "Ui/Qt/QtStartupUi.h"
 
@@ -13,6 +14,7 @@
 
 #include <QPushButton>
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace OrvoStore;
@@ -133,6 +135,43 @@ TEST(LabelFit, FontShrinksByStepsUntilTheTextFitsAndStopsBoldAtTheMinimum)
             EXPECT_EQ(font.pixelSize(), 64) << "a text that fits keeps its font";
         }
     }
+}
+
+TEST(FolderDialog, OpensInTheFolderShownOrTheNearestOneAboveItElseAtHome)
+{
+    const std::string base = OrvoTest::TestTmp() + "/programs";
+    std::filesystem::create_directories(base + "/Orvo");
+    OrvoTest::TScopedEnv home("HOME", OrvoTest::TestTmp() + "/home");
+    const std::string homeFolder = OrvoTest::TestTmp() + "/home/";
+    const struct {
+        std::string Shown;
+        std::string Start;
+    } cases[] = {
+        {base + "/Orvo", base + "/Orvo"},
+        {base + "/Orvo/Calc/", base + "/Orvo"},  // not made yet
+        {base + "/Orvo/Calc/bin/../x", base + "/Orvo"},
+        {"", homeFolder},
+        {"Calc", homeFolder},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DialogStartFolder(c.Shown), c.Start) << c.Shown;
+}
+
+TEST(LabelFit, AWrappedLabelTakesTheHeightOfAllItsLinesWhateverItsHeightBefore)
+{
+    OrvoTest::TestApplication();
+    QWidget window;
+    TAcLabel label(&window, TextFont(11), Qt::black);
+    label.setGeometry(0, 0, 180, QFontMetrics(label.font()).lineSpacing());
+    label.SetWordWrap(true);
+    const QString text = QStringLiteral("Operazione sospesa. Problemi con la connessione a internet. Installazione "
+                                        "interrotta, riprovare più tardi.");
+    label.SetText(text);
+    label.AutoSizeHeight();
+    EXPECT_GE(label.height(), 3 * QFontMetrics(label.font()).lineSpacing());
+    QString shown = label.DisplayedText();
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    EXPECT_EQ(shown.toStdString(), text.toStdString()) << "every word is drawn";
 }
 
 TEST(LabelFit, OnlyAShownEnabledControlTakesTheFocus)

@@ -3,6 +3,9 @@
 #include "Session/StartupContext.h"
 #include "Ui/Texts/UiLanguage.h"
 
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -26,6 +29,15 @@ QApplication& TestApplication()
         return app;
     }();
     return *application;
+}
+
+void PressKey(QWidget& window, int key)
+{
+    QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
 }
 
 std::string QtWindowFixture::SetupFolder() { return TestDir() + "/setup/"; }

@@ -14,6 +14,10 @@ namespace OrvoTest {
 // The application; created on first use on the test's main thread.
 QApplication& TestApplication();
 
+// A key pressed and released on the window's focused control (the window itself when none has
+// the focus), as the keyboard sends it: what a control ignores goes up to its window.
+void PressKey(QWidget& window, int key);
+
 // What every main-window test starts from: the application, the Qt dispatcher as the main
 // thread, the setup program copied into a folder of the test's own (an install copies it as the
 // installer, and its folder is the setup folder), a master without dependencies and no switch.

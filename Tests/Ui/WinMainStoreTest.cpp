@@ -18,6 +18,7 @@
 #include "Ui/Qt/WinMainStore.h"
 #include "Ui/Texts/UiLanguage.h"
 #include "Platform/Registry.h"
+#include "Platform/SystemPaths.h"
 #include "Utils/FileTree.h"
 #include "Utils/XmlText.h"
 
@@ -331,9 +332,12 @@ TEST_F(WinMainStoreTest, InstallRunsThenFinishesAndFineClosesTheWindow)
     EXPECT_EQ(done.Subtitle, "L'installazione è stata completata");
     EXPECT_EQ(done.Button, "Fine");
     EXPECT_EQ(done.Visible, (std::set<std::string>{"LblDLanguage", "btnInstall"})) << Names(done.Visible);
-    // After a finished job only "Fine" closes the window.
+    // After a finished job only "Fine" closes the window: Escape does nothing, Enter presses it.
     EXPECT_FALSE(done.CloseVisible);
-    w.Controls().btnInstall->click();
+    PressKey(w, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Closed);
+    PressKey(w, Qt::Key_Return);
     ASSERT_TRUE(Dispatcher->WaitFor([this] { return Closed; }, 10s));
     EXPECT_EQ(ExitCode, 0);
     EXPECT_FALSE(w.isVisible());
@@ -354,9 +358,9 @@ TEST_F(WinMainStoreTest, AFailedRunShowsItsErrorAndMayBeClosed)
     EXPECT_NE(c.lblState->Text().toStdString().find(w.Manager()->InfoError()), std::string::npos);
     EXPECT_TRUE(failed.CloseVisible);
     EXPECT_TRUE(failed.CloseEnabled);
-    // Pressing the button again runs the failed job again.
+    // Pressing the button again runs the failed job again; Escape closes the window.
     EXPECT_TRUE(failed.Visible.count("btnInstall"));
-    w.close();
+    PressKey(w, Qt::Key_Escape);
     ASSERT_TRUE(Dispatcher->WaitFor([this] { return Closed; }, 10s));
     EXPECT_EQ(ExitCode, 1);
 }
@@ -442,10 +446,23 @@ TEST_F(WinMainStoreTest, ClearCacheRemovesTheCacheAtOnceSaysWhatAndEndsWithoutRe
     TWinMainStore& w = Open();
     const std::string cache = GetCacheSetupDir();
     WriteFile(cache + "~101/leftover.bin", "x");
+    // The question's default (what Enter or Escape answers) keeps the cache.
+    w.Controls().mnClearcache->trigger();
+    EXPECT_TRUE(fs::exists(cache + "~101/leftover.bin"));
+    ASSERT_EQ(FrontEnd->Taken().size(), 1u);
+    EXPECT_EQ(Platform::DefaultButton(FrontEnd->Taken()[0].Flags), Platform::IDNO);
+    EXPECT_FALSE(Closed);
+
+    // Yes, chosen by the person, deletes it.
+    FrontEnd->Answer = [](const TRecordingFrontEnd::TMessage& m) {
+        return m.Text == "Vuoi eliminare i file memorizzati nella cache?" ? Platform::IDYES
+                                                                          : Platform::DefaultButton(m.Flags);
+    };
     w.Controls().mnClearcache->trigger();
     EXPECT_FALSE(fs::exists(cache));
-    const auto shown = FrontEnd->Taken();
-    ASSERT_EQ(shown.size(), 2u);
+    auto shown = FrontEnd->Taken();
+    ASSERT_EQ(shown.size(), 3u);
+    shown.erase(shown.begin());
     EXPECT_EQ(shown[0].Text, "Vuoi eliminare i file memorizzati nella cache?");
     EXPECT_EQ(shown[1].Text, "I file memorizzati nella cache sono stati eliminati:\r\n" + cache);
     EXPECT_EQ(shown[1].Caption, "INFORMAZIONE");
@@ -570,6 +587,8 @@ TEST_F(WinMainStoreTest, LogExportTakesTheFolderFromTheDialogAndShowsItInTheFile
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             seen.push_back("dialog: " + dialog->windowTitle().toStdString());
+            // It opens in the user's home, not in the program's working folder.
+            EXPECT_EQ(dialog->directory().absolutePath().toStdString() + "/", Platform::HomeFolder());
             if (answers.empty()) {
                 dialog->reject();
                 return;
@@ -592,7 +611,8 @@ TEST_F(WinMainStoreTest, LogExportTakesTheFolderFromTheDialogAndShowsItInTheFile
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "dialog: Seleziona la cartella in cui esportare i file di log.",
                         "box: Impossibile esportare in \"" + inside + "/\". Selezionare un'altra cartella.",
-                        "dialog: Seleziona la cartella in cui esportare i file di log."}));
+                        "dialog: Seleziona la cartella in cui esportare i file di log.",
+                        "box: I file di log sono stati esportati nella cartella \"" + good + "/SetupLog Calc/\"."}));
     const std::string copy = good + "/SetupLog Calc/";
     ASSERT_TRUE(fs::exists(copy + "Calc.aclog"));
     EXPECT_NE(ReadFile(copy + "Calc.aclog").find("before the export"), std::string::npos);
@@ -665,6 +685,54 @@ TEST_F(WinMainStoreTest, TheSetupsLanguageOrTheSystemsShowsInTheWindowAndEveryCa
         }
         Window.reset();
     }
+}
+
+
+// Every label and button the window shows, in every language and for every operation, is at
+// least as large as its text needs: nothing is cut or dropped.
+TEST_F(WinMainStoreTest, EveryShownTextFitsItsControlInEveryLanguageAndOperation)
+{
+    const std::vector<std::vector<std::string>> operations = {
+        {}, {"-UPDATE"}, {"-UNISTALL"}, {"-MODIFY"}, {"-CREATEBOOT"}, {"-CREATEBOOT", "-CREATEMASTER"}};
+    for (const char* language : {"IT", "EN", "DE", "FR", "ES", "PTB"}) {
+        for (const auto& switches : operations) {
+            std::string name = language;
+            for (const auto& s : switches)
+                name += " " + s;
+            SCOPED_TRACE(name);
+            UseSwitches(switches);
+            UseMaster(Master, language);
+            SelectUiLanguage(InterfaceLanguageCode(language));
+            // The uninstaller runs beside the installation's information.
+            const std::string besideSetup = GetSetupPath() + "Install.info";
+            fs::remove(besideSetup);
+            if (switches == std::vector<std::string>{"-UNISTALL"}) {
+                ASSERT_TRUE(Master.SaveToFile(besideSetup));
+            }
+            TWinMainStore& w = Open();
+            for (const QWidget* widget : w.findChildren<QWidget*>()) {
+                const auto* label = dynamic_cast<const TAcLabel*>(widget);
+                if (!label || !label->isVisibleTo(&w) || label->Text().isEmpty())
+                    continue;
+                QString needed = label->Text();
+                needed.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
+                QString shown = label->DisplayedText();
+                shown.remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
+                EXPECT_EQ(shown.toStdString(), needed.toStdString()) << "cut: " << label->Text().toStdString();
+                if (!label->WordWrap()) {
+                    EXPECT_GE(label->width(), TextWidth(label->font(), label->Text())) << label->Text().toStdString();
+                }
+            }
+            for (const QPushButton* button : w.findChildren<QPushButton*>()) {
+                if (!button->isVisibleTo(&w) || button->text().isEmpty())
+                    continue;
+                EXPECT_GE(button->width(), TextWidth(button->font(), button->text()) + 4) << button->text().toStdString();
+                EXPECT_TRUE(w.rect().contains(button->mapTo(&w, button->rect().topLeft()))) << button->text().toStdString();
+            }
+            Window.reset();
+        }
+    }
+    SelectUiLanguage("IT");
 }
 
 } // namespace

@@ -127,10 +127,16 @@ TEST_F(WinSelectSetupTest, EsciBringsTheChooserBackAndFineEndsTheProgram)
     EXPECT_TRUE(chooser.isVisible());
     EXPECT_FALSE(Closed);
 
-    // The second application is installed; "Fine" then closes both windows.
-    buttons[1]->click();
+    // The second application is chosen with the arrows and Enter and installed; "Fine" then
+    // closes both windows.
+    PressKey(chooser, Qt::Key_Down);
     EXPECT_EQ(chooser.AppIdx(), 1);
-    c.btnInstall->click();
+    PressKey(chooser, Qt::Key_Down);
+    EXPECT_EQ(chooser.AppIdx(), 1) << "the last entry stays chosen";
+    PressKey(chooser, Qt::Key_Up);
+    EXPECT_EQ(chooser.AppIdx(), 0);
+    PressKey(chooser, Qt::Key_Down);
+    PressKey(chooser, Qt::Key_Return);
     ASSERT_NE(chooser.WinMain(), nullptr);
     TWinMainStore* second = chooser.WinMain();
     ASSERT_EQ(second->Manager()->MasterApp()->ProgramName(), "Writer");
@@ -148,7 +154,7 @@ TEST_F(WinSelectSetupTest, ClosingTheChooserWithoutAChoiceEndsWithoutInstalling)
 {
     UseTwoSetups();
     TWinSelectSetup& chooser = Open();
-    chooser.Controls().BtnClose->click();
+    PressKey(chooser, Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return Closed; }));
     EXPECT_EQ(ExitCode, SetupExitError);
     EXPECT_FALSE(fs::exists(TestRoot() + "/opt/Orvo/Calc"));

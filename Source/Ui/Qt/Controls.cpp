@@ -133,14 +133,31 @@ void TAcLabel::SetStopsMouse(bool stop)
 
 void TAcLabel::AutoSizeHeight()
 {
+    // Every wrapped line counts, not only those the present height shows.
     const QFontMetrics metrics(font());
-    const int lines = std::max<qsizetype>(1, Lines().size());
+    const int lines = std::max<qsizetype>(1, WrappedLines().size());
     resize(width(), lines * metrics.lineSpacing());
 }
 
 QStringList TAcLabel::Lines() const
 {
     const QFontMetrics metrics(font());
+    QStringList result = WrappedLines();
+    // Lines below the bottom edge are dropped; with an ellipsis the last line shown says so.
+    const int fitting = std::max(1, height() / std::max(1, metrics.lineSpacing()));
+    if (FWordWrap && result.size() > fitting) {
+        const QString rest = result.mid(fitting - 1).join(QLatin1Char(' '));
+        result = result.mid(0, fitting - 1);
+        result << (FEllipsis ? metrics.elidedText(rest, Qt::ElideRight, width()) : rest);
+    }
+    if (FEllipsis)
+        for (QString& line : result)
+            line = metrics.elidedText(line, Qt::ElideRight, width());
+    return result;
+}
+
+QStringList TAcLabel::WrappedLines() const
+{
     QStringList result;
     const QStringList paragraphs = FText.split(QLatin1Char('\n'));
     for (QString paragraph : paragraphs) {
@@ -159,16 +176,6 @@ QStringList TAcLabel::Lines() const
         if (paragraph.isEmpty())
             result << QString();
     }
-    // Lines below the bottom edge are dropped; with an ellipsis the last line shown says so.
-    const int fitting = std::max(1, height() / std::max(1, metrics.lineSpacing()));
-    if (FWordWrap && result.size() > fitting) {
-        const QString rest = result.mid(fitting - 1).join(QLatin1Char(' '));
-        result = result.mid(0, fitting - 1);
-        result << (FEllipsis ? metrics.elidedText(rest, Qt::ElideRight, width()) : rest);
-    }
-    if (FEllipsis)
-        for (QString& line : result)
-            line = metrics.elidedText(line, Qt::ElideRight, width());
     return result;
 }
 

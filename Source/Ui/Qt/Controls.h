@@ -57,7 +57,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The lines as drawn: those the height holds, the last one carrying what does not fit.
     QStringList Lines() const;
+    // Every line of the text wrapped at the width, whatever the height.
+    QStringList WrappedLines() const;
     void Grow();
 
     QString FText;

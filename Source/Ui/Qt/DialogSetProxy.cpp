@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <iterator>
+
 namespace OrvoStore {
 namespace {
 
@@ -83,7 +85,8 @@ QPushButton* MakeButton(QWidget* parent, int x, int y, const QString& text)
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #818181; border: 0; padding: 0; }"
                                          "QPushButton:hover { background: #8E8E8E; }"
-                                         "QPushButton:pressed { background: #B5B5B5; }"));
+                                         "QPushButton:pressed { background: #B5B5B5; }"
+                                         "QPushButton:focus { border: 2px solid #1E1E1E; }"));
     return button;
 }
 
@@ -153,6 +156,13 @@ void TDialogSetProxy::CreateControls()
     F.btnCancel = MakeButton(this, 270, 240, QTr("ProxyDialog", "Cancel"));
     connect(F.btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
     connect(F.btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter saves, Escape cancels (the dialog's own rule); Tab follows the reading order.
+    F.btnOk->setDefault(true);
+    QWidget* order[] = {F.ckExistProxy, F.EdIndirizzo, F.EdPorta, F.EdUserName, F.EdPassword, F.btnOk, F.btnCancel};
+    for (QWidget* control : order)
+        control->setFocusPolicy(Qt::StrongFocus);
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
 }
 
 void TDialogSetProxy::ShowInfo()

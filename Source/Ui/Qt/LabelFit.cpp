@@ -2,9 +2,11 @@
 
 #include "Ui/Qt/Controls.h"
 
+#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace OrvoStore {
@@ -59,6 +61,23 @@ bool FocusIfPossible(QWidget* control)
         return false;
     control->setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+int ButtonCaptionWidth(const QAbstractButton& button, int padding)
+{
+    return TextWidth(button.font(), button.text()) + 2 * padding;
+}
+
+void FitButtonToCaption(QAbstractButton& button, int padding)
+{
+    const char* const designWidth = "orvoDesignWidth";
+    if (!button.property(designWidth).isValid())
+        button.setProperty(designWidth, button.width());
+    const int width = std::max(button.property(designWidth).toInt(), ButtonCaptionWidth(button, padding));
+    if (width == button.width())
+        return;
+    const int right = button.x() + button.width();
+    button.setGeometry(right - width, button.y(), width, button.height());
 }
 
 } // namespace OrvoStore

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QString>
 
+class QAbstractButton;
 class QWidget;
 
 namespace OrvoStore {
@@ -19,6 +20,12 @@ int TextWidth(const QFont& font, const QString& text);
 void FitLabelFont(TAcLabel& label, int minPoints, bool boldAtMin, int stepPoints);
 int PointsOfFont(const QFont& font);
 void SetFontPoints(QFont& font, int points);
+
+// Widens the button to its caption (text width plus `padding` on each side), never below the
+// width it had at its first call; its right edge stays where it is.
+void FitButtonToCaption(QAbstractButton& button, int padding = 6);
+// The width the button's caption needs with that padding.
+int ButtonCaptionWidth(const QAbstractButton& button, int padding = 6);
 
 // The control can take the focus: enabled, visible and showing, and its window is shown,
 // enabled and can be focused.

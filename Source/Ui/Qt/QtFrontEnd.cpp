@@ -1,6 +1,7 @@
 #include "Ui/Qt/QtFrontEnd.h"
 
 #include "Apps/MainThread.h"
+#include "Platform/SystemPaths.h"
 #include "Ui/Qt/QtText.h"
 
 #include <QAbstractButton>
@@ -9,9 +10,13 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <filesystem>
 #include <vector>
 
 namespace OrvoStore {
+
+namespace fs = std::filesystem;
+
 namespace {
 
 using namespace Platform;
@@ -92,9 +97,12 @@ int TQtFrontEnd::ShowMessageBox(const std::string& text, const std::string& capt
             box.addButton(button)->setText(ButtonText(button));
         const std::size_t defaultIndex = (flags & 0xF00u) >> 8;
         box.setDefaultButton(set.Buttons[defaultIndex < set.Buttons.size() ? defaultIndex : 0].first);
-        // A box closed by the window system answers Cancel where there is one, else the default.
+        // Escape, or a box closed by the window system, never answers yes: Cancel where there is
+        // one, else No, else the default (a box with only OK, or Abort/Retry/Ignore).
         if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
             box.setEscapeButton(cancel);
+        else if (QAbstractButton* no = box.button(QMessageBox::No))
+            box.setEscapeButton(no);
         else
             box.setEscapeButton(box.defaultButton());
         QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -108,12 +116,30 @@ int TQtFrontEnd::ShowMessageBox(const std::string& text, const std::string& capt
     });
 }
 
+// Where a folder dialog opens: the folder given, or the nearest folder above it that exists
+// (an install folder is made only by the install); the user's home when nothing is given. Never
+// the program's own working folder.
+std::string DialogStartFolder(const std::string& folder)
+{
+    std::error_code ec;
+    fs::path p = fs::path(folder).lexically_normal();
+    if (p.is_absolute()) {
+        for (; !p.empty(); p = p.parent_path()) {
+            if (fs::is_directory(p, ec))
+                return p.string();
+            if (p == p.root_path())
+                break;
+        }
+    }
+    return Platform::HomeFolder();
+}
+
 bool TQtFrontEnd::BrowseFolder(const std::string& title, std::string& folder)
 {
     std::string chosen;
     const bool ok = OnMainThread<bool>([&] {
         const QString answer = QFileDialog::getExistingDirectory(
-            QApplication::activeWindow(), QString::fromStdString(title), QString::fromStdString(folder),
+            QApplication::activeWindow(), QString::fromStdString(title), QString::fromStdString(DialogStartFolder(folder)),
             QFileDialog::ShowDirsOnly);
         if (answer.isEmpty())
             return false;

@@ -6,7 +6,13 @@
 // worker's call waits there through the dispatcher in use).
 #include "Platform/FrontEnd.h"
 
+#include <string>
+
 namespace OrvoStore {
+
+// The folder a folder dialog for `folder` opens in: that folder, else the nearest existing folder
+// above it, else (nothing or a relative name given) the user's home.
+std::string DialogStartFolder(const std::string& folder);
 
 class TQtFrontEnd : public Platform::IFrontEnd {
 public:

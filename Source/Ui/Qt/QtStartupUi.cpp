@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace OrvoStore {
@@ -23,6 +24,17 @@ namespace {
 // pkexec's own answers: the user dismissed the dialog (126) or was not authorised (127).
 constexpr int PkexecDismissed = 126;
 constexpr int PkexecNotAuthorised = 127;
+
+// "de_DE.UTF-8", "pt_BR@latin", "de:en": letters, digits and "_.-@:" only, never a path.
+bool IsPlainLocaleName(const std::string& value)
+{
+    if (value.size() > 200 || value.front() == '.')
+        return false;
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+               c == '-' || c == '@' || c == ':';
+    });
+}
 
 } // namespace
 
@@ -85,6 +97,13 @@ std::vector<std::string> ElevationCommand(const std::string& program, const std:
                 value = home + "/.Xauthority";
         }
         if (!value.empty())
+            argv.push_back(std::string(name) + "=" + value);
+    }
+    // The user's language goes along; only plain locale names (a path would have root load
+    // locale files the user chose).
+    for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
+        const std::string value = Platform::EnvironmentValue(name);
+        if (!value.empty() && IsPlainLocaleName(value))
             argv.push_back(std::string(name) + "=" + value);
     }
     argv.push_back(program);

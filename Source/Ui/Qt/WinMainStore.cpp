@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
@@ -74,7 +75,9 @@ QString ButtonStyle(const QString& back, const QString& border, const QString& p
     return QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %2; padding: 0; }"
                           "QPushButton:hover { background: %4; border-color: %2; }"
                           "QPushButton:pressed { background: %3; }"
-                          "QPushButton:disabled { background: #A9C9A8; border-color: #A9C9A8; }")
+                          "QPushButton:disabled { background: #A9C9A8; border-color: #A9C9A8; }"
+                          // The keyboard's place is seen: a dark frame on the focused button.
+                          "QPushButton:focus { border: 2px solid #1E1E1E; }")
         .arg(back, border, pressed, hover);
 }
 
@@ -256,7 +259,7 @@ void TWinMainStore::CreateActions()
         if (FAppManager)
             FAppManager->Stop();
     });
-    QObject::connect(F.actClose, &QAction::triggered, this, [this] { close(); });
+    QObject::connect(F.actClose, &QAction::triggered, this, [this] { Quit(); });
     QObject::connect(F.actOpenOpzioni, &QAction::triggered, this, [this] { PopupOptions(); });
     QObject::connect(F.btnInstall, &QPushButton::clicked, F.actStart, &QAction::trigger);
     QObject::connect(F.btnSuspend, &QPushButton::clicked, F.actSuspend, &QAction::trigger);
@@ -370,6 +373,7 @@ void TWinMainStore::AdjustLayout()
         F.LblAutorization->move(F.LblAutorization->x(), b + (t - b) / 2 - h / 2);
     }
     F.btnSuspend->setText(F.actSuspend->text());
+    FitButtonToCaption(*F.btnSuspend);
     F.btnSuspend->move(F.btnSuspend->x(), F.LblDetail->y() + F.LblDetail->height());
 }
 
@@ -442,6 +446,7 @@ void TWinMainStore::UpdateCaptions()
     F.LblSubtitle->SetText(subtitle);
     F.actStart->setText(button);
     F.btnInstall->setText(button);
+    FitButtonToCaption(*F.btnInstall);
     FitLabelFont(*F.LblSubtitle, 8, false, 1);
 }
 
@@ -526,16 +531,35 @@ void TWinMainStore::UpdateVisibility()
 void TWinMainStore::UpdateCloseRules()
 {
     const bool canClose = CanCloseWindow();
-    F.actClose->setEnabled(canClose);
-    F.BtnClose->setEnabled(canClose);
+    // The updater in the tray ends from its menu also while it downloads: the job is suspended.
+    const bool canQuit = canClose || (IsUpdaterMode() && F.actSuspend->isVisible());
+    F.actClose->setEnabled(canQuit);
+    F.BtnClose->setEnabled(canQuit);
     F.btnOpzioni->setEnabled(canClose);
     if (FAppManager) {
-        const bool visible = canClose && (FAppManager->IsOneAppStateDefault() || FAppManager->IsSuspended() ||
-                                          FAppManager->InError());
+        const TAppManager& m = *FAppManager;
+        // A finished job ends with "Fine" (its default button).
+        const bool visible = canQuit && (m.IsOneAppStateDefault() || m.IsSuspended() || m.InError() || !canClose);
         F.actClose->setVisible(visible);
         F.BtnClose->setVisible(visible);
-        F.btnOpzioni->setVisible(visible);
+        F.btnOpzioni->setVisible(canClose && visible);
     }
+}
+
+bool TWinMainStore::IsUpdaterMode() const { return Startup().CommandLine.IsUpdate(); }
+
+void TWinMainStore::Quit()
+{
+    // A download in progress is suspended first, so that the next start resumes it.
+    if (FAppManager && FAppManager->InRunning()) {
+        if (!F.actSuspend->isVisible())
+            return;
+        FAppManager->Suspend();
+        if (FAppManager->InRunning())
+            return;
+    }
+    // "Esci" ends the program, also where a plain close only hides the window (the tray).
+    Terminate();
 }
 
 void TWinMainStore::UpdateButtonsFromActions()
@@ -736,6 +760,27 @@ void TWinMainStore::closeEvent(QCloseEvent* event)
         const int code = ExitCode();
         if (FOnClosed)
             QMetaObject::invokeMethod(this, [this, code] { FOnClosed(code); }, Qt::QueuedConnection);
+    }
+}
+
+void TWinMainStore::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // Enter presses the focused button, else the window's default one ("Installa", "Fine").
+        auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+        QAbstractButton* button = focused && focused->isVisible() && focused->isEnabled() ? focused : F.btnInstall;
+        if (button->isVisible() && button->isEnabled())
+            button->click();
+        return;
+    }
+    case Qt::Key_Escape:
+        // Escape is "Esci" where the window offers it.
+        if (F.actClose->isVisible() && F.actClose->isEnabled())
+            F.actClose->trigger();
+        return;
+    default: QWidget::keyPressEvent(event);
     }
 }
 

@@ -102,8 +102,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // "Esci": suspends a running download, then ends the program (also in the tray).
+    void Quit();
+    // Started with -UPDATE: the compact window of the tray.
+    bool IsUpdaterMode() const;
     void CreateControls();
     void CreateActions();
     void RefreshAll();

@@ -9,6 +9,7 @@
 #include "Ui/Qt/WinMainStore.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace OrvoStore {
@@ -133,8 +135,11 @@ void TWinSelectSetup::CreateControls()
     F.btnInstall->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #0C7F07; border: 1px solid #0C7F07; padding: 0; }"
                                                "QPushButton:hover { background: #0E9408; }"
                                                "QPushButton:pressed { background: #8FCD91; }"
-                                               "QPushButton:disabled { background: #A9C9A8; border-color: #A9C9A8; }"));
+                                               "QPushButton:disabled { background: #A9C9A8; border-color: #A9C9A8; }"
+                                               "QPushButton:focus { border: 2px solid #1E1E1E; }"));
     connect(F.btnInstall, &QPushButton::clicked, this, [this] { btnInstallClick(); });
+    // A focused button would take the arrows for itself: the list keeps them.
+    F.btnInstall->installEventFilter(this);
 
     F.BtnClose = new TPictureButton(p, Picture("Close"), Picture("CloseHover"));
     F.BtnClose->setGeometry(801, 5, 22, 22);
@@ -234,6 +239,47 @@ void TWinSelectSetup::closeEvent(QCloseEvent* event)
         code = FWinMain->ExitCode();
     if (FOnClosed)
         QMetaObject::invokeMethod(this, [this, code] { FOnClosed(code); }, Qt::QueuedConnection);
+}
+
+bool TWinSelectSetup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == F.btnInstall && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape: keyPressEvent(static_cast<QKeyEvent*>(event)); return true;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TWinSelectSetup::keyPressEvent(QKeyEvent* event)
+{
+    // The list answers the arrows wherever the focus is; Enter goes on, Escape closes.
+    const int count = static_cast<int>(F.RadioButtons->buttons().size());
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if (count == 0)
+            return;
+        const int step = event->key() == Qt::Key_Down ? 1 : -1;
+        const int current = AppIdx();
+        const int next = current < 0 ? 0 : std::clamp(current + step, 0, count - 1);
+        F.RadioButtons->button(next)->setChecked(true);
+        RadioButtonClick();
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (F.btnInstall->isEnabled())
+            F.btnInstall->click();
+        return;
+    case Qt::Key_Escape: close(); return;
+    default: QWidget::keyPressEvent(event);
+    }
 }
 
 void TWinSelectSetup::mousePressEvent(QMouseEvent* event)
