@@ -309,7 +309,9 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
         !ctx.MasterAppAtStart.IsVersioneSviluppo)
         FetchPackageDescription(LoadConfigProxy());
     StartLog(ctx.VersioneSetup);
-    LogUnprotectedAddresses(JobContextOf(ctx));
+    // Once a run: in the copy that does the work.
+    if (ctx.CommandLine.IsTempCopy())
+        LogUnprotectedAddresses(JobContextOf(ctx));
 
     WriteLog(stlgInitLg, language);
     ui.ShowSplashInfo();

@@ -246,8 +246,11 @@ TEST_F(SetupE2E, SilentInstallRunsTheDependenciesThenTheMasterAndLogsTheRun)
     EXPECT_LT(position("stlgLoadApps"), position("stlgAppRun"));
     EXPECT_EQ(steps.back(), "stlgEndSetup");
     // No error but the three attempts of each process at the package description, which this
-    // release does not publish.
-    EXPECT_EQ(count("stlgInError"), static_cast<long>(LogLinesWith(LogFile(), "[_DowloadInfo: ").size()));
+    // release does not publish, and the warning line of each plain-http address of the run.
+    const auto unprotected = LogLinesWith(LogFile(), "Connessione non protetta (http): ").size();
+    EXPECT_EQ(unprotected, 4u); // the download base and the three repositories
+    EXPECT_EQ(count("stlgInError"),
+              static_cast<long>(LogLinesWith(LogFile(), "[_DowloadInfo: ").size() + unprotected));
     EXPECT_EQ(LogLinesWith(LogFile(), "[_DowloadInfo: ").size(), 6u);
 
     // The end of the setup carries the run's figures: the master's operation and the bytes.
@@ -465,13 +468,14 @@ TEST(DemoScript, InstallsTheDemoApplicationIntoItsSandboxAndSaysWhere)
     EXPECT_NE(run.Output.find("registry store:   " + sandbox + "/root/var/lib/orvostore/hklm.db"), std::string::npos);
     EXPECT_NE(run.Output.find("OrvoStore demo application, installed in " + app.substr(0, app.size() - 1)),
               std::string::npos) << run.Output;
-    // The hook ran with its placeholders filled in; the menu and desktop entries are there.
+    // The hook ran with its placeholders filled in; the menu entries (the program's and its
+    // uninstaller's) and the desktop entry are there.
     EXPECT_EQ(OrvoTest::ReadFile(app + "hook-ran.txt"),
               "installed by the OrvoStore demo setup into " + app.substr(0, app.size() - 1) + "\n");
     int entries = 0;
     for (const char* folder : {"/root/usr/local/share/applications/Applicazioni Orvo", "/root/Desktop"})
         for (const auto& entry : fs::directory_iterator(sandbox + folder))
             entries += entry.path().extension() == ".desktop";
-    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(entries, 3);
     EXPECT_TRUE(fs::exists(sandbox + "/root/opt/Orvo/Demo Runtime/lib/libdemo.txt"));
 }
