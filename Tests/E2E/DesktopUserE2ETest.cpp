@@ -144,12 +144,13 @@ protected:
     {
         return {"nsenter", "--mount=/proc/" + std::to_string(Holder) + "/ns/mnt", "--"};
     }
-    // The test's own servers, which a real machine would have in its configuration.
-    static std::vector<std::string> ServerSettings()
+    // The test's own servers, which a real machine would have in its configuration, and the
+    // sanitizer settings of the run, which the cleared environments below must not lose.
+    static std::vector<std::string> InheritedSettings()
     {
         std::vector<std::string> settings;
         for (const char* name : {"ORVOSTORE_SERVICE_BASE", "ORVOSTORE_SERVICE_USER", "ORVOSTORE_SERVICE_PASSWORD",
-                                 "ORVOSTORE_DOWNLOAD_BASE"})
+                                 "ORVOSTORE_DOWNLOAD_BASE", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
             if (const char* value = std::getenv(name))
                 settings.push_back(std::string(name) + "=" + value);
         return settings;
@@ -160,7 +161,7 @@ protected:
         argv.insert(argv.end(), {"env", "-i", "HOME=/root", "USER=root", "LOGNAME=root", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
         if (forUser)
             argv.push_back("PKEXEC_UID=" + std::to_string(kUserId));
-        for (const std::string& s : ServerSettings())
+        for (const std::string& s : InheritedSettings())
             argv.push_back(s);
         argv.insert(argv.end(), command.begin(), command.end());
         return argv;
@@ -191,7 +192,7 @@ protected:
                                  "--clear-groups", "env", "-i", "HOME=" + Home.substr(0, Home.size() - 1),
                                  "USER=" + kUser, "LOGNAME=" + kUser, "PATH=" + Bin + ":/usr/bin:/bin",
                                  "DISPLAY=" + Display.Name(), "XDG_RUNTIME_DIR=" + Home + "run", "LANG=de_DE.UTF-8"});
-        for (const std::string& s : ServerSettings())
+        for (const std::string& s : InheritedSettings())
             argv.push_back(s);
         argv.insert(argv.end(), command.begin(), command.end());
         Platform::TSpawnOptions options;
