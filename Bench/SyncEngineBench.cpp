@@ -140,7 +140,7 @@ int EngineInstall(char** argv)
     auto mark = [&](const std::string& what) {
         marks.push_back({what, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()});
     };
-    TSyncEngine engine(app, {});
+    TSyncEngine engine(app, {}, TakeJobContext());
     bool failed = false;
     engine.OnCancel = [&](bool& cancel, TOpCancel&, const std::exception* e) {
         if (e) {

@@ -83,7 +83,7 @@ int EngineInstall(char** argv)
         std::cerr << "no web package found\n";
         return 2;
     }
-    TSyncEngine engine(app, {});
+    TSyncEngine engine(app, {}, TakeJobContext());
     std::string error;
     engine.OnCancel = [&error](bool& cancel, TOpCancel&, const std::exception* e) {
         if (e)

@@ -43,13 +43,12 @@ std::string WithSlash(const std::string& AFolder)
 } // namespace
 
 std::string RunMarkerFile(const TJobContext& AContext) { return GetCacheSetupDir(AContext) + RunMarkerFileName; }
-std::string RunMarkerFile() { return GetCacheSetupDir() + RunMarkerFileName; }
 
 TApp::TApp(IAppJobManager* AManager, const TConfigProxy& AConfigProxy, const TAppInfo& AAppInfo, TSyncOp ASyncOp,
            std::shared_ptr<IMainThread> AMainThread, std::shared_ptr<const TJobContext> AContext)
     : TAcInterfacedObject(false),
       FManager(AManager),
-      FContext(AContext ? std::move(AContext) : TakeJobContext()),
+      FContext(RequiredContext(std::move(AContext))),
       FAppInfo(AAppInfo),
       FConfigProxy(AConfigProxy),
       FSyncOp(ASyncOp),
@@ -90,7 +89,8 @@ void TApp::FreeHolder()
     try {
         if (FThread->ThreadAlive())
             FThread->Stop();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        WriteLogError(FAppInfo.DatiApp.ProgramName, std::string("[STOP] - ") + e.what(), 0);
     }
     FThread.reset();
 }
@@ -135,6 +135,8 @@ void TApp::SetProgressPerc(std::int32_t AValue)
 }
 
 void TApp::SetOnUpdate(TACstUpdateEvent AValue) { FOnUpdate = std::move(AValue); }
+
+void TApp::SetOnFinished(TACstUpdateEvent AValue) { FOnFinished = std::move(AValue); }
 
 void TApp::Notify()
 {
@@ -268,10 +270,14 @@ void TApp::Run()
     if (!FThread)
         FThread = std::make_unique<TAuxThread>(FMainThread);
     FUserInterrupt = false;
+    // The worker's notifications, and its last one once the operation has ended.
     FThread->Run([this] { ExecuteOperation(); },
                  [this] {
+                     const bool ended = FThread && !FThread->ThreadAlive();
                      if (FOnUpdate)
                          FOnUpdate();
+                     if (ended && FOnFinished)
+                         FOnFinished();
                  });
 }
 

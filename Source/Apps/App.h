@@ -68,16 +68,13 @@ inline constexpr const char* StateFileName = "~State.Info";
 inline constexpr const char* RunMarkerFileName = "~D7DA4B78-8ABD-43A6-BC49-FD768214C8F0";
 // Cache folder of this setup + the run marker's name.
 std::string RunMarkerFile(const TJobContext& AContext);
-// The same for the start-up values of the moment (main thread).
-std::string RunMarkerFile();
 
 class TApp : public TAcInterfacedObject, private IRetryLadderHost {
 public:
     // AManager may be null (no proxy dialog then). AMainThread null: the dispatcher in use.
-    // AContext: the run's start-up values (the manager's); null takes them from the start-up
-    // object now.
+    // AContext: the run's start-up values (the manager's; never null).
     TApp(IAppJobManager* AManager, const TConfigProxy& AConfigProxy, const TAppInfo& AAppInfo, TSyncOp ASyncOp,
-         std::shared_ptr<IMainThread> AMainThread = nullptr, std::shared_ptr<const TJobContext> AContext = nullptr);
+         std::shared_ptr<IMainThread> AMainThread, std::shared_ptr<const TJobContext> AContext);
     // Waits for a running operation to end (without asking it to stop).
     ~TApp() override;
 
@@ -130,7 +127,10 @@ public:
     void SetAppPath(const std::string& AValue);
     std::string BootPath() const { return FAppInfo.BootPath; }
     void SetBootPath(const std::string& AValue);
+    // Main thread: a change of the job's state or progress, to be shown.
     void SetOnUpdate(TACstUpdateEvent AValue);
+    // Main thread: the job's worker has ended its operation; the job is in its final state.
+    void SetOnFinished(TACstUpdateEvent AValue);
 
     const TAppInfo& AppInfo() const { return FAppInfo; }
     std::string ProgramName() const { return FAppInfo.DatiApp.ProgramName; }
@@ -263,6 +263,7 @@ private:
     TConfigProxy FConfigProxy;
     std::unique_ptr<TSyncEngine> FSyncEngine;
     TACstUpdateEvent FOnUpdate;
+    TACstUpdateEvent FOnFinished;
     std::atomic<std::int64_t> FMaxStep{0};
     std::atomic<std::int64_t> FnStep{0};
     const TSyncOp FSyncOp;

@@ -1,5 +1,6 @@
 #include "Apps/AppFailure.h"
 
+#include "Transfer/SvnErrorCodes.h"
 #include "Apps/SvnErrorText.h"
 #include "Syncronize/StagedRelease.h"
 #include "Transfer/SvnError.h"
@@ -28,7 +29,7 @@ std::string OneLine(std::string text)
 
 } // namespace
 
-bool IsDiskFullCode(int ACodError) { return IsDiskFullErrno(ACodError) || ACodError == 720112; }
+bool IsDiskFullCode(int ACodError) { return IsDiskFullErrno(ACodError) || ACodError == SvnCode::WinDiskFull; }
 
 bool IsAuthenticationCode(int ACodError) { return ACodError == CodErrorRepositoryAuth || ACodError == CodErrorProxyAuth; }
 
@@ -56,9 +57,10 @@ TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, con
             // missing repository, path or revision in "unable to connect" (170013), which says
             // nothing of the cause.
             if (!IsConnectionError(ARecord.CodError)) {
-                if (!AProxyOn && (svn->HasCode(215004) || svn->HasCode(CodErrorRepositoryAuth)))
+                if (!AProxyOn && (svn->HasCode(SvnCode::AuthnFailed) || svn->HasCode(CodErrorRepositoryAuth)))
                     ARecord.CodError = CodErrorRepositoryAuth;
-                for (int code : {160005, 160006, 160013, 170000, 175007})
+                for (int code : {SvnCode::FsPathSyntax, SvnCode::FsNoSuchRevision, SvnCode::FsNotFound,
+                                  SvnCode::RaIllegalUrl, SvnCode::RaDavPathNotFound})
                     if (svn->HasCode(code))
                         ARecord.CodError = code;
             }
@@ -92,8 +94,8 @@ TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, con
         std::string italian = TextErrorStopped;
         ARecord.InfoError = Tr("Job", TextErrorStopped);
         if (IsDiskFullCode(ARecord.CodError)) {
-            italian = SvnErrorTextItalian(720112) + "\r\n" + TextInstallStopped;
-            ARecord.InfoError = SvnErrorText(720112) + "\r\n" + Tr("Job", TextInstallStopped);
+            italian = SvnErrorTextItalian(SvnCode::WinDiskFull) + "\r\n" + TextInstallStopped;
+            ARecord.InfoError = SvnErrorText(SvnCode::WinDiskFull) + "\r\n" + Tr("Job", TextInstallStopped);
             outcome.KeepCache = true;
         }
         if (const auto* taken = dynamic_cast<const EInstallPlaceTaken*>(AE)) {

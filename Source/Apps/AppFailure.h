@@ -4,6 +4,7 @@
 // connection failure becomes a pause, so the job's state survives; any other failure a stop).
 // Pure functions, any thread.
 #include "Base/UiText.h"
+#include "Transfer/SvnErrorCodes.h"
 #include "Utils/Enums.h"
 
 #include <exception>
@@ -31,10 +32,10 @@ inline constexpr const char* TextPlaceTaken =
 // Code of a failure without a connection.
 inline constexpr int CodErrorNoConnection = -11;
 // The library's "authorization failed": the repository refused the descriptor's credentials.
-inline constexpr int CodErrorRepositoryAuth = 170001;
+inline constexpr int CodErrorRepositoryAuth = SvnCode::RaNotAuthorized;
 // The library's "authentication failed", as it stays with a proxy on: the proxy's credentials
 // (or, through it, the repository's) were refused.
-inline constexpr int CodErrorProxyAuth = 215004;
+inline constexpr int CodErrorProxyAuth = SvnCode::AuthnFailed;
 
 struct TFailureRecord {
     std::string InfoError;    // text for the user, in the interface language
@@ -60,7 +61,7 @@ struct TFailureOutcome {
 
 // The codes of a full disk: the system's (ENOSPC 28, EDQUOT 122) and the Windows one (720112).
 bool IsDiskFullCode(int ACodError);
-inline constexpr int CodErrorDiskFull = 28;
+inline constexpr int CodErrorDiskFull = SvnCode::DiskFull;
 // The codes of refused credentials (CodErrorRepositoryAuth, CodErrorProxyAuth).
 bool IsAuthenticationCode(int ACodError);
 // AProxyOn: a proxy is switched on. Credentials refused while none is on are the repository's:

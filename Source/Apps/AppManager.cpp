@@ -78,7 +78,6 @@ std::string DriveOf(const std::string& AFolder)
 } // namespace
 
 std::string PathFile(const TJobContext& AContext) { return GetCacheSetupDir(AContext) + PathFileName; }
-std::string PathFile() { return GetCacheSetupDir() + PathFileName; }
 
 std::string DiskNeedText(std::int64_t ANeedBytes)
 {
@@ -97,7 +96,7 @@ std::string DiskNeedText(std::int64_t ANeedBytes)
 
 TAppManager::TAppManager(TSyncOp ASyncOp, TACstUpdateEvent AOnUpdate, IAppManagerUi* AUi,
                          std::shared_ptr<IMainThread> AMainThread, std::shared_ptr<const TJobContext> AContext)
-    : FContext(AContext ? std::move(AContext) : TakeJobContext()),
+    : FContext(RequiredContext(std::move(AContext))),
       FSyncOp(ASyncOp),
       FOnUpdate(std::move(AOnUpdate)),
       FUi(AUi),
@@ -146,6 +145,7 @@ std::unique_ptr<TApp> TAppManager::MakeJob(const TDatiApp& ADatiApp, bool AIsMas
 void TAppManager::AddJob(std::unique_ptr<TApp> AJob)
 {
     AJob->SetOnUpdate([this] { AppUpdate(); });
+    AJob->SetOnFinished([this] { JobFinished(); });
     FLsApp.push_back(std::move(AJob));
 }
 
@@ -449,7 +449,7 @@ void TAppManager::WhileInterrupting(const std::function<void()>& AInterrupt)
         throw;
     }
     FInterrupting = false;
-    AppUpdate();
+    JobFinished();
 }
 
 // ---- Update handler ----
@@ -461,6 +461,18 @@ void TAppManager::CallOnUpdate()
 }
 
 void TAppManager::AppUpdate()
+{
+    if (FInterrupting.load())
+        return;
+    if (!FInLoading && InRunning()) {
+        TApp* current = FCurrentApp;
+        if (current && current->InDownloading())
+            FBytesInDown = current->BytesValue();
+    }
+    CallOnUpdate();
+}
+
+void TAppManager::JobFinished()
 {
     if (FInterrupting.load())
         return;
@@ -589,7 +601,9 @@ void TAppManager::ImpostaProxy(int ACodError, bool ACanCloseApp)
     if (ACanCloseApp) {
         try {
             ShowMessageBox(Tr("Manager", TextProxyChanged), CaptionAttenzione, Platform::MB_OK | Platform::MB_ICONINFORMATION);
-        } catch (...) {
+        } catch (const std::exception& e) {
+            // The settings are saved; only the notice failed, and the program ends as announced.
+            WriteLogError(FContext->MasterApp.ProgramName, std::string("[PROXY] - ") + e.what(), 0);
         }
         FUi->Terminate();
     }
@@ -691,7 +705,8 @@ void TAppManager::Notify(TSetupNotifyEvent AEvent)
     if (!master)
         return;
     try {
-        SendSetupNotify(master->AppInfo().DatiApp, AEvent, FCurrentApp ? FCurrentApp->MsgException() : std::string());
+        SendSetupNotify(*FContext, master->AppInfo().DatiApp, AEvent,
+                        FCurrentApp ? FCurrentApp->MsgException() : std::string());
     } catch (const std::exception& e) {
         // The maker's notification is a courtesy: the setup goes on without it.
         WriteLogError(master->ProgramName(), std::string("[SETUP_NOTIFY] - ") + e.what(), 0);

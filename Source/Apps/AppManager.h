@@ -44,7 +44,6 @@ public:
 inline constexpr const char* PathFileName = "~B9730C3E-3A92-4ACB-9A7B-0BA523EFFFB5";
 std::string PathFile(const TJobContext& AContext);
 // The same for the start-up values of the moment (main thread).
-std::string PathFile();
 
 // Texts of the manager (shown through Tr with the context "Manager").
 inline constexpr const char* TextAskCheckConnection =
@@ -70,9 +69,9 @@ class TAppManager : public IAppJobManager {
 public:
     // Loads the jobs of the operation and resumes a suspended setup. AUi may be null (no proxy
     // dialog, no termination). AMainThread null: the dispatcher in use. AContext: the run's
-    // start-up values; null takes them from the start-up object now.
-    TAppManager(TSyncOp ASyncOp, TACstUpdateEvent AOnUpdate, IAppManagerUi* AUi = nullptr,
-                std::shared_ptr<IMainThread> AMainThread = nullptr, std::shared_ptr<const TJobContext> AContext = nullptr);
+    // start-up values (never null; the front end takes them when the start-up is over).
+    TAppManager(TSyncOp ASyncOp, TACstUpdateEvent AOnUpdate, IAppManagerUi* AUi,
+                std::shared_ptr<IMainThread> AMainThread, std::shared_ptr<const TJobContext> AContext);
     // Logs the end or the cancellation, notifies, deletes the cache of a setup that is not
     // suspended, and frees the jobs (each waits for its running operation).
     ~TAppManager() override;
@@ -161,7 +160,11 @@ private:
     bool CheckDiskSpace();
     void PrepareSetupDataFolder();
     void WritePathFile();
+    // A job's state or progress changed: the bytes of the running download, then the front end.
     void AppUpdate();
+    // The current job's worker has ended: the run's accounts, the end of the setup, the offline
+    // package, the utilities, and the next job.
+    void JobFinished();
     void WhileInterrupting(const std::function<void()>& AInterrupt);
     void CallOnUpdate();
     void LogEndSetup();

@@ -1,5 +1,6 @@
 #include "Apps/RetryLadder.h"
 
+#include "Transfer/SvnErrorCodes.h"
 #include "Apps/SvnErrorText.h"
 #include "Transfer/SvnConfigFile.h"
 #include "Utils/FileTree.h"
@@ -56,7 +57,11 @@ bool IsProxyRetryCode(int ACodError)
 {
     // Windows socket and resolver numbers, then their Linux equivalents (EADDRNOTAVAIL,
     // ENETUNREACH, ECONNREFUSED, EAI_NODATA).
-    static const int codes[] = {175012, 215004, 730049, 730051, 730061, 731004, 99, 101, 111, 670005};
+    static const int codes[] = {SvnCode::RaDavConnTimeout,       SvnCode::AuthnFailed,
+                                SvnCode::WinAddressNotAvailable, SvnCode::WinNetworkUnreachable,
+                                SvnCode::WinConnectionRefused,   SvnCode::WinNoData,
+                                SvnCode::AddressNotAvailable,    SvnCode::NetworkUnreachable,
+                                SvnCode::ConnectionRefused,      SvnCode::ResolverNoData};
     return std::find(std::begin(codes), std::end(codes), ACodError) != std::end(codes);
 }
 
@@ -64,7 +69,9 @@ bool IsBeyondTheLadder(int ACodError)
 {
     // Authorization failed; path not a folder, no such revision, path not found, illegal
     // repository address, path not found over http; a full disk or quota (Linux and Windows).
-    static const int codes[] = {170001, 160005, 160006, 160013, 170000, 175007, 28, 122, 720112};
+    static const int codes[] = {SvnCode::RaNotAuthorized,  SvnCode::FsPathSyntax, SvnCode::FsNoSuchRevision,
+                                SvnCode::FsNotFound,       SvnCode::RaIllegalUrl, SvnCode::RaDavPathNotFound,
+                                SvnCode::DiskFull,         SvnCode::QuotaExceeded, SvnCode::WinDiskFull};
     return std::find(std::begin(codes), std::end(codes), ACodError) != std::end(codes);
 }
 
@@ -97,9 +104,9 @@ bool AskRetryLadder(TRetryLadderState& AState, int ACodError, bool AIsSvnError, 
         switch (ARetryLast) {
         case TRetryType::rtNone: {
             bool applied = false;
-            if (ACodError == 120106)
+            if (ACodError == SvnCode::SerfBadResponse)
                 applied = WriteServersValue(AHost, "http-compression", "no");
-            else if (ACodError == 175002 || ACodError == 175012)
+            else if (ACodError == SvnCode::RaDavRequestFailed || ACodError == SvnCode::RaDavConnTimeout)
                 applied = WriteServersValue(AHost, "http-timeout", "60");
             ARetryLast = TRetryType::rtHttpCodError;
             if (applied) {

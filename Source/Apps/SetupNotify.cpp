@@ -59,12 +59,13 @@ bool CallNotificationLibrary(const std::string& ALibraryFile, const TSetupNotify
     }
 }
 
-bool SendSetupNotify(const TDatiApp& AMaster, TSetupNotifyEvent AEvent, const std::string& AMsgException)
+bool SendSetupNotify(const TJobContext& AContext, const TDatiApp& AMaster, TSetupNotifyEvent AEvent,
+                     const std::string& AMsgException)
 {
     try {
         if (!IsInternetConnected())
             return false;
-        return CallNotificationLibrary(GetResourceSetupDir() + NotificationLibFile,
+        return CallNotificationLibrary(GetResourceSetupDir(AContext) + NotificationLibFile,
                                        SetupNotifyArguments(AMaster, AEvent, AMsgException));
     } catch (...) {
         return false;

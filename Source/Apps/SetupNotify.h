@@ -11,6 +11,7 @@
 //
 // Threading: called on the main thread; the call blocks until the library returns. Never throws.
 #include "Descriptor/DatiApp.h"
+#include "Session/JobContext.h"
 
 #include <array>
 #include <cstdint>
@@ -45,6 +46,7 @@ bool CallNotificationLibrary(const std::string& ALibraryFile, const TSetupNotify
 // Sends AEvent for the master AMaster with AMsgException (the current job's technical error
 // text, empty when there is none) when the Internet connection is there, through the library
 // in the resource sub-folder of this setup. True when the library was called.
-bool SendSetupNotify(const TDatiApp& AMaster, TSetupNotifyEvent AEvent, const std::string& AMsgException);
+bool SendSetupNotify(const TJobContext& AContext, const TDatiApp& AMaster, TSetupNotifyEvent AEvent,
+                     const std::string& AMsgException);
 
 } // namespace OrvoStore

@@ -1,6 +1,7 @@
 #include "Descriptor/FilesDispatcherData.h"
 
 #include "Base/TextUtils.h"
+#include "Utils/XmlText.h"
 
 #include <pugixml.hpp>
 
@@ -10,26 +11,6 @@
 
 namespace OrvoStore {
 namespace {
-
-// Line breaks of any kind become CR LF, as every text the program keeps from XML.
-std::string WithCrLf(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            out += "\r\n";
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::int64_t ReadInt64(const std::string& text)
 {
@@ -115,8 +96,8 @@ bool TFilesDispatcher::LoadText(const std::string& AText)
         TDispFile file;
         file.Name = data.text().as_string();
         file.BytesSize = ReadInt64(data.attribute("bytesSize").value());
-        file.HashSha256 = WithCrLf(data.attribute("hashSha256").value());
-        file.Path = WithCrLf(data.attribute("path").value());
+        file.HashSha256 = ToCRLF(data.attribute("hashSha256").value());
+        file.Path = ToCRLF(data.attribute("path").value());
         FDataFiles.Add(std::move(file));
     }
     for (const pugi::xml_node child : root.child("files").children())

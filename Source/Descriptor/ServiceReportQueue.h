@@ -10,7 +10,7 @@
 // Threading: Push and Drain from any thread but the sender's; the sender runs on the queue's own
 // thread.
 #include "Descriptor/LogRecords.h"
-#include "Descriptor/ServiceHttp.h"
+#include "Transfer/ServiceHttp.h"
 
 #include <chrono>
 #include <condition_variable>

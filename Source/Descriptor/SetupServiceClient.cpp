@@ -4,7 +4,7 @@
 #include "Descriptor/DescriptorChecks.h"
 #include "Descriptor/DescriptorJson.h"
 #include "Descriptor/FloatText.h"
-#include "Descriptor/ServiceHttp.h"
+#include "Transfer/ServiceHttp.h"
 
 #include <algorithm>
 #include <utility>

@@ -517,6 +517,7 @@ std::vector<std::string> ProcessMappedFiles(pid_t pid)
             if (ParseMapsLine(line, entry))
                 files.insert(StripDeleted(entry.Path));
         } catch (const std::exception&) {
+            // a line that does not parse names nothing
         }
     }
     return {files.begin(), files.end()};

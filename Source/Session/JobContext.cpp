@@ -46,6 +46,13 @@ std::shared_ptr<const TJobContext> TakeJobContext()
     return std::make_shared<const TJobContext>(JobContextOf(Startup()));
 }
 
+std::shared_ptr<const TJobContext> RequiredContext(std::shared_ptr<const TJobContext> AContext)
+{
+    if (!AContext)
+        throw std::invalid_argument("a job context is required");
+    return AContext;
+}
+
 TJobContextScope::TJobContextScope(std::shared_ptr<const TJobContext> AContext)
     : FContext(std::move(AContext)), FOuter(t_context)
 {

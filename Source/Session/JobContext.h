@@ -46,8 +46,11 @@ struct TJobContext {
 
 // The values of the start-up object as they are now. Main thread.
 TJobContext JobContextOf(const TStartupContext& AStartup);
-// The same, shared and immutable: what the manager hands to its jobs. Main thread.
+// The same, shared and immutable: what the front end hands to the manager, and the manager to its
+// jobs. Main thread.
 std::shared_ptr<const TJobContext> TakeJobContext();
+// AContext itself; std::invalid_argument when it is null (every owner is handed its context).
+std::shared_ptr<const TJobContext> RequiredContext(std::shared_ptr<const TJobContext> AContext);
 
 // Names AContext as the context of the calling thread for the scope's life (a job's worker
 // while it runs an operation). Scopes nest; the outer one is back when an inner one ends.

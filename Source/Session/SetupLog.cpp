@@ -143,6 +143,7 @@ TLogSetup MakeEntry(const TJobContext& ctx, int step, const std::string& info, c
     try {
         e.FileName = ProgramFileName(ctx);
     } catch (...) {
+        // A program name that cannot be given leaves the field empty; the record is still written.
     }
     e.Stato = step;
     // Addresses may carry credentials: none reaches the log file or the setup service.

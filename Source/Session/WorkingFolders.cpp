@@ -81,13 +81,10 @@ std::string GetResourceSetupDir(const TJobContext& AContext)
 {
     return Created(GetResourceDir() + TypeAndRelease(AContext, AContext.MasterAppAtStart.Id_RilascioOrvoStore) + "/");
 }
-std::string GetResourceSetupDir() { return GetResourceSetupDir(StartupValues()); }
 
 std::string GetSvnConfigDir(const TJobContext& AContext) { return GetResourceSetupDir(AContext) + ".config/"; }
-std::string GetSvnConfigDir() { return GetSvnConfigDir(StartupValues()); }
 
 std::string GetCacheSetupDir(const TJobContext& AContext) { return PrivateFolder(CacheSetupDirName(AContext), false); }
-std::string GetCacheSetupDir() { return GetCacheSetupDir(StartupValues()); }
 
 std::string GetSetupPath(const TJobContext& AContext)
 {
@@ -96,7 +93,6 @@ std::string GetSetupPath(const TJobContext& AContext)
         return IncludeTrailingPathDelimiter(cl.Parameters().front());
     return IncludeTrailingPathDelimiter(fs::path(AContext.ExecutableFile).parent_path().string());
 }
-std::string GetSetupPath() { return GetSetupPath(StartupValues()); }
 
 std::string GetBootPath(const TJobContext& AContext)
 {
@@ -106,9 +102,8 @@ std::string GetBootPath(const TJobContext& AContext)
                "/";
     return GetSetupPath(AContext);
 }
-std::string GetBootPath() { return GetBootPath(StartupValues()); }
 
-std::string GetSetupDataFilesDir() { return GetBootPath() + "DataFiles/"; }
+std::string GetSetupDataFilesDir() { return GetBootPath(StartupValues()) + "DataFiles/"; }
 std::string GetUtilityDir(const TJobContext& AContext) { return GetBootPath(AContext) + "Utility/"; }
 std::string GetUtilityInfoFile(const TJobContext& AContext) { return GetUtilityDir(AContext) + "Utility.info"; }
 std::string GetConfigStoreFile() { return SharedConfigFile(); }
@@ -117,25 +112,25 @@ std::string GetLogFile(const TJobContext& AContext)
 {
     return GetLogDir() + CheckedFileName(AContext.MasterApp.ProgramName + ".aclog", "AppProgramName");
 }
-std::string GetLogFile() { return GetLogFile(StartupValues()); }
 std::string GetFallbackLogFile(const TJobContext& AContext) { return GetLogFile(AContext) + "2"; }
-std::string GetFallbackLogFile() { return GetLogFile() + "2"; }
 
 std::string GetStartMarkerFile()
 {
     return GetResourceDir() + CheckedFileName(ProgramBaseName() + Startup().MasterApp.IDLicenza, "Id_Licenza");
 }
-std::string GetTempCopyFile() { return GetResourceSetupDir() + ProgramFileName(); }
+std::string GetTempCopyFile()
+{
+    return GetResourceSetupDir(StartupValues()) + fs::path(ProgramFile()).filename().string();
+}
 std::string NewLanguageLibraryFile() { return GetResourceDir() + ProgramBaseName() + NewGUIDString() + "_lng.DLL"; }
 
 std::string GetPackageDescriptionFile()
 {
     const auto& master = Startup().MasterAppAtStart;
-    return GetCacheSetupDir() + CheckedFileName(master.Nome + "_" + std::to_string(master.Id_RilascioOrvoStore) + ".info", "Nome");
+    return GetCacheSetupDir(StartupValues()) + CheckedFileName(master.Nome + "_" + std::to_string(master.Id_RilascioOrvoStore) + ".info", "Nome");
 }
 
 std::string ProgramFileName(const TJobContext& AContext) { return fs::path(AContext.ExecutableFile).filename().string(); }
-std::string ProgramFileName() { return fs::path(ProgramFile()).filename().string(); }
 std::string ProgramBaseName() { return fs::path(ProgramFile()).stem().string(); }
 
 void EnsureWorkingFolders()
@@ -148,7 +143,7 @@ void EnsureWorkingFolders()
 
 void RemoveFoundSvnConfig()
 {
-    const std::string config = GetSvnConfigDir();
+    const std::string config = GetSvnConfigDir(StartupValues());
     const std::string entry = ExcludeTrailingPathDelimiter(config);
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(entry, ec);
@@ -163,7 +158,6 @@ bool DeleteCacheSetupDir(const TJobContext& AContext)
     const std::string folder = CacheSetupDirName(AContext);
     return !fs::exists(folder) || DeleteFolderTree(folder);
 }
-bool DeleteCacheSetupDir() { return DeleteCacheSetupDir(StartupValues()); }
 
 bool DeleteResourceDir()
 {

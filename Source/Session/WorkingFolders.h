@@ -2,8 +2,8 @@
 // Names of every folder and file the setup uses outside the registry and the install folders,
 // built from the running program, the system folders, the switches, the setup type of the
 // moment and the master descriptor. Each builder that depends on the run takes its values from a
-// TJobContext; the forms without one take them from the start-up object and are for the main
-// thread (the start-up and the front ends). Folder names end with one "/". The
+// TJobContext (the start-up's own forms without one are in Startup/StartupFolders.h). Folder names
+// end with one "/". The
 // builders marked "created" create their folder (with parents) or check the one they find: every
 // folder from the temporary root down is private to the user (owned by the effective user, mode
 // 0700, not a link), else they raise EOSError. Any thread, given a context.
@@ -20,13 +20,10 @@ std::string GetLogDir();             // created
 std::string GetResourceDir();        // created
 // Resource folder + type + "_" + release of the master at start; created.
 std::string GetResourceSetupDir(const TJobContext& AContext);
-std::string GetResourceSetupDir();
 // Resource sub-folder + ".config/": the Subversion client's configuration folder.
 std::string GetSvnConfigDir(const TJobContext& AContext);
-std::string GetSvnConfigDir();
 // Cache root + type + "_" + release of the master; checked as far as it exists, not created.
 std::string GetCacheSetupDir(const TJobContext& AContext);
-std::string GetCacheSetupDir();
 
 // Creates or checks the temporary root, the log folder, this setup's cache and resource folders
 // (raises EOSError naming the folder that is refused).
@@ -37,11 +34,9 @@ void RemoveFoundSvnConfig();
 
 // The folder the setup was started from (the temporary copy takes it from its first parameter).
 std::string GetSetupPath(const TJobContext& AContext);
-std::string GetSetupPath();
 // The setup data folder: SYSDRIVE + "Orvo/SETUP/" + program name + "/" with "-CREATEBOOT" and
 // without "-CREATEMASTER"; the setup folder otherwise.
 std::string GetBootPath(const TJobContext& AContext);
-std::string GetBootPath();
 std::string GetSetupDataFilesDir();
 std::string GetUtilityDir(const TJobContext& AContext);
 std::string GetUtilityInfoFile(const TJobContext& AContext);
@@ -50,9 +45,7 @@ std::string GetConfigStoreFile();
 
 // Log folder + master program name + ".aclog", and its fallback with "2" appended.
 std::string GetLogFile(const TJobContext& AContext);
-std::string GetLogFile();
 std::string GetFallbackLogFile(const TJobContext& AContext);
-std::string GetFallbackLogFile();
 // Resource folder + program base name + setup identifier.
 std::string GetStartMarkerFile();
 // Resource sub-folder + the program's file name.
@@ -64,12 +57,10 @@ std::string GetPackageDescriptionFile();
 
 // The running program's file name and its base name (without extension).
 std::string ProgramFileName(const TJobContext& AContext);
-std::string ProgramFileName();
 std::string ProgramBaseName();
 
 // Delete the cache folder of this setup, or the whole resource folder, when they exist.
 bool DeleteCacheSetupDir(const TJobContext& AContext);
-bool DeleteCacheSetupDir();
 bool DeleteResourceDir();
 
 } // namespace OrvoStore

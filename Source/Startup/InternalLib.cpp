@@ -10,6 +10,7 @@
 #include "Utils/FileTree.h"
 #include "Utils/MessageBox.h"
 #include "Utils/ZipHelpers.h"
+#include "Startup/StartupFolders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -37,7 +38,7 @@ bool TAcInternalLib::ExtractFile(const std::string& AResName)
         WriteLog(stlgExtractResource, "Risorsa non trovata: " + AResName);
         return true;
     }
-    const std::string target = GetResourceSetupDir();
+    const std::string target = StartupResourceSetupDir();
     const std::string archive = target + AResName;
     try {
         Platform::ReplaceFileAtomically(archive, bytes, 0600);
@@ -56,6 +57,6 @@ bool TAcInternalLib::ExtractFile(const std::string& AResName)
     return false;
 }
 
-void TAcInternalLib::DeleteLoadedLib() { DeleteFolderTree(GetResourceSetupDir()); }
+void TAcInternalLib::DeleteLoadedLib() { DeleteFolderTree(StartupResourceSetupDir()); }
 
 } // namespace OrvoStore

@@ -5,15 +5,16 @@
 #include "Session/SetupLog.h"
 #include "Session/StartupContext.h"
 #include "Session/WorkingFolders.h"
+#include "Startup/StartupFolders.h"
 
 namespace OrvoStore {
 
 bool RelaunchForOffLineSetup()
 {
     WriteLog(stlgCreaSetupOffline, "");
-    const std::string program = GetSetupPath() + ProgramFileName();
+    const std::string program = StartupSetupPath() + StartupProgramFileName();
     Platform::TSpawnOptions options;
-    options.WorkingFolder = GetSetupPath();
+    options.WorkingFolder = StartupSetupPath();
     options.Wait = false;
     const auto started = Platform::Spawn({program, SwitchCreateBoot, SwitchCreateSetupOffline}, options);
     Startup().IsRelaunchedForOffLine = true;

@@ -27,6 +27,7 @@
 #include "Utils/MessageBox.h"
 #include "Utils/SystemQueries.h"
 #include "Base/TextUtils.h"
+#include "Startup/StartupFolders.h"
 
 #include <algorithm>
 #include <chrono>
@@ -130,7 +131,7 @@ bool ReadDescriptor()
     }
     ctx.SelectMasterSetup(0);
     ctx.MasterAppAtStart = ctx.MasterApp;
-    ctx.IsSetupOffLine = fs::is_directory(GetSetupPath() + "DataFiles/");
+    ctx.IsSetupOffLine = fs::is_directory(StartupSetupPath() + "DataFiles/");
     if (ctx.CommandLine.IsCreateMaster()) {
         std::string folder;
         if (ReadIniValue(GetConfigStoreFile(), "CD_MASTER", "DirCacheDataFiles", folder) && !Trim(folder).empty())
@@ -172,12 +173,12 @@ int RelaunchAsTempCopy(IStartupUi& ui)
         chmod(copy.c_str(), 0700);
     WriteLog(stlgRunTempCopy, "");
 
-    std::vector<std::string> argv = {copy, GetSetupPath()};
+    std::vector<std::string> argv = {copy, StartupSetupPath()};
     for (const auto& p : ctx.CommandLine.Parameters())
         argv.push_back(p);
     argv.push_back(SwitchTempCopy);
     Platform::TSpawnOptions options;
-    options.WorkingFolder = GetResourceSetupDir();
+    options.WorkingFolder = StartupResourceSetupDir();
     options.Wait = false;
     options.Reap = !ui.WaitsForTempCopy();
     const auto started = ec ? Platform::TSpawnResult{} : Platform::Spawn(argv, options);
@@ -277,7 +278,7 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
     ctx.VersioneSetup = OrvoStoreSetupVersion;
 
     if (ctx.CommandLine.IsRebootClearCache()) {
-        if (DeleteCacheSetupDir())
+        if (DeleteStartupCacheSetupDir())
             DeleteResourceDir();
         return SetupExitSuccess;
     }

@@ -101,7 +101,7 @@ std::string SyncStateName(TSyncState AState)
 
 TSyncEngine::TSyncEngine(const TAppInfo& AAppInfo, const TConfigProxy& AConfigProxy,
                          std::shared_ptr<const TJobContext> AContext)
-    : FContext(AContext ? std::move(AContext) : TakeJobContext()),
+    : FContext(RequiredContext(std::move(AContext))),
       FAppInfo(AAppInfo),
       FConfigProxy(AConfigProxy),
       FLists([this](TFileList& AList) { FillFileList(AList); },
@@ -210,6 +210,7 @@ void TSyncEngine::ForwardBytes(std::int64_t ABytes)
     try {
         OnBytes(ABytes);
     } catch (...) {
+        // The owner's byte count only feeds the speed shown; it never stops a transfer.
     }
 }
 

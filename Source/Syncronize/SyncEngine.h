@@ -18,6 +18,7 @@
 #include "Session/JobContext.h"
 #include "Syncronize/FileList.h"
 #include "Syncronize/InstallHooks.h"
+#include "Syncronize/OperationChoice.h"
 #include "Syncronize/SyncFileLists.h"
 #include "Utils/ConfigProxy.h"
 #include "Utils/Enums.h"
@@ -60,10 +61,9 @@ std::string SyncStateName(TSyncState AState);
 
 class TSyncEngine {
 public:
-    // AContext: the run's start-up values; null takes them from the start-up object now (only on
-    // the main thread).
+    // AContext: the run's start-up values (never null).
     TSyncEngine(const TAppInfo& AAppInfo, const TConfigProxy& AConfigProxy,
-                std::shared_ptr<const TJobContext> AContext = nullptr);
+                std::shared_ptr<const TJobContext> AContext);
     virtual ~TSyncEngine();
     TSyncEngine(const TSyncEngine&) = delete;
     TSyncEngine& operator=(const TSyncEngine&) = delete;
@@ -199,7 +199,15 @@ protected:
 
     // ---- Install-folder steps ----
     bool IsSameAppInstalled() const;
-    bool CheckInstalledVersion();
+    // An install or update request: gathers what the decision needs, decides once
+    // (DecideOperation) and runs the flow it names; no flow calls another.
+    void Run(TSyncOp ARequested);
+    TWantedRun WantedRun(TSyncOp ARequested) const;
+    TInstalledFacts InstalledFacts(const TWantedRun& AWanted) const;
+    void RunInstallFlow();
+    void RunUpdateFlow();
+    // Tells the user that the installed master is newer and stops the job.
+    void RefuseNewerInstalled(const std::string& AInstalledVersion);
     void CompleteInstall();
     void PrepareInstallDir();
     // An update or repair of the application installed here: the new release is staged beside

@@ -75,60 +75,93 @@ bool TSyncEngine::AllInfoFilesInstalled() const
 
 bool TSyncEngine::IsSameAppInstalled() const { return FAppInfo.AppIsEqualProductVers(); }
 
-bool TSyncEngine::CheckInstalledVersion()
+TWantedRun TSyncEngine::WantedRun(TSyncOp ARequested) const
 {
-    if (FContext->IsModify()) {
-        FSyncOp = TSyncOp::sncopRepair;
-        return false;
-    }
-    TAppInfo installed;
-    if (!installed.LoadFromFile(FAppInfo.AppInstallInfoName(false)))
-        return false;
-    const std::int64_t installedRelease = installed.DatiApp.Id_RilascioOrvoStore;
-    const std::int64_t wantedRelease = FAppInfo.DatiApp.Id_RilascioOrvoStore;
-    bool result = false;
-    if (FAppInfo.IsMaster) {
-        if (installedRelease > wantedRelease) {
-            ShowMessageBox(FormatText(Tr("SyncEngine", "L'Applicazione installata nel PC \"v. %s\" è più aggiornata "
-                                                       "rispetto a quella che si sta per installare \"v. %s\"."),
-                                      {installed.RegProductVers(), FAppInfo.RegProductVers()}) +
-                               "\r\n\r\n" + Tr("SyncEngine", "OPERAZIONE INTERROTTA!!!"),
-                           CaptionAttenzione, Platform::MB_ICONWARNING | Platform::MB_OK);
-            bool cancel = true;
-            TOpCancel reason = TOpCancel::opcStop;
-            DoCancel(cancel, reason, nullptr);
-            return true;
-        }
-    } else {
-        result = installedRelease >= wantedRelease;
-    }
-    if (wantedRelease > installedRelease)
-        FSyncOp = TSyncOp::sncopUpdate;
-    else if (wantedRelease == installedRelease)
-        FSyncOp = TSyncOp::sncopRepair;
-    return result;
+    TWantedRun wanted;
+    wanted.Requested = ARequested;
+    wanted.Release = FAppInfo.DatiApp.Id_RilascioOrvoStore;
+    wanted.IsMaster = FAppInfo.IsMaster;
+    wanted.IsModify = FContext->IsModify();
+    wanted.BootCreating = FBootCreating;
+    wanted.FromBoot = FIsInstallBoot;
+    wanted.WebPackageUpdates = FContext->IsWebCDAvailable && !FContext->IsUpdateByWebCD;
+    return wanted;
 }
 
-void TSyncEngine::Install()
+TInstalledFacts TSyncEngine::InstalledFacts(const TWantedRun& AWanted) const
 {
-    FSyncOp = TSyncOp::sncopInstall;
-    try {
-        if (!FBootCreating && InstallDirHasFiles() && AllInfoFilesInstalled()) {
-            const TJobContext& startup = *FContext;
-            if (!FIsInstallBoot || (startup.IsWebCDAvailable && !startup.IsUpdateByWebCD)) {
-                if (IsSameAppInstalled()) {
-                    FIsInstallBoot = false;
-                    Update();
-                    return;
-                }
-            } else if (IsSameAppInstalled() && CheckInstalledVersion()) {
-                return;
-            }
+    TInstalledFacts facts;
+    if (AWanted.Requested == TSyncOp::sncopInstall) {
+        if (AWanted.BootCreating)
+            return facts;
+        facts.InstallDirHasFiles = InstallDirHasFiles();
+        if (!facts.InstallDirHasFiles)
+            return facts;
+    }
+    facts.InfoFilesPresent = AllInfoFilesInstalled();
+    if (NeedsSameApplication(facts, AWanted))
+        facts.SameApplication = IsSameAppInstalled();
+    if (NeedsInstalledRelease(facts, AWanted)) {
+        TAppInfo installed;
+        if (installed.LoadFromFile(FAppInfo.AppInstallInfoName(false))) {
+            facts.Release = installed.DatiApp.Id_RilascioOrvoStore;
+            facts.VersionText = installed.RegProductVers();
         }
+    }
+    return facts;
+}
+
+void TSyncEngine::RefuseNewerInstalled(const std::string& AInstalledVersion)
+{
+    ShowMessageBox(FormatText(Tr("SyncEngine", "L'Applicazione installata nel PC \"v. %s\" è più aggiornata "
+                                               "rispetto a quella che si sta per installare \"v. %s\"."),
+                              {AInstalledVersion, FAppInfo.RegProductVers()}) +
+                       "\r\n\r\n" + Tr("SyncEngine", "OPERAZIONE INTERROTTA!!!"),
+                   CaptionAttenzione, Platform::MB_ICONWARNING | Platform::MB_OK);
+    bool cancel = true;
+    TOpCancel reason = TOpCancel::opcStop;
+    DoCancel(cancel, reason, nullptr);
+}
+
+void TSyncEngine::Install() { Run(TSyncOp::sncopInstall); }
+
+void TSyncEngine::Update() { Run(TSyncOp::sncopUpdate); }
+
+void TSyncEngine::Run(TSyncOp ARequested)
+{
+    if (ARequested == TSyncOp::sncopInstall)
+        FSyncOp = TSyncOp::sncopInstall;
+    TOperationChoice choice;
+    std::string installedVersion;
+    try {
+        const TWantedRun wanted = WantedRun(ARequested);
+        const TInstalledFacts installed = InstalledFacts(wanted);
+        installedVersion = installed.VersionText;
+        choice = DecideOperation(installed, wanted);
     } catch (const std::exception& e) {
         ReportError(e);
         return;
     }
+    if (choice.Operation)
+        FSyncOp = *choice.Operation;
+    FIsInstallBoot = choice.FromBoot;
+    switch (choice.Flow) {
+    case TRunFlow::Install:
+        RunInstallFlow();
+        break;
+    case TRunFlow::Update:
+        RunUpdateFlow();
+        break;
+    case TRunFlow::RefuseNewerInstalled:
+        RefuseNewerInstalled(installedVersion);
+        break;
+    case TRunFlow::NothingToDo:
+        break;
+    }
+}
+
+void TSyncEngine::RunInstallFlow()
+{
     Log(stlgBeginInstall);
     try {
         bool ready = true;
@@ -151,19 +184,8 @@ void TSyncEngine::Install()
     EndOfRun(stlgEndInstall);
 }
 
-void TSyncEngine::Update()
+void TSyncEngine::RunUpdateFlow()
 {
-    try {
-        if (!AllInfoFilesInstalled() || !IsSameAppInstalled()) {
-            Install();
-            return;
-        }
-        if (CheckInstalledVersion())
-            return;
-    } catch (const std::exception& e) {
-        ReportError(e);
-        return;
-    }
     Log(stlgBeginUpdate);
     try {
         CreateSetupDir();

@@ -5,6 +5,8 @@
 #include "Platform/BootClock.h"
 #include "Transfer/StallWatch.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>

@@ -1,5 +1,7 @@
 #include "Transfer/CurlHandle.h"
 
+#include <curl/curl.h>
+
 #include <mutex>
 #include <new>
 #include <stdexcept>

@@ -1,9 +1,13 @@
 #pragma once
 // Small owners for libcurl's handles. libcurl's global state is initialised once per process,
 // thread-safely, before the first easy handle is made. A handle is used by one thread at a time.
-#include <curl/curl.h>
 
 #include <string>
+
+// libcurl stays behind this folder: callers above it see its handle types only by name (the same
+// declarations as curl/curl.h makes).
+typedef void CURL;
+struct curl_slist;
 
 namespace OrvoStore {
 

@@ -55,7 +55,7 @@ ESvnError::ESvnError(const std::string& message, std::vector<int> chain)
 {
 }
 
-bool ESvnError::IsCancelled() const noexcept { return HasCode(SvnErrCancelled); }
+bool ESvnError::IsCancelled() const noexcept { return HasCode(SvnCode::Cancelled); }
 
 bool ESvnError::HasCode(int statusCode) const noexcept
 {

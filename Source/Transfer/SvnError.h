@@ -10,15 +10,13 @@
 //
 // Free of state; callable from any thread.
 #include "Base/Exceptions.h"
+#include "Transfer/SvnErrorCodes.h"
 
 #include <vector>
 
 struct svn_error_t;
 
 namespace OrvoStore {
-
-// Status of an operation that was abandoned because the cancel handler asked for it.
-constexpr int SvnErrCancelled = 200015;
 
 // An error of the APR layer below the Subversion library.
 class EAprError : public EAcException {

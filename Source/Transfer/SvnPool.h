@@ -2,7 +2,8 @@
 // RAII owner of an APR memory pool for the Subversion client library. The first pool made in
 // the process initialises APR and the library (once, thread-safe); pools themselves are used
 // by one thread at a time.
-#include <apr_pools.h>
+// APR stays behind this folder: callers above it see the pool type only by name.
+struct apr_pool_t;
 
 namespace OrvoStore {
 

@@ -8,6 +8,7 @@
 #include "Syncronize/SyncEngine.h"
 #include "Transfer/SvnError.h"
 #include "Utils/XmlText.h"
+#include "Startup/StartupFolders.h"
 
 #include <csignal>
 #include <filesystem>
@@ -32,9 +33,10 @@ protected:
     std::unique_ptr<TApp> NewApp(TSyncOp op = TSyncOp::sncopInstall, IAppJobManager* manager = nullptr,
                                  TConfigProxy proxy = {})
     {
-        return std::make_unique<TApp>(manager, proxy, JobApp("http://127.0.0.1:1/svn/calc"), op);
+        return std::make_unique<TApp>(manager, proxy, JobApp("http://127.0.0.1:1/svn/calc"), op, nullptr,
+                                      TakeJobContext());
     }
-    static std::string SetupDirOf(const TApp& app) { return app.AppInfo().SetupDir(GetCacheSetupDir()); }
+    static std::string SetupDirOf(const TApp& app) { return app.AppInfo().SetupDir(StartupCacheSetupDir()); }
 };
 
 } // namespace
@@ -215,10 +217,10 @@ TEST_F(AppJobTest, WithoutStateFileOrWorkingCopyLoadStateResetsAndDiscardsTheCac
     const std::string setupDir = SetupDirOf(*app);
     fs::create_directories(setupDir);
     WriteFile(setupDir + "kept-by-an-old-run.txt", "x");
-    WriteFile(RunMarkerFile(), "marker");
+    WriteFile(RunMarkerFile(*TakeJobContext()), "marker");
     EXPECT_FALSE(app->LoadState());
     EXPECT_FALSE(Exists(setupDir)) << "a full reset discards the cache working copy";
-    EXPECT_FALSE(Exists(RunMarkerFile()));
+    EXPECT_FALSE(Exists(RunMarkerFile(*TakeJobContext())));
     EXPECT_EQ(app->State(), TAppState::asNotInstalled);
 }
 
@@ -242,13 +244,13 @@ TEST_F(AppJobTest, StopWhileNotRunningEndsNotDoneAndMovesTheStateFileAway)
     app->SaveState();
     ASSERT_TRUE(Exists(app->StateFile()));
     const std::string stateFile = app->StateFile();
-    WriteFile(RunMarkerFile(), "marker");
+    WriteFile(RunMarkerFile(*TakeJobContext()), "marker");
 
     app->Stop();
     EXPECT_EQ(app->State(), TAppState::asNotInstalled);
     EXPECT_FALSE(Exists(stateFile));
     EXPECT_TRUE(Exists(app->DwnInfoFile()));
-    EXPECT_FALSE(Exists(RunMarkerFile()));
+    EXPECT_FALSE(Exists(RunMarkerFile(*TakeJobContext())));
     EXPECT_FALSE(Exists(setupDir)) << "the engine's Cancel discards the cache working copy";
     EXPECT_FALSE(app->Cancelled());
 }
@@ -258,14 +260,14 @@ TEST_F(AppJobTest, SuspendWhileNotRunningKeepsStateAndMarker)
     auto app = NewApp();
     const std::string setupDir = SetupDirOf(*app);
     fs::create_directories(setupDir);
-    WriteFile(RunMarkerFile(), "marker");
+    WriteFile(RunMarkerFile(*TakeJobContext()), "marker");
     app->SetProgressPerc(37);
 
     app->Suspend();
     EXPECT_EQ(app->State(), TAppState::asInstallingSuspended);
     EXPECT_EQ(app->StateInfo(), TextSuspended);
     EXPECT_TRUE(Exists(app->StateFile()));
-    EXPECT_TRUE(Exists(RunMarkerFile()));
+    EXPECT_TRUE(Exists(RunMarkerFile(*TakeJobContext())));
     EXPECT_TRUE(Exists(setupDir));
     EXPECT_NE(Log().find("stlgSuspended"), std::string::npos);
     EXPECT_NE(Log().find(app->NameVers(true, true, true) + " [37%]"), std::string::npos);
@@ -501,7 +503,7 @@ TEST_F(AppJobTest, SyncronizeInstallinfoTakesANewerInstalledRelease)
 
     // An older or equal installed release changes nothing.
     auto newer = std::make_unique<TApp>(nullptr, TConfigProxy{}, JobApp("http://127.0.0.1:1/svn/calc", 110),
-                                        TSyncOp::sncopUpdate);
+                                        TSyncOp::sncopUpdate, nullptr, TakeJobContext());
     newer->SyncronizeInstallinfo();
     EXPECT_EQ(newer->IdRilascio(), 110);
     EXPECT_EQ(newer->AppInfo().DatiApp.SvnURL, "http://127.0.0.1:1/svn/calc");

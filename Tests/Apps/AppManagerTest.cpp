@@ -9,6 +9,7 @@
 #include "Session/SetupLog.h"
 #include "Utils/FileTree.h"
 #include "Utils/XmlText.h"
+#include "Startup/StartupFolders.h"
 
 #include <filesystem>
 #include <sstream>
@@ -45,10 +46,10 @@ protected:
     {
         TAppInfo info;
         info.DatiApp = app;
-        ForceFolder(info.SetupDir(GetCacheSetupDir()));
-        ASSERT_TRUE(info.SaveToFile(RunMarkerFile()));
-        WriteFile(PathFile(), TestRoot() + "/opt/Orvo/Elsewhere/\n");
-        XmlSaveToFile(info.SetupDir(GetCacheSetupDir()) + StateFileName,
+        ForceFolder(info.SetupDir(StartupCacheSetupDir()));
+        ASSERT_TRUE(info.SaveToFile(RunMarkerFile(*TakeJobContext())));
+        WriteFile(PathFile(*TakeJobContext()), TestRoot() + "/opt/Orvo/Elsewhere/\n");
+        XmlSaveToFile(info.SetupDir(StartupCacheSetupDir()) + StateFileName,
                       "<App State=\"3\" StateInfo=\"x\" MaxStep=\"100\" nStep=\"0\" ProgressPerc=\"40\" "
                       "DwnFilesSize=\"10\" DwnBytes=\"20\" />");
     }
@@ -70,7 +71,7 @@ protected:
 TEST_F(AppManagerTest, LoadsTheDependenciesFirstAndTheMasterLastAndCancelsAnUnstartedSetup)
 {
     {
-        TAppManager manager(TSyncOp::sncopInstall, nullptr);
+        TAppManager manager(TSyncOp::sncopInstall, nullptr, nullptr, nullptr, TakeJobContext());
         ASSERT_EQ(manager.Count(), 2);
         EXPECT_EQ(manager.GetApp(0)->ProgramName(), "Runtime");
         EXPECT_EQ(manager.MasterApp()->ProgramName(), "Calc");
@@ -82,10 +83,10 @@ TEST_F(AppManagerTest, LoadsTheDependenciesFirstAndTheMasterLastAndCancelsAnUnst
         EXPECT_FALSE(manager.IsStateSuspended());
         EXPECT_EQ(manager.CurrentApp(), nullptr);
         EXPECT_EQ(manager.StepName(), "");
-        EXPECT_TRUE(Exists(GetCacheSetupDir()));
+        EXPECT_TRUE(Exists(StartupCacheSetupDir()));
     }
     // Never started: the cache of this setup goes and the cancellation is logged.
-    EXPECT_FALSE(Exists(GetCacheSetupDir()));
+    EXPECT_FALSE(Exists(StartupCacheSetupDir()));
     EXPECT_EQ(LoggedSteps(), (std::vector<std::string>{"stlgLoadApps", "stlgCancelSetup"}));
 }
 
@@ -93,7 +94,7 @@ TEST_F(AppManagerTest, ASuspendedSetupIsResumedAtItsJobAndKeepsItsCacheAtTheEnd)
 {
     LeaveSuspendedRun(Dependency);
     {
-        TAppManager manager(TSyncOp::sncopInstall, nullptr);
+        TAppManager manager(TSyncOp::sncopInstall, nullptr, nullptr, nullptr, TakeJobContext());
         ASSERT_EQ(manager.CurrentApp(), manager.GetApp(0));
         EXPECT_TRUE(manager.IsStateSuspended());
         EXPECT_TRUE(manager.IsSuspended());
@@ -103,21 +104,21 @@ TEST_F(AppManagerTest, ASuspendedSetupIsResumedAtItsJobAndKeepsItsCacheAtTheEnd)
         // The install folder of the run comes back from the path file.
         EXPECT_EQ(manager.MasterApp()->AppPath(), TestRoot() + "/opt/Orvo/Elsewhere/");
     }
-    EXPECT_TRUE(Exists(RunMarkerFile()));
+    EXPECT_TRUE(Exists(RunMarkerFile(*TakeJobContext())));
     EXPECT_EQ(LoggedSteps(), (std::vector<std::string>{"stlgLoadApps", "stlgCancelSuspended"}));
 }
 
 TEST_F(AppManagerTest, AResumedJobWhosePredecessorIsNotDoneIsStoppedAndTheSetupStartsAfresh)
 {
     LeaveSuspendedRun(Startup().MasterApp);
-    TAppManager manager(TSyncOp::sncopInstall, nullptr);
+    TAppManager manager(TSyncOp::sncopInstall, nullptr, nullptr, nullptr, TakeJobContext());
     EXPECT_EQ(manager.CurrentApp(), nullptr);
     EXPECT_TRUE(manager.IsStateDefault());
     // The stopped job's persisted state is discarded.
-    EXPECT_FALSE(Exists(RunMarkerFile()));
+    EXPECT_FALSE(Exists(RunMarkerFile(*TakeJobContext())));
     TAppInfo master;
     master.DatiApp = Startup().MasterApp;
-    EXPECT_FALSE(Exists(master.SetupDir(GetCacheSetupDir()) + StateFileName));
+    EXPECT_FALSE(Exists(master.SetupDir(StartupCacheSetupDir()) + StateFileName));
 }
 
 TEST_F(AppManagerTest, RepairModeIsDecidedIntoTheRunsValuesThatEveryJobIsHanded)
@@ -142,7 +143,7 @@ TEST_F(AppManagerTest, RepairModeIsDecidedIntoTheRunsValuesThatEveryJobIsHanded)
             fs::create_directories(TestDir() + "/setup");
             ASSERT_TRUE(JobApp("http://127.0.0.1:1/svn/x", 301, 1, c.Beside).SaveToFile(beside));
         }
-        TAppManager manager(TSyncOp::sncopInstall, nullptr);
+        TAppManager manager(TSyncOp::sncopInstall, nullptr, nullptr, nullptr, TakeJobContext());
         EXPECT_EQ(manager.IsModify(), c.Repair);
         EXPECT_EQ(manager.IsSameInstallation(), c.Same);
         std::vector<std::string> jobs;
@@ -159,7 +160,7 @@ TEST_F(AppManagerTest, RepairModeIsDecidedIntoTheRunsValuesThatEveryJobIsHanded)
 
 TEST_F(AppManagerTest, AnUninstallWithoutInstallInfoHasNoJob)
 {
-    TAppManager manager(TSyncOp::sncopUninstall, nullptr);
+    TAppManager manager(TSyncOp::sncopUninstall, nullptr, nullptr, nullptr, TakeJobContext());
     EXPECT_EQ(manager.Count(), 0);
     EXPECT_EQ(manager.MasterApp(), nullptr);
     EXPECT_FALSE(manager.Run());

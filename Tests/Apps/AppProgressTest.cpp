@@ -16,7 +16,10 @@ namespace {
 // the test, so the computations can be followed step by step.
 class TClockedApp : public TApp {
 public:
-    TClockedApp() : TApp(nullptr, {}, JobApp("http://127.0.0.1:1/svn/calc"), TSyncOp::sncopInstall) {}
+    TClockedApp()
+        : TApp(nullptr, {}, JobApp("http://127.0.0.1:1/svn/calc"), TSyncOp::sncopInstall, nullptr, TakeJobContext())
+    {
+    }
     bool Downloading = true;
     bool ByBytes = true;
     std::uint32_t Tick = 1000;

@@ -9,6 +9,7 @@
 #include "Fixtures/HttpServers.h"
 #include "Fixtures/SvnServer.h"
 #include "Syncronize/SyncEngine.h"
+#include "Startup/StartupFolders.h"
 
 #include <algorithm>
 #include <atomic>
@@ -94,7 +95,7 @@ struct TJobRun {
 
     TJobRun(const TAppInfo& info, TSyncOp op = TSyncOp::sncopInstall)
     {
-        App = std::make_unique<TApp>(nullptr, TConfigProxy{}, info, op, Main);
+        App = std::make_unique<TApp>(nullptr, TConfigProxy{}, info, op, Main, TakeJobContext());
         App->SetOnUpdate([this] { Update(); });
     }
     ~TJobRun() { App.reset(); }
@@ -185,7 +186,7 @@ TEST_F(AppRunTest, JobRunsOnItsWorkerAndReportsThroughTheMainThread)
     EXPECT_EQ(run.States.back(), TAppState::asUpdated);
     EXPECT_FALSE(run.App->SpeedTimerEnabled());
     EXPECT_EQ(AppFiles(InstallDir()), Exported(repo.FileUrl(), revision));
-    EXPECT_FALSE(fs::exists(RunMarkerFile()));
+    EXPECT_FALSE(fs::exists(RunMarkerFile(*TakeJobContext())));
     EXPECT_FALSE(fs::exists(run.App->StateFile()));
     EXPECT_TRUE(fs::exists(run.App->DwnInfoFile()));
     EXPECT_TRUE(run.SawStateFileInTransfer.load() || !run.SawDownloading.load());
@@ -204,8 +205,8 @@ TEST_F(AppRunTest, FailingRepositoryEndsNotDoneWithTheErrorForTheUser)
     EXPECT_NE(run.App->InfoError().find(TextErrorStopped), std::string::npos);
     EXPECT_FALSE(run.App->MsgException().empty());
     EXPECT_NE(run.App->CodError(), 0);
-    EXPECT_FALSE(fs::exists(RunMarkerFile())) << "a failed job leaves no run marker";
-    EXPECT_FALSE(fs::exists(run.App->AppInfo().SetupDir(GetCacheSetupDir()))) << "its cache is discarded";
+    EXPECT_FALSE(fs::exists(RunMarkerFile(*TakeJobContext()))) << "a failed job leaves no run marker";
+    EXPECT_FALSE(fs::exists(run.App->AppInfo().SetupDir(StartupCacheSetupDir()))) << "its cache is discarded";
     EXPECT_NE(Log().find("stlgInError"), std::string::npos);
 }
 
@@ -228,7 +229,7 @@ TEST_F(AppRunTest, InstallOverApacheEndToEnd)
     const std::string log = Log();
     for (const char* step : {"stlgAppRun", "stlgBeginInstall", "stlgSvnDownLoad", "stlgEndInstall"})
         EXPECT_NE(log.find(step), std::string::npos) << step;
-    EXPECT_FALSE(fs::exists(RunMarkerFile()));
+    EXPECT_FALSE(fs::exists(RunMarkerFile(*TakeJobContext())));
     EXPECT_EQ(run.App->ProgressPerc(), 100);
 }
 
@@ -254,7 +255,7 @@ TEST_F(AppRunTest, PauseEndsSuspendedAndTheNextStartResumes)
         EXPECT_EQ(run.UpdatesOffMain.load(), 0) << "also while Suspend waits, updates run on the main thread";
         EXPECT_EQ(run.App->StateInfo(), TextSuspended);
         EXPECT_TRUE(fs::exists(run.App->StateFile()));
-        EXPECT_TRUE(fs::exists(RunMarkerFile())) << "the run marker stays for the next start";
+        EXPECT_TRUE(fs::exists(RunMarkerFile(*TakeJobContext()))) << "the run marker stays for the next start";
         EXPECT_FALSE(fs::exists(InstallDir() + "readme.txt"));
         EXPECT_NE(Log().find("stlgSuspended"), std::string::npos);
         firstRunGets = DataFileGets();
@@ -330,7 +331,7 @@ TEST_F(AppRunTest, JobKilledDuringTheTransferResumesFromItsCache)
     TApacheApp apache;
     const TAppInfo info = JobApp(apache.Url(), 101, apache.Revision);
     UseMaster(info);
-    const std::string cache = GetCacheSetupDir();
+    const std::string cache = StartupCacheSetupDir();
     const std::string snapshot = TestDir() + "/cache-at-kill";
     {
         TJobRun run(info);
@@ -339,7 +340,7 @@ TEST_F(AppRunTest, JobKilledDuringTheTransferResumesFromItsCache)
             if (!taken && r.App->InDownloading() && r.App->DwnBytes() > ContentBytes / 3) {
                 taken = true;
                 ASSERT_TRUE(fs::exists(r.App->StateFile())) << "no state file while the transfer runs";
-                ASSERT_TRUE(fs::exists(RunMarkerFile()));
+                ASSERT_TRUE(fs::exists(RunMarkerFile(*TakeJobContext())));
                 fs::copy(cache, snapshot, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
                 r.Main->Queue([&r] { r.App->Stop(); });
             }
@@ -389,7 +390,7 @@ TEST_F(AppRunTest, JobResumesAfterSigkillDuringTheTransfer)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
     const int before = DataFileGets();
-    EXPECT_TRUE(fs::exists(RunMarkerFile())) << "the run marker tells the next start which job to resume";
+    EXPECT_TRUE(fs::exists(RunMarkerFile(*TakeJobContext()))) << "the run marker tells the next start which job to resume";
 
     TJobRun resumed(info);
     ASSERT_TRUE(resumed.App->LoadState());
@@ -458,7 +459,7 @@ TEST_F(AppRunTest, ConnectionLostDuringTheTransferLeavesTheJobSuspended)
         EXPECT_EQ(run.App->State(), TAppState::asInstallingSuspended) << run.App->MsgException();
         EXPECT_EQ(run.App->InfoError(), TextConnectionProblem);
         EXPECT_TRUE(fs::exists(run.App->StateFile()));
-        EXPECT_TRUE(fs::exists(RunMarkerFile()));
+        EXPECT_TRUE(fs::exists(RunMarkerFile(*TakeJobContext())));
         EXPECT_NE(Log().find("stlgInError"), std::string::npos);
     }
     apache.Server.Start();

@@ -9,6 +9,7 @@
 #include "Session/StartupContext.h"
 #include "Session/WorkingFolders.h"
 #include "Utils/SystemQueries.h"
+#include "Startup/StartupFolders.h"
 
 #include <filesystem>
 #include <functional>
@@ -76,7 +77,7 @@ protected:
     }
     std::string Log() const
     {
-        const std::string file = OrvoStore::GetLogFile();
+        const std::string file = OrvoStore::StartupLogFile();
         return std::filesystem::exists(file) ? ReadFile(file) : std::string();
     }
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }

@@ -9,6 +9,7 @@
 #include "Utils/ZipHelpers.h"
 
 #include "Fixtures/TestEnvironment.h"
+#include "Startup/StartupFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -150,11 +151,11 @@ TEST(SetupNotify, SendSetupNotifyUsesTheLibraryOfThisSetupWhenConnected)
     TStartupContext& ctx = Startup();
     const TDatiApp masterBefore = ctx.MasterAppAtStart;
     ctx.MasterAppAtStart = SampleMaster();
-    const std::string library = UnpackLibraryInto(GetResourceSetupDir());
+    const std::string library = UnpackLibraryInto(StartupResourceSetupDir());
     const std::string log = GetLogDir() + "notifications.log";
     {
         TForcedConnection connected(true);
-        EXPECT_TRUE(SendSetupNotify(SampleMaster(), TSetupNotifyEvent::snComplete, ""));
+        EXPECT_TRUE(SendSetupNotify(*TakeJobContext(), SampleMaster(), TSetupNotifyEvent::snComplete, ""));
         EXPECT_EQ(ReadLines(log), std::vector<std::string>{std::string(OrvoStoreSetupProgramGuid) +
                                                              "; 6F1C2B7A-3D4E-4F50-8A9B-0C1D2E3F4A5B; "
                                                              "{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}; 11516; "
@@ -164,7 +165,7 @@ TEST(SetupNotify, SendSetupNotifyUsesTheLibraryOfThisSetupWhenConnected)
         // Without a connection nothing is sent.
         TForcedConnection notForced(false);
         if (!IsInternetConnected()) {
-            EXPECT_FALSE(SendSetupNotify(SampleMaster(), TSetupNotifyEvent::snStart, ""));
+            EXPECT_FALSE(SendSetupNotify(*TakeJobContext(), SampleMaster(), TSetupNotifyEvent::snStart, ""));
             EXPECT_EQ(ReadLines(log).size(), 1u);
         }
     }
@@ -186,6 +187,6 @@ TEST(SetupNotify, AMissingLibraryOrExportIsIgnored)
                                     std::string("QorbSetupLib.so"), std::string()})
         EXPECT_FALSE(CallNotificationLibrary(file, arguments)) << file;
     // The setup's own resource folder without the library.
-    EXPECT_FALSE(SendSetupNotify(SampleMaster(), TSetupNotifyEvent::snStart, ""));
+    EXPECT_FALSE(SendSetupNotify(*TakeJobContext(), SampleMaster(), TSetupNotifyEvent::snStart, ""));
     EXPECT_FALSE(fs::exists(SetupArea() + "Log/notifications.log"));
 }

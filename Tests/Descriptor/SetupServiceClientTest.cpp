@@ -1,5 +1,5 @@
 #include "Descriptor/ConfigProxyStore.h"
-#include "Descriptor/ServiceHttp.h"
+#include "Transfer/ServiceHttp.h"
 #include "Descriptor/SetupServiceClient.h"
 #include "DescriptorSamples.h"
 #include "Fixtures/ChildProcesses.h"

@@ -30,6 +30,8 @@ struct TKillRow {
     // installation it had before the run, files, registry values and menu entries.
     bool OldWholeAfterKill = false;
 };
+// A row prints as its name (the name ctest lists the case by).
+void PrintTo(const TKillRow& ARow, std::ostream* AOut) { *AOut << ARow.Name; }
 
 const TKillRow KillRows[] = {
     {"InstallAfterCacheFolderIsMade", TKillOp::Install, "cache-made", 0, false},

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace OrvoStore;
 using namespace OrvoTest;
 namespace fs = std::filesystem;
@@ -21,6 +23,8 @@ struct TPauseRow {
     // The progress record at which the owner pauses the update.
     bool (*PauseAt)(const TProgressInfo& AInfo);
 };
+// A row prints as its name (the name ctest lists the case by).
+void PrintTo(const TPauseRow& ARow, std::ostream* AOut) { *AOut << ARow.Name; }
 
 const TPauseRow PauseRows[] = {
     // The unpacking reports one record without an action per entry.
@@ -62,7 +66,7 @@ protected:
 TEST_P(SavedWorkingCopy, APausedUpdateKeepsItAndResumes)
 {
     {
-        TSyncEngine engine(App(101, 1), {});
+        TSyncEngine engine(App(101, 1), {}, TakeJobContext());
         TOwner owner;
         owner.Attach(engine);
         engine.Install();
@@ -75,7 +79,7 @@ TEST_P(SavedWorkingCopy, APausedUpdateKeepsItAndResumes)
     UseMaster(App(102, 2).DatiApp);
     std::string state;
     {
-        TSyncEngine engine(App(102, 2), {});
+        TSyncEngine engine(App(102, 2), {}, TakeJobContext());
         TOwner owner;
         owner.Attach(engine);
         bool pause = false;
@@ -98,7 +102,7 @@ TEST_P(SavedWorkingCopy, APausedUpdateKeepsItAndResumes)
     ASSERT_TRUE(fs::exists(archive)) << "the pause took the saved working copy";
     EXPECT_TRUE(ReadFile(archive) == saved);
 
-    TSyncEngine engine(App(102, 2), {});
+    TSyncEngine engine(App(102, 2), {}, TakeJobContext());
     engine.LoadStateXml(state);
     TOwner owner;
     owner.Attach(engine);

@@ -163,6 +163,8 @@ struct TServerStopRow {
     // (they still arrive, and the install rightly completes), so the stop would cut nothing.
     int RateKiBps;
 };
+// A row prints as its name (the name ctest lists the case by).
+void PrintTo(const TServerStopRow& ARow, std::ostream* AOut) { *AOut << ARow.Name; }
 
 const TServerStopRow ServerStopRows[] = {
     {"Direct", 0, 512},
@@ -324,6 +326,8 @@ struct TKeptCacheRow {
     bool SameRelease;     // a repair of the installed release, else an update to the next one
     bool RefusedPassword; // the failing run's password is refused, else its connections are cut
 };
+// A row prints as its name (the name ctest lists the case by).
+void PrintTo(const TKeptCacheRow& ARow, std::ostream* AOut) { *AOut << ARow.Name; }
 
 const TKeptCacheRow KeptCacheRows[] = {
     {"UpdateRefusedForItsPassword", false, true},

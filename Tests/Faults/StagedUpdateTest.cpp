@@ -16,6 +16,8 @@ struct TPlaceRow {
     bool Update;       // else a repair with the installed release's own setup
     const char* Taken; // the program file the user replaced by a folder of theirs
 };
+// A row prints as its name (the name ctest lists the case by).
+void PrintTo(const TPlaceRow& ARow, std::ostream* AOut) { *AOut << ARow.Name; }
 
 const TPlaceRow PlaceRows[] = {
     {"UpdateOverAFileThatChanges", true, "bin/p0.bin"},

@@ -6,6 +6,7 @@
 #include "Session/StartupContext.h"
 #include "Session/WorkingFolders.h"
 #include "Utils/SecretMask.h"
+#include "Startup/StartupFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST(SecretMask, LogLinesAndNotificationsCarryNoPassword)
     const std::string url = "http://orvo:s3cr3t-pw@127.0.0.1:1/svn/calc";
     WriteLog(stlgInError, "checkout " + url, "E170013: Unable to connect to a repository at URL '" + url + "'", 1);
     WriteLogError("Calc", "relocate to " + url + " failed", 2);
-    const std::string log = ReadFile(GetLogFile());
+    const std::string log = ReadFile(StartupLogFile());
     EXPECT_EQ(log.find("s3cr3t-pw"), std::string::npos) << log;
     EXPECT_NE(log.find("http://***@127.0.0.1:1/svn/calc"), std::string::npos) << log;
 

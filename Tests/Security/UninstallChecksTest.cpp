@@ -35,7 +35,7 @@ struct TUninstallRun {
 TUninstallRun Uninstall(const TAppInfo& app)
 {
     TUninstallRun run;
-    TSyncEngine engine(app, {});
+    TSyncEngine engine(app, {}, TakeJobContext());
     engine.OnCancel = [&run](bool& cancel, TOpCancel&, const std::exception* e) {
         if (e) {
             const auto* ac = dynamic_cast<const EAcException*>(e);
@@ -77,7 +77,7 @@ TEST(UninstallChecks, ADamagedRecordStopsTheUninstallBeforeAnythingIsRemoved)
     Startup().MasterAppAtStart = app.DatiApp;
     Startup().ExecutableFile = ORVOSTORE_SETUP_EXE;
     {
-        TSyncEngine engine(app, {});
+        TSyncEngine engine(app, {}, TakeJobContext());
         engine.Install();
         ASSERT_EQ(engine.SyncState(), TSyncState::syncInstalled);
     }
@@ -140,7 +140,7 @@ TEST(UninstallChecks, ADamagedRecordStopsTheUninstallBeforeAnythingIsRemoved)
     // it, and the repair writes a sound one.
     WriteFile(filesInfo, goodFiles.substr(0, goodFiles.size() / 2));
     {
-        TSyncEngine engine(app, {});
+        TSyncEngine engine(app, {}, TakeJobContext());
         std::vector<std::string> errors;
         engine.OnCancel = [&errors](bool&, TOpCancel&, const std::exception* e) {
             if (e)

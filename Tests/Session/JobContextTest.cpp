@@ -10,6 +10,7 @@
 #include "Fixtures/RunTool.h"
 #include "Fixtures/TestEnvironment.h"
 #include "Platform/SystemPaths.h"
+#include "Startup/StartupFolders.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ TEST(JobContext, TakesTheStartupValuesOfTheMoment)
     EXPECT_EQ(c.MasterDips.size(), 1u);
     EXPECT_EQ(GetCacheSetupDir(c), TestTmp() + "/~OrvoStoreSetup/Cache/51_12000/");
     EXPECT_EQ(GetResourceSetupDir(c), TestTmp() + "/~OrvoStoreSetup/Resource/51_11516/");
-    EXPECT_EQ(GetCacheSetupDir(), TestTmp() + "/~OrvoStoreSetup/Cache/0_1/");
+    EXPECT_EQ(StartupCacheSetupDir(), TestTmp() + "/~OrvoStoreSetup/Cache/0_1/");
 }
 
 TEST(JobContext, AWorkersLogLinesNameTheRunItWasHanded)
@@ -113,7 +114,7 @@ TEST(JobContext, AWorkersLogLinesNameTheRunItWasHanded)
     EXPECT_NE(calc.find("; 11516; "), std::string::npos) << calc;
     EXPECT_NE(calc.find("from the worker"), std::string::npos) << calc;
     EXPECT_EQ(calc.find("from the main thread"), std::string::npos) << calc;
-    const std::string writer = ReadFile(GetLogFile());
+    const std::string writer = ReadFile(StartupLogFile());
     EXPECT_NE(writer.find("from the main thread"), std::string::npos) << writer;
     EXPECT_NE(writer.find("; 12000; "), std::string::npos) << writer;
 }

@@ -4,6 +4,7 @@
 #include "Session/WorkingFolders.h"
 
 #include "Fixtures/TestEnvironment.h"
+#include "Startup/StartupFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST_F(SetupLog, EntriesAppendAndErrorsStayOnOneLine)
 {
     WriteLog(42, "  only the caller's text  ");
     WriteLogError("[LOAD_STATE] - ", "line one\r\nline two\rthree\nfour; five", 1);
-    const auto lines = Lines(GetLogFile());
+    const auto lines = Lines(StartupLogFile());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("; only the caller's text; "), std::string::npos);
     EXPECT_NE(lines[1].find("; [LOAD_STATE] - : line one line two three four, five"), std::string::npos) << lines[1];
@@ -99,16 +100,16 @@ TEST_F(SetupLog, EntriesAppendAndErrorsStayOnOneLine)
 TEST_F(SetupLog, LockedLogFileSendsTheEntryToTheFallback)
 {
     WriteLog(stlgStartSetup, "first");
-    int fd = open(GetLogFile().c_str(), O_RDONLY);
+    int fd = open(StartupLogFile().c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0); // another program holds the log
     WriteLog(stlgInitLg, "second");
     flock(fd, LOCK_UN);
     close(fd);
-    EXPECT_EQ(Lines(GetLogFile()).size(), 1u);
-    ASSERT_EQ(Lines(GetFallbackLogFile()).size(), 1u);
-    EXPECT_NE(Lines(GetFallbackLogFile())[0].find("stlgInitLg second"), std::string::npos);
-    EXPECT_EQ(GetFallbackLogFile(), OrvoTest::TestTmp() + "/~OrvoStoreSetup/Log/Calc.aclog2");
+    EXPECT_EQ(Lines(StartupLogFile()).size(), 1u);
+    ASSERT_EQ(Lines(StartupFallbackLogFile()).size(), 1u);
+    EXPECT_NE(Lines(StartupFallbackLogFile())[0].find("stlgInitLg second"), std::string::npos);
+    EXPECT_EQ(StartupFallbackLogFile(), OrvoTest::TestTmp() + "/~OrvoStoreSetup/Log/Calc.aclog2");
 }
 
 TEST_F(SetupLog, ManyThreadsLoseNoEntry)
@@ -124,28 +125,28 @@ TEST_F(SetupLog, ManyThreadsLoseNoEntry)
         });
     for (auto& th : threads)
         th.join();
-    EXPECT_EQ(Lines(GetLogFile()).size(), 100u);
+    EXPECT_EQ(Lines(StartupLogFile()).size(), 100u);
 }
 
 TEST_F(SetupLog, FolderNamesFollowTypeAndRelease)
 {
     const std::string area = OrvoTest::TestTmp() + "/~OrvoStoreSetup/";
-    EXPECT_EQ(GetResourceSetupDir(), area + "Resource/0_11516/");
+    EXPECT_EQ(StartupResourceSetupDir(), area + "Resource/0_11516/");
     EXPECT_TRUE(fs::is_directory(area + "Resource/0_11516"));
-    EXPECT_EQ(GetCacheSetupDir(), area + "Cache/0_11516/");
-    EXPECT_EQ(GetSvnConfigDir(), area + "Resource/0_11516/.config/");
+    EXPECT_EQ(StartupCacheSetupDir(), area + "Cache/0_11516/");
+    EXPECT_EQ(StartupSvnConfigDir(), area + "Resource/0_11516/.config/");
     EXPECT_EQ(GetStartMarkerFile(), area + "Resource/calc-setup6F1C2B7A-3D4E-4F50-8A9B-0C1D2E3F4A5B");
-    EXPECT_EQ(GetSetupPath(), "/opt/setups/");
-    EXPECT_EQ(GetBootPath(), "/opt/setups/");
+    EXPECT_EQ(StartupSetupPath(), "/opt/setups/");
+    EXPECT_EQ(StartupBootPath(), "/opt/setups/");
 
     auto& ctx = Startup();
     ctx.MasterApp.Id_RilascioOrvoStore = 12000; // the chooser changed the master
     ctx.CommandLine = TCommandLine({"/media/cd/", "-CREATEBOOT", "{1ECC418F-F354-4A02-9808-70D08D7AF70F}"});
-    EXPECT_EQ(GetCacheSetupDir(), area + "Cache/50_12000/");
-    EXPECT_EQ(GetResourceSetupDir(), area + "Resource/50_11516/");
-    EXPECT_EQ(GetSetupPath(), "/media/cd/");
-    EXPECT_EQ(GetBootPath(), OrvoTest::TestRoot() + "/opt/Orvo/SETUP/Calc/");
+    EXPECT_EQ(StartupCacheSetupDir(), area + "Cache/50_12000/");
+    EXPECT_EQ(StartupResourceSetupDir(), area + "Resource/50_11516/");
+    EXPECT_EQ(StartupSetupPath(), "/media/cd/");
+    EXPECT_EQ(StartupBootPath(), OrvoTest::TestRoot() + "/opt/Orvo/SETUP/Calc/");
     ctx.CommandLine = TCommandLine({"-CREATEBOOT", "-CREATEMASTER"});
-    EXPECT_EQ(GetBootPath(), "/opt/setups/");
+    EXPECT_EQ(StartupBootPath(), "/opt/setups/");
     EXPECT_EQ(GetConfigStoreFile(), OrvoTest::TestRoot() + "/opt/Orvo/_ConfigStore/Config.ini");
 }

@@ -6,6 +6,7 @@
 
 #include "Fixtures/ChildProcesses.h"
 #include "Fixtures/TestEnvironment.h"
+#include "Startup/StartupFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(OfflineRelaunch, StartsTheSetupFolderProgramWithTheOfflineSwitchesAndLogs16
     EXPECT_TRUE(ctx.IsRelaunchedForOffLine);
     ASSERT_TRUE(OrvoTest::WaitUntil([&] { return fs::exists(program + ".args") && fs::file_size(program + ".args") > 0; }));
     EXPECT_EQ(OrvoTest::ReadFile(program + ".args"), "-CREATEBOOT -CREASETUPOFFLINE|" + folder.substr(0, folder.size() - 1) + "\n");
-    EXPECT_NE(OrvoTest::ReadFile(GetLogFile()).find("; stlgCreaSetupOffline; "), std::string::npos);
+    EXPECT_NE(OrvoTest::ReadFile(StartupLogFile()).find("; stlgCreaSetupOffline; "), std::string::npos);
     ctx.IsRelaunchedForOffLine = false;
     ctx.ExecutableFile.clear();
 }

@@ -18,6 +18,7 @@
 #include "Utils/SystemQueries.h"
 #include "Base/TextUtils.h"
 #include "Utils/ZipHelpers.h"
+#include "Startup/StartupFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ protected:
     void CreateBoot()
     {
         Switches({"-CREATEBOOT"});
-        TSyncEngine engine(App, {});
+        TSyncEngine engine(App, {}, TakeJobContext());
         TOwner owner;
         owner.Attach(engine);
         engine.CreateBoot();
@@ -114,11 +115,11 @@ TEST_F(SyncEngineBootTest, APackageInstallsWithoutTheRepositoryAndEqualsExport)
     }
     EXPECT_NE(Log().find("; stlgSyncSaveDataFile; "), std::string::npos);
     // The cache working copy is gone after building.
-    EXPECT_FALSE(fs::exists(App.SetupDir(GetCacheSetupDir())));
+    EXPECT_FALSE(fs::exists(App.SetupDir(StartupCacheSetupDir())));
 
     Server.Stop();
     Startup().IsSetupOffLine = true;
-    TSyncEngine engine(App, {});
+    TSyncEngine engine(App, {}, TakeJobContext());
     const TOwner owner = InstallBoot(engine);
     ASSERT_TRUE(owner.Errors.empty()) << owner.Errors[0].first;
     EXPECT_EQ(engine.SyncState(), TSyncState::syncInstalled);
@@ -134,7 +135,7 @@ TEST_F(SyncEngineBootTest, TheMasterCacheServesTheNextPackageWithoutACheckout)
     Startup().DirCacheDataFilesMaster = TestDir() + "/master/";
     Switches({"-CREATEBOOT", "-CREATEMASTER"});
     {
-        TSyncEngine engine(App, {});
+        TSyncEngine engine(App, {}, TakeJobContext());
         TOwner owner;
         owner.Attach(engine);
         engine.CreateBoot();
@@ -146,7 +147,7 @@ TEST_F(SyncEngineBootTest, TheMasterCacheServesTheNextPackageWithoutACheckout)
 
     Server.Stop();
     fs::remove(DataFile());
-    TSyncEngine engine(App, {});
+    TSyncEngine engine(App, {}, TakeJobContext());
     TOwner owner;
     owner.Attach(engine);
     engine.CreateBoot();
@@ -193,11 +194,11 @@ TEST_F(SyncEngineBootTest, DataFileEntriesLeavingTheWorkingCopyAreRefusedBeforeA
         fs::create_directories(Package + "DataFiles");
         fs::copy_file(TestDir() + "/crafted" + std::to_string(i) + ".data", DataFile());
 
-        TSyncEngine engine(App, {});
+        TSyncEngine engine(App, {}, TakeJobContext());
         const TOwner owner = InstallBoot(engine);
         ASSERT_FALSE(owner.Errors.empty()) << entries[1];
         EXPECT_NE(owner.Errors[0].first.find("non ammessa"), std::string::npos) << owner.Errors[0].first;
-        const std::string cache = GetCacheSetupDir();
+        const std::string cache = StartupCacheSetupDir();
         EXPECT_FALSE(fs::exists(cache + "~101/ok.txt")) << entries[1];
         EXPECT_FALSE(fs::exists(cache + "outside.txt")) << entries[1];
         EXPECT_FALSE(fs::exists(cache + "~102")) << entries[1];
@@ -228,7 +229,7 @@ protected:
         ASSERT_TRUE(Startup().IsWebCDAvailable);
         Server.Stop(); // the application comes from the web data alone
     }
-    std::string WebDataFile() const { return App.BootFileData(false, true, GetCacheSetupDir()); }
+    std::string WebDataFile() const { return App.BootFileData(false, true, StartupCacheSetupDir()); }
     int Count(const std::string& text) const
     {
         int n = 0;
@@ -250,7 +251,7 @@ TEST_F(SyncEngineWebDataTest, AWrongDigestIsDownloadedOnceMoreAndTheRightOneInst
     Publish(true);
     // A complete but damaged earlier download: taken as it is, found wrong, fetched again.
     WriteFile(WebDataFile() + ".parts", std::string(fs::file_size(DataFile()), 'x'));
-    TSyncEngine engine(App, {});
+    TSyncEngine engine(App, {}, TakeJobContext());
     const TOwner owner = InstallBoot(engine);
     ASSERT_TRUE(owner.Errors.empty()) << owner.Errors[0].first;
     EXPECT_EQ(Snapshot(InstallDir()), Exported());
@@ -266,7 +267,7 @@ TEST_F(SyncEngineWebDataTest, ADamagedKeptPartCountsInTheDigestOfTheResumedDownl
     // An earlier download left the first half, damaged; the rest comes with a range request.
     const std::int64_t half = static_cast<std::int64_t>(fs::file_size(DataFile())) / 2;
     WriteFile(WebDataFile() + ".parts", std::string(static_cast<std::size_t>(half), 'x'));
-    TSyncEngine engine(App, {});
+    TSyncEngine engine(App, {}, TakeJobContext());
     const TOwner owner = InstallBoot(engine);
     ASSERT_TRUE(owner.Errors.empty()) << owner.Errors[0].first;
     EXPECT_EQ(Snapshot(InstallDir()), Exported());
@@ -282,7 +283,7 @@ TEST_F(SyncEngineWebDataTest, ADamagedKeptPartCountsInTheDigestOfTheResumedDownl
 TEST_F(SyncEngineWebDataTest, TwoWrongDigestsEndWithTheNonValidoErrorAndNothingInstalled)
 {
     Publish(false);
-    TSyncEngine engine(App, {});
+    TSyncEngine engine(App, {}, TakeJobContext());
     const TOwner owner = InstallBoot(engine);
     ASSERT_FALSE(owner.Errors.empty());
     EXPECT_EQ(owner.Errors.back().second, -2002);
@@ -307,7 +308,7 @@ TEST_F(SyncEngineBootTest, APackageLackingAListedFileFailsItsCheckNamingTheFile)
 {
     CreateBoot();
     Switches({"-CREATEBOOT"});
-    TCheckingEngine engine(App, {});
+    TCheckingEngine engine(App, {}, TakeJobContext());
     EXPECT_TRUE(engine.CheckBootFile());
     // Without a file of the list the check fails on it; a folder of the list is not looked for.
     const auto removed = RunTool({"zip", "-q", "-d", DataFile(), "~101/readme.txt", "~101/lib/"});
@@ -327,12 +328,12 @@ TEST_F(SyncEngineWebDataTest, APackageOfAReleaseWithWebDataTakesTheDataFileFromT
     fs::remove(DataFile());
     Switches({"-CREATEBOOT"});
     ASSERT_EQ(Startup().GetTypeSetup(), 51);
-    TSyncEngine engine(App, {});
+    TSyncEngine engine(App, {}, TakeJobContext());
     TOwner owner;
     owner.Attach(engine);
     engine.CreateBoot(); // the repository is stopped: only the download can make the file
     ASSERT_TRUE(owner.Errors.empty()) << owner.Errors[0].first;
     ASSERT_TRUE(fs::exists(DataFile()));
     EXPECT_EQ(ReadFile(DataFile()), published);
-    EXPECT_FALSE(fs::exists(App.SetupDir(GetCacheSetupDir())));
+    EXPECT_FALSE(fs::exists(App.SetupDir(StartupCacheSetupDir())));
 }

@@ -16,6 +16,7 @@
 #include "Base/Exceptions.h"
 #include "Utils/SystemQueries.h"
 #include "Utils/XmlText.h"
+#include "Startup/StartupFolders.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -113,7 +114,7 @@ protected:
     // Installs release 101 at r1 and checks that it completed.
     void InstallR1()
     {
-        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {}, TakeJobContext());
         TOwner owner;
         owner.Attach(engine);
         engine.Install();
@@ -140,7 +141,7 @@ TEST_F(SyncEngineTest, InstallEqualsExportAndRegistersTheApplication)
     EXPECT_EQ(ReadFile(info + "Calc Installer.exe"), ReadFile(ORVOSTORE_SETUP_EXE));
     // The working copy travels zipped; the cache copy is gone after the run.
     EXPECT_FALSE(fs::exists(InstallDir() + ".svn"));
-    EXPECT_FALSE(fs::exists(GetCacheSetupDir() + "~101"));
+    EXPECT_FALSE(fs::exists(StartupCacheSetupDir() + "~101"));
 
     const TAppInfo app = CalcApp(Repo.Url(), 101, 1);
     const std::string version = app.AC_Versione();
@@ -189,7 +190,7 @@ TEST_F(SyncEngineTest, UpdateTransfersLittleAndEqualsExport)
     ClearHooks();
 
     before = Repo.Server.AccessLogBytes();
-    TSyncEngine engine(CalcApp(Repo.Url(), 103, 3), {});
+    TSyncEngine engine(CalcApp(Repo.Url(), 103, 3), {}, TakeJobContext());
     TOwner owner;
     owner.Attach(engine);
     engine.Install();
@@ -234,7 +235,7 @@ TEST_F(SyncEngineTest, UpdateRewritesOnlyWhatChangedAndTheResultUpdatesAgain)
     ASSERT_EQ(lstat((InstallDir() + "readme.txt").c_str(), &changed), 0);
 
     const auto update = [&](std::int64_t release, int revision) {
-        TSyncEngine engine(CalcApp(Repo.Url(), release, revision), {});
+        TSyncEngine engine(CalcApp(Repo.Url(), release, revision), {}, TakeJobContext());
         TOwner owner;
         owner.Attach(engine);
         engine.Install();
@@ -292,7 +293,7 @@ TEST_F(SyncEngineTest, AnInterruptedAppendIsCutBackBeforeTheArchiveIsReadOrTheCa
 
     // The job is cancelled before its archive step: the cache goes, the archive is whole again.
     {
-        TSyncEngine engine(CalcApp(Repo.Url(), 103, 3), {});
+        TSyncEngine engine(CalcApp(Repo.Url(), 103, 3), {}, TakeJobContext());
         interruptedAppend(engine);
         engine.Cancel();
         EXPECT_EQ(ReadFile(archive), whole);
@@ -300,7 +301,7 @@ TEST_F(SyncEngineTest, AnInterruptedAppendIsCutBackBeforeTheArchiveIsReadOrTheCa
     }
 
     // An update that finds the record: it reads the archive whole and updates.
-    TSyncEngine engine(CalcApp(Repo.Url(), 103, 3), {});
+    TSyncEngine engine(CalcApp(Repo.Url(), 103, 3), {}, TakeJobContext());
     interruptedAppend(engine);
     TOwner owner;
     owner.Attach(engine);
@@ -321,7 +322,7 @@ TEST_F(SyncEngineTest, SameReleaseRepairsWithoutTransferAndDependenciesAreLeftAl
 
     std::int64_t before = Repo.Server.AccessLogBytes();
     {
-        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {}, TakeJobContext());
         TOwner owner;
         owner.Attach(engine);
         engine.Install();
@@ -334,8 +335,8 @@ TEST_F(SyncEngineTest, SameReleaseRepairsWithoutTransferAndDependenciesAreLeftAl
 
     // A dependency installed in the same or a newer release: nothing happens, nothing is logged.
     for (std::int64_t release : {101, 100}) {
-        const std::string log = ReadFile(GetLogFile());
-        TSyncEngine engine(CalcApp(Repo.Url(), release, 1, false), {});
+        const std::string log = ReadFile(StartupLogFile());
+        TSyncEngine engine(CalcApp(Repo.Url(), release, 1, false), {}, TakeJobContext());
         TOwner owner;
         owner.Attach(engine);
         before = Repo.Server.AccessLogBytes();
@@ -343,11 +344,11 @@ TEST_F(SyncEngineTest, SameReleaseRepairsWithoutTransferAndDependenciesAreLeftAl
         EXPECT_TRUE(owner.Errors.empty());
         EXPECT_EQ(engine.SyncState(), TSyncState::syncNone);
         EXPECT_EQ(Repo.Server.AccessLogBytes(), before);
-        EXPECT_EQ(ReadFile(GetLogFile()), log) << release;
+        EXPECT_EQ(ReadFile(StartupLogFile()), log) << release;
     }
 
     // A newer master installed: the message and a stop.
-    TSyncEngine engine(CalcApp(Repo.Url(), 100, 1, true), {});
+    TSyncEngine engine(CalcApp(Repo.Url(), 100, 1, true), {}, TakeJobContext());
     TOwner owner;
     owner.Attach(engine);
     engine.Install();
@@ -374,7 +375,7 @@ TEST_F(SyncEngineTest, UninstallRemovesListedFilesAndKeepsTheApplicationsOwn)
     const std::string link = AppStarMenuInfo(app).AppLinkFileName();
     ASSERT_TRUE(fs::exists(link));
 
-    TSyncEngine engine(app, {});
+    TSyncEngine engine(app, {}, TakeJobContext());
     TOwner owner;
     owner.Attach(engine);
     engine.Uninstall(false);
@@ -396,17 +397,17 @@ TEST_F(SyncEngineTest, UninstallRemovesListedFilesAndKeepsTheApplicationsOwn)
     EXPECT_EQ(Hooks(), "helper -UA\nUnRegisterApp -UNISTALL " + dir + " -UNISTALL Calc\n"
                        "helper -BU\nBeforeUninstallFiles -UNISTALL " + dir + " -UNISTALL Calc\n"
                        "AfterUninstallFiles -UNISTALL " + dir + " -UNISTALL Calc\n");
-    EXPECT_TRUE(fs::is_empty(GetCacheSetupDir()) || !fs::exists(GetCacheSetupDir() + "Calc_101_AfterUninstallFiles.bat"));
+    EXPECT_TRUE(fs::is_empty(StartupCacheSetupDir()) || !fs::exists(StartupCacheSetupDir() + "Calc_101_AfterUninstallFiles.bat"));
 }
 
 TEST_F(SyncEngineTest, PauseKeepsTheWorkingCopyAndTheNextRunTransfersOnlyWhatIsMissing)
 {
-    const std::string setupDir = GetCacheSetupDir() + "~101/";
+    const std::string setupDir = StartupCacheSetupDir() + "~101/";
     std::int64_t before = Repo.Server.AccessLogBytes();
     std::string state;
     std::int64_t present = 0; // bytes of the data files the paused run completed
     {
-        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {}, TakeJobContext());
         TOwner owner;
         owner.Attach(engine);
         owner.StopAfterProgress = 40; // during the checkout (a listing raises no progress)
@@ -425,7 +426,7 @@ TEST_F(SyncEngineTest, PauseKeepsTheWorkingCopyAndTheNextRunTransfersOnlyWhatIsM
     const std::int64_t firstBytes = Repo.Server.AccessLogBytes() - before;
 
     before = Repo.Server.AccessLogBytes();
-    TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+    TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {}, TakeJobContext());
     engine.LoadStateXml(state);
     EXPECT_EQ(engine.SyncState(), TSyncState::syncCreateSetupDir);
     TOwner owner;
@@ -445,9 +446,9 @@ TEST_F(SyncEngineTest, PauseKeepsTheWorkingCopyAndTheNextRunTransfersOnlyWhatIsM
 
 TEST_F(SyncEngineTest, StopAndErrorDeleteTheWorkingCopy)
 {
-    const std::string setupDir = GetCacheSetupDir() + "~101/";
+    const std::string setupDir = StartupCacheSetupDir() + "~101/";
     {
-        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {}, TakeJobContext());
         TOwner owner;
         owner.Attach(engine);
         owner.StopAfterProgress = 10;
@@ -460,13 +461,13 @@ TEST_F(SyncEngineTest, StopAndErrorDeleteTheWorkingCopy)
     }
     std::string info;
     int code = 0;
-    EXPECT_TRUE(TSyncEngine(CalcApp(Repo.Url(), 101, 1), {}).CheckConnection(info, code)) << info;
+    EXPECT_TRUE(TSyncEngine(CalcApp(Repo.Url(), 101, 1), {}, TakeJobContext()).CheckConnection(info, code)) << info;
     TAppInfo app = CalcApp(Repo.Url(), 101, 1);
     app.DatiApp.SvnPwd = "wrong";
-    EXPECT_FALSE(TSyncEngine(app, {}).CheckConnection(info, code));
+    EXPECT_FALSE(TSyncEngine(app, {}, TakeJobContext()).CheckConnection(info, code));
     EXPECT_NE(code, 0);
     EXPECT_FALSE(info.empty());
-    TSyncEngine engine(app, {});
+    TSyncEngine engine(app, {}, TakeJobContext());
     TOwner owner;
     owner.Attach(engine);
     engine.Install();
@@ -487,7 +488,7 @@ TEST_F(SyncEngineTest, AnotherApplicationInTheFolderIsRemovedByItsOwnRecordFirst
     other.DatiApp.ProgramName = "Other";
     other.DatiApp.AppDirName = "Other";
     other.AppPath = TestRoot() + "/opt/Orvo/Calc";
-    TSyncEngine engine(other, {});
+    TSyncEngine engine(other, {}, TakeJobContext());
     TOwner owner;
     owner.Attach(engine);
     engine.Install();
@@ -515,7 +516,7 @@ TEST_F(SyncEngineTest, NeitherCopyNorRemovalLeavesTheInstallFolder)
     fs::create_directories(InstallDir());
     fs::create_directory_symlink(TestTmp() + "/outside", InstallDir() + "lib");
     {
-        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+        TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {}, TakeJobContext());
         TOwner owner;
         owner.Attach(engine);
         engine.Install();
@@ -534,7 +535,7 @@ TEST_F(SyncEngineTest, NeitherCopyNorRemovalLeavesTheInstallFolder)
     XmlLoadFromFile(filesInfo, xml);
     ReplaceText(xml, "</files>", "<file FileInfo=\"../../../../../tmp/victim.txt\" ByteMove=\"4\" IsDir=\"0\" /></files>");
     XmlSaveToFile(filesInfo, xml);
-    TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {});
+    TSyncEngine engine(CalcApp(Repo.Url(), 101, 1), {}, TakeJobContext());
     TOwner owner;
     owner.Attach(engine);
     engine.Uninstall(false);
@@ -554,8 +555,8 @@ public:
 TEST_F(SyncEngineTest, TransferNotEndingWithTheRootCompletionFailsWithCode5)
 {
     InstallR1();
-    TCheckedEngine engine(CalcApp(Repo.Url(), 103, 3), {});
-    const std::string root = GetCacheSetupDir() + "~103";
+    TCheckedEngine engine(CalcApp(Repo.Url(), 103, 3), {}, TakeJobContext());
+    const std::string root = StartupCacheSetupDir() + "~103";
     std::string state = "<SyncEngine SyncState=\"1\" FileSvnSync=\"\r\n" + root + "/bin - [update_add]\r\n" +
                         root + " - [update_completed]\r\n\" />";
     engine.LoadStateXml(state);
@@ -586,7 +587,7 @@ TEST_F(SyncEngineTest, TransferNotEndingWithTheRootCompletionFailsWithCode5)
 
 TEST(SyncEngineStateTest, StateRoundTripsAndAMissingElementOnlyClearsTheList)
 {
-    TSyncEngine engine(TAppInfo{}, {});
+    TSyncEngine engine(TAppInfo{}, {}, TakeJobContext());
     engine.LoadStateXml("<Job/><SyncEngine SyncState=\"3\" CheckoutSize=\"123\" UpdateSize=\"45\" "
                         "FileSvnSync=\"\r\n a - [x]\r\nb &amp; c\r\n\" />");
     EXPECT_EQ(engine.SyncState(), TSyncState::syncSvnRepair);
@@ -625,7 +626,7 @@ TEST(SyncEngineStepsTest, AWorkingCopySavedByAnotherLibraryVersionIsUpgraded)
     SetForceConnection(true);
     TAppInfo app = CalcApp("http://127.0.0.1:9/svn/none", 101, 1);
     Startup().MasterApp = app.DatiApp;
-    TStepEngine engine(app, {});
+    TStepEngine engine(app, {}, TakeJobContext());
     EXPECT_EQ(engine.AppInfo().DllVerSvn, SvnLibraryVersion());
     TOwner owner;
     owner.Attach(engine);
@@ -647,8 +648,8 @@ TEST(SyncEngineStepsTest, AWorkingCopySavedByAnotherLibraryVersionIsUpgraded)
     EXPECT_EQ(owner.Errors.size(), 1u);
 
     // Clearing the administrative temp folder of a copy that has none creates nothing.
-    TStepEngine fresh(app, {});
-    const std::string svnDir = app.SetupDirSvn(GetCacheSetupDir());
+    TStepEngine fresh(app, {}, TakeJobContext());
+    const std::string svnDir = app.SetupDirSvn(StartupCacheSetupDir());
     fs::create_directories(svnDir);
     EXPECT_TRUE(fresh.ClearSvnTmp());
     EXPECT_FALSE(fs::exists(svnDir + "tmp"));

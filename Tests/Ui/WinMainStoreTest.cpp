@@ -21,6 +21,7 @@
 #include "Platform/SystemPaths.h"
 #include "Utils/FileTree.h"
 #include "Utils/XmlText.h"
+#include "Startup/StartupFolders.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -216,7 +217,7 @@ TEST_F(WinMainStoreTest, ReadyPhaseOfEachOperationAndMode)
         UseSwitches(c.Switches);
         UseMaster(Master, c.Language);
         // An installation's information beside the setup: the same application is installed.
-        const std::string besideSetup = GetSetupPath() + "Install.info";
+        const std::string besideSetup = StartupSetupPath() + "Install.info";
         fs::remove(besideSetup);
         if (c.Repair) {
             ASSERT_TRUE(Master.SaveToFile(besideSetup));
@@ -369,10 +370,10 @@ TEST_F(WinMainStoreTest, ASuspendedSetupOffersToResume)
 {
     // What a suspended run leaves: the run marker, the path file and the job's state file.
     TAppInfo info = Master;
-    ForceFolder(info.SetupDir(GetCacheSetupDir()));
-    ASSERT_TRUE(info.SaveToFile(RunMarkerFile()));
-    WriteFile(PathFile(), TestRoot() + "/opt/Orvo/Elsewhere/\n");
-    XmlSaveToFile(info.SetupDir(GetCacheSetupDir()) + StateFileName,
+    ForceFolder(info.SetupDir(StartupCacheSetupDir()));
+    ASSERT_TRUE(info.SaveToFile(RunMarkerFile(*TakeJobContext())));
+    WriteFile(PathFile(*TakeJobContext()), TestRoot() + "/opt/Orvo/Elsewhere/\n");
+    XmlSaveToFile(info.SetupDir(StartupCacheSetupDir()) + StateFileName,
                   "<App State=\"3\" StateInfo=\"Sospeso\" MaxStep=\"100\" nStep=\"0\" ProgressPerc=\"40\" "
                   "DwnFilesSize=\"10\" DwnBytes=\"20\" />");
     TWinMainStore& w = Open();
@@ -402,7 +403,7 @@ TEST_F(WinMainStoreTest, UninstallShowsItsWarningAndRemovesTheApplication)
     }
     ASSERT_TRUE(fs::exists(Master.InstallDir() + "readme.txt"));
     // The uninstall program finds the installation's information beside it.
-    fs::copy_file(Master.InstallDir() + ".InstallInfo/Install.info", GetSetupPath() + "Install.info",
+    fs::copy_file(Master.InstallDir() + ".InstallInfo/Install.info", StartupSetupPath() + "Install.info",
                   fs::copy_options::overwrite_existing);
     UseSwitches({"-UNISTALL"});
     TWinMainStore& w = Open();
@@ -444,7 +445,7 @@ TEST_F(WinMainStoreTest, AChosenFolderIsCheckedAndBecomesTheInstallPath)
 TEST_F(WinMainStoreTest, ClearCacheRemovesTheCacheAtOnceSaysWhatAndEndsWithoutRestart)
 {
     TWinMainStore& w = Open();
-    const std::string cache = GetCacheSetupDir();
+    const std::string cache = StartupCacheSetupDir();
     WriteFile(cache + "~101/leftover.bin", "x");
     // The question's default (what Enter or Escape answers) keeps the cache.
     w.Controls().mnClearcache->trigger();
@@ -704,7 +705,7 @@ TEST_F(WinMainStoreTest, EveryShownTextFitsItsControlInEveryLanguageAndOperation
             UseMaster(Master, language);
             SelectUiLanguage(InterfaceLanguageCode(language));
             // The uninstaller runs beside the installation's information.
-            const std::string besideSetup = GetSetupPath() + "Install.info";
+            const std::string besideSetup = StartupSetupPath() + "Install.info";
             fs::remove(besideSetup);
             if (switches == std::vector<std::string>{"-UNISTALL"}) {
                 ASSERT_TRUE(Master.SaveToFile(besideSetup));

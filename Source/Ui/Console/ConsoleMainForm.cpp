@@ -33,7 +33,8 @@ int TConsoleMainForm::Run(const std::function<void()>& AOnSignalsBlocked)
         AOnSignalsBlocked();
 
     int code = SetupExitError;
-    FManager = std::make_unique<TAppManager>(OperationOfCommandLine(), [this] { ManagerUpdate(); }, this, FDispatcher);
+    FManager = std::make_unique<TAppManager>(OperationOfCommandLine(), [this] { ManagerUpdate(); }, this, FDispatcher,
+                                             TakeJobContext());
     if (!FManager->MasterApp()) {
         std::fprintf(FOut, "%s\n",
                      (OperationOfCommandLine() == TSyncOp::sncopUninstall

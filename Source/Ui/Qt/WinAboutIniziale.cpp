@@ -7,6 +7,7 @@
 #include "Session/StartupContext.h"
 #include "Session/WorkingFolders.h"
 #include "Ui/Qt/LabelFit.h"
+#include "Startup/StartupFolders.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -79,7 +80,7 @@ void TWinAboutIniziale::FillTexts()
     const auto& ctx = Startup();
     std::string name = ctx.MasterApp.AppName();
     TAppInfo installed;
-    const std::string installInfo = GetSetupPath() + "Install.info";
+    const std::string installInfo = StartupSetupPath() + "Install.info";
     try {
         if (installed.LoadFromFile(installInfo))
             name = installed.DatiApp.AppName();

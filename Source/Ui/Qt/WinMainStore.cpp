@@ -108,7 +108,8 @@ TWinMainStore::TWinMainStore(std::function<void(int)> onClosed) : QWidget(nullpt
     CreateControls();
     CreateActions();
 
-    FAppManager = std::make_unique<TAppManager>(OperationOfCommandLine(), [this] { ManagerUpdate(); }, this);
+    FAppManager = std::make_unique<TAppManager>(OperationOfCommandLine(), [this] { ManagerUpdate(); }, this, nullptr,
+                                                TakeJobContext());
     if (TApp* master = FAppManager->MasterApp()) {
         const QString title = Q(master->ProgramName()) + QStringLiteral(" Setup");
         setWindowTitle(title);

@@ -1,6 +1,8 @@
-#include "Descriptor/ServiceHttp.h"
+#include "Transfer/ServiceHttp.h"
 
 #include "Transfer/CurlHandle.h"
+
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <memory>
