@@ -61,7 +61,7 @@ void TAcResourceStream::SaveToResFileCopy(const std::string& aSourceFileName, co
 void TAcInfoLicenza::LoadFromResFile(const std::string& AFileName)
 {
     TAcResourceStream stream;
-    stream.LoadFromResFile(AFileName, KInfoLicenzaResName);
+    stream.LoadFromResFile(AFileName, kInfoLicenzaResName);
     stream.SetPosition(0);
     LoadFromStream(stream);
 }
@@ -82,14 +82,14 @@ void TAcInfoLicenza::SaveResFile(const std::string& AFileName) const
 {
     TAcResourceStream stream;
     SaveToStream(stream);
-    stream.SaveToResFile(AFileName, KInfoLicenzaResName);
+    stream.SaveToResFile(AFileName, kInfoLicenzaResName);
 }
 
 void TAcInfoLicenza::SaveResFileCopy(const std::string& ATemplateFileName, const std::string& AOutputFileName) const
 {
     TAcResourceStream stream;
     SaveToStream(stream);
-    stream.SaveToResFileCopy(ATemplateFileName, AOutputFileName, KInfoLicenzaResName);
+    stream.SaveToResFileCopy(ATemplateFileName, AOutputFileName, kInfoLicenzaResName);
 }
 
 bool TAcInfoLicenza::SaveToFile(const std::string& AFileName) const

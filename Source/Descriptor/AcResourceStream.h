@@ -8,7 +8,7 @@
 
 namespace OrvoStore {
 
-inline constexpr const char* KInfoLicenzaResName = "INFOLICENZA";
+inline constexpr const char* kInfoLicenzaResName = "INFOLICENZA";
 
 class TAcResourceStream : public TMemoryStream {
 public:

@@ -1,5 +1,6 @@
 #include "Descriptor/AppInfo.h"
 
+#include "Descriptor/DatiAppFields.h"
 #include "Utils/SafeFileName.h"
 
 #include "Descriptor/FloatText.h"
@@ -18,63 +19,9 @@
 namespace OrvoStore {
 namespace {
 
-// One stored attribute: its name and the descriptor field it holds; "URL", "User" and "Pwd" are
-// stored scrambled. The order is the order of the file. DllVersione, AppPath and OldPath belong
-// to TAppInfo itself and are handled around this table.
-using TFieldRef = std::variant<std::string TDatiApp::*, std::int64_t TDatiApp::*, std::int32_t TDatiApp::*,
-                               double TDatiApp::*, bool TDatiApp::*>;
-struct TXmlField {
-    const char* Name;
-    TFieldRef Field;
-    bool Scrambled = false;
-};
-
-const TXmlField KXmlFields[] = {
-    {"IDLicenza", &TDatiApp::IDLicenza},
-    {"Id_RilascioOrvoStore", &TDatiApp::Id_RilascioOrvoStore},
-    {"DataRilascio", &TDatiApp::DataRilascio},
-    {"ProgramName", &TDatiApp::ProgramName},
-    {"ProgramType", &TDatiApp::ProgramType},
-    {"FileName", &TDatiApp::FileName},
-    {"VersioneStr", &TDatiApp::VersioneStr},
-    {"Versione", &TDatiApp::Versione},
-    {"VersioneSviluppo", &TDatiApp::VersioneSviluppo},
-    {"Build", &TDatiApp::Build},
-    {"LngExt", &TDatiApp::LngExt},
-    {"LngStr", &TDatiApp::LngStr},
-    {"URL", &TDatiApp::SvnURL, true},
-    {"Rev", &TDatiApp::SvnRev},
-    {"User", &TDatiApp::SvnUser, true},
-    {"Pwd", &TDatiApp::SvnPwd, true},
-    {"UrlLicenza", &TDatiApp::UrlLicenza},
-    {"Is64bit", &TDatiApp::Is64bit},
-    {"WinMinVersion", &TDatiApp::WinMinVersion},
-    {"SPKMinVersion", &TDatiApp::SPKMinVersion},
-    {"IsCommonPath", &TDatiApp::IsCommonPath},
-    {"DirSizeMByte", &TDatiApp::DirSizeMByte},
-    {"IsVersioneSviluppo", &TDatiApp::IsVersioneSviluppo},
-    {"IsDistribuzione", &TDatiApp::IsDistribuzione},
-    {"IdBeta", &TDatiApp::IdBeta},
-    {"AppModuli", &TDatiApp::AppModuli},
-    {"AppDisplayName", &TDatiApp::AppDisplayName},
-    {"AppExeName", &TDatiApp::AppExeName},
-    {"AppDirName", &TDatiApp::AppDirName},
-    {"CreateControlPanelUninstall", &TDatiApp::CreateControlPanelUninstall},
-    {"CreateStartShortcut", &TDatiApp::CreateStartShortcut},
-    {"CreateDesktopShortcut", &TDatiApp::CreateDesktopShortcut},
-    {"ShareInstallDir", &TDatiApp::ShareInstallDir},
-    {"UseNetworkShortcut", &TDatiApp::UseNetworkShortcut},
-    {"ModelloSetup", &TDatiApp::ModelloSetup},
-    {"IdProvider", &TDatiApp::IdProvider},
-    {"ShutdownSO", &TDatiApp::ShutdownSO},
-    {"Nome", &TDatiApp::Nome},
-};
-// "DllVersione" follows "Nome"; then these, then "AppPath" and "OldPath".
-const TXmlField KXmlFieldsAfterDll[] = {
-    {"Ordine", &TDatiApp::Ordine},
-    {"IsOpzionale", &TDatiApp::IsOpzionale},
-    {"IsObbligatorio", &TDatiApp::IsObbligatorio},
-};
+// The record keeps DllVersione, AppPath and OldPath (TAppInfo's own) around the descriptor's
+// fields (DatiAppFields.h); "URL", "User" and "Pwd" are stored scrambled.
+bool InRecord(const TDatiAppField& AField, bool AAfterDll) { return AField.XmlName && AField.XmlAfterDll == AAfterDll; }
 
 // The reader's defaults: those of a new descriptor, but empty identifiers.
 TDatiApp XmlDefaults()
@@ -85,43 +32,43 @@ TDatiApp XmlDefaults()
     return defaults;
 }
 
-void WriteField(std::string& AXml, const TDatiApp& ADati, const TXmlField& AField)
+void WriteField(std::string& AXml, const TDatiApp& ADati, const TDatiAppField& AField)
 {
     std::visit(
         [&](auto member) {
             using TValue = std::remove_cvref_t<decltype(ADati.*member)>;
             const auto& value = ADati.*member;
             if constexpr (std::is_same_v<TValue, std::string>)
-                XmlAddAttribute(AXml, AField.Name, AField.Scrambled ? ScrambleText(value) : value);
+                XmlAddAttribute(AXml, AField.XmlName, AField.XmlScrambled ? ScrambleText(value) : value);
             else if constexpr (std::is_same_v<TValue, bool>)
-                XmlAddAttribute(AXml, AField.Name, BoolToStr(value));
+                XmlAddAttribute(AXml, AField.XmlName, BoolToStr(value));
             else if constexpr (std::is_same_v<TValue, double>)
-                XmlAddAttribute(AXml, AField.Name, FormatFloatShortest(value));
+                XmlAddAttribute(AXml, AField.XmlName, FormatFloatShortest(value));
             else
-                XmlAddAttribute(AXml, AField.Name, std::to_string(value));
+                XmlAddAttribute(AXml, AField.XmlName, std::to_string(value));
         },
-        AField.Field);
+        AField.Member);
 }
 
 void ReadField(const std::string& AXml, int AStart, int ALimit, int& ACursor, const TDatiApp& ADefaults,
-               TDatiApp& ADati, const TXmlField& AField)
+               TDatiApp& ADati, const TDatiAppField& AField)
 {
     std::visit(
         [&](auto member) {
             using TValue = std::remove_cvref_t<decltype(ADati.*member)>;
             const TValue& fallback = ADefaults.*member;
             if constexpr (std::is_same_v<TValue, std::string>)
-                ADati.*member = XmlReadString(AField.Name, AXml, fallback, AStart, ALimit, ACursor);
+                ADati.*member = XmlReadString(AField.XmlName, AXml, fallback, AStart, ALimit, ACursor);
             else if constexpr (std::is_same_v<TValue, bool>)
-                ADati.*member = XmlReadBoolean(AField.Name, AXml, fallback, AStart, ALimit, ACursor);
+                ADati.*member = XmlReadBoolean(AField.XmlName, AXml, fallback, AStart, ALimit, ACursor);
             else if constexpr (std::is_same_v<TValue, double>)
-                ADati.*member = XmlReadFloat(AField.Name, AXml, fallback, AStart, ALimit, ACursor);
+                ADati.*member = XmlReadFloat(AField.XmlName, AXml, fallback, AStart, ALimit, ACursor);
             else if constexpr (std::is_same_v<TValue, std::int32_t>)
-                ADati.*member = XmlReadInteger(AField.Name, AXml, fallback, AStart, ALimit, ACursor);
+                ADati.*member = XmlReadInteger(AField.XmlName, AXml, fallback, AStart, ALimit, ACursor);
             else
-                ADati.*member = XmlReadInt64(AField.Name, AXml, fallback, AStart, ALimit, ACursor);
+                ADati.*member = XmlReadInt64(AField.XmlName, AXml, fallback, AStart, ALimit, ACursor);
         },
-        AField.Field);
+        AField.Member);
 }
 
 // A stored scrambled value that cannot be unscrambled counts as absent.
@@ -167,11 +114,13 @@ bool FileExists(const std::string& AFileName)
 void TAppInfo::SaveXml(std::string& AXml) const
 {
     XmlAddText(AXml, "<AppInfo ");
-    for (const TXmlField& field : KXmlFields)
-        WriteField(AXml, DatiApp, field);
+    for (const TDatiAppField& field : DatiAppFields())
+        if (InRecord(field, false))
+            WriteField(AXml, DatiApp, field);
     XmlAddAttribute(AXml, "DllVersione", DllVerSvn);
-    for (const TXmlField& field : KXmlFieldsAfterDll)
-        WriteField(AXml, DatiApp, field);
+    for (const TDatiAppField& field : DatiAppFields())
+        if (InRecord(field, true))
+            WriteField(AXml, DatiApp, field);
     XmlAddAttribute(AXml, "AppPath", AppPath);
     XmlAddAttribute(AXml, "OldPath", OldPath);
     XmlAddText(AXml, "/>");
@@ -193,11 +142,13 @@ void TAppInfo::LoadElementXml(const std::string& AXml, const TXmlElement& AEleme
     int cursor = start;
     // Read into a copy so that the fields that are not stored keep their values.
     TDatiApp dati = DatiApp;
-    for (const TXmlField& field : KXmlFields)
-        ReadField(AXml, start, limit, cursor, defaults, dati, field);
+    for (const TDatiAppField& field : DatiAppFields())
+        if (InRecord(field, false))
+            ReadField(AXml, start, limit, cursor, defaults, dati, field);
     const std::string dllVersion = XmlReadString("DllVersione", AXml, "", start, limit, cursor);
-    for (const TXmlField& field : KXmlFieldsAfterDll)
-        ReadField(AXml, start, limit, cursor, defaults, dati, field);
+    for (const TDatiAppField& field : DatiAppFields())
+        if (InRecord(field, true))
+            ReadField(AXml, start, limit, cursor, defaults, dati, field);
     dati.SvnURL = UnscrambleOrEmpty(dati.SvnURL);
     dati.SvnUser = UnscrambleOrEmpty(dati.SvnUser);
     dati.SvnPwd = UnscrambleOrEmpty(dati.SvnPwd);

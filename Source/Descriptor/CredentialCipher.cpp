@@ -6,12 +6,12 @@ namespace OrvoStore {
 namespace {
 
 // The only copy of the pair. Position i of the first table stands for position i of the second.
-constexpr std::string_view KScrambledTable =
+constexpr std::string_view kScrambledTable =
     "O`_3zwm}%'U;>9@|54fo[gV0c/A]ZXW8$CBv=<s)rMN(!1lj+*J:7&nKQySEepT-kIL~ixYd{GRb?^P2,#qhtau6.FHD";
-constexpr std::string_view KClearTable =
+constexpr std::string_view kClearTable =
     "&_R7hcUN])g`it?PpM~s;z.[8o+3u*B},T:nk'rx6/EC59f#-0eY$jZG1XV4^!vbQlOWF%JHm{D|>@2=Id(qAySLwaK<";
 
-static_assert(KScrambledTable.size() == 92 && KClearTable.size() == 92);
+static_assert(kScrambledTable.size() == 92 && kClearTable.size() == 92);
 
 using TMap = std::array<char, 256>;
 
@@ -25,8 +25,8 @@ constexpr TMap BuildMap(std::string_view AFrom, std::string_view ATo)
     return map;
 }
 
-constexpr TMap KUnscrambleMap = BuildMap(KScrambledTable, KClearTable);
-constexpr TMap KScrambleMap = BuildMap(KClearTable, KScrambledTable);
+constexpr TMap kUnscrambleMap = BuildMap(kScrambledTable, kClearTable);
+constexpr TMap kScrambleMap = BuildMap(kClearTable, kScrambledTable);
 
 // Every byte of a UTF-8 sequence is >= 0x80 and the tables hold only ASCII, so mapping byte by
 // byte leaves non-ASCII characters whole and counts characters like the 16-bit original.
@@ -40,12 +40,12 @@ std::string Substitute(std::string_view AText, const TMap& AMap)
 
 } // namespace
 
-std::string UnscrambleCredential(std::string_view AScrambled) { return Substitute(AScrambled, KUnscrambleMap); }
+std::string UnscrambleCredential(std::string_view AScrambled) { return Substitute(AScrambled, kUnscrambleMap); }
 
-std::string ScrambleCredential(std::string_view AClear) { return Substitute(AClear, KScrambleMap); }
+std::string ScrambleCredential(std::string_view AClear) { return Substitute(AClear, kScrambleMap); }
 
-std::string_view CredentialTableScrambled() { return KScrambledTable; }
+std::string_view CredentialTableScrambled() { return kScrambledTable; }
 
-std::string_view CredentialTableClear() { return KClearTable; }
+std::string_view CredentialTableClear() { return kClearTable; }
 
 } // namespace OrvoStore

@@ -39,7 +39,7 @@ struct TNameField {
     TNeed Need;
 };
 
-const TNameField KNameFields[] = {
+const TNameField kNameFields[] = {
     {"AppProgramName", &TDatiApp::ProgramName, TNeed::Required},
     {"AppDirName", &TDatiApp::AppDirName, TNeed::Optional},
     {"AppExeName", &TDatiApp::AppExeName, TNeed::Optional},
@@ -74,7 +74,7 @@ std::string InstallFolderKey(const TDatiApp& ADatiApp)
 
 void CheckDatiAppNames(const TDatiApp& ADatiApp)
 {
-    for (const TNameField& field : KNameFields) {
+    for (const TNameField& field : kNameFields) {
         const std::string& value = ADatiApp.*field.Field;
         if (field.Need == TNeed::Optional && Trim(value).empty())
             continue;

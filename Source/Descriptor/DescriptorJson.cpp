@@ -1,5 +1,6 @@
 #include "Descriptor/DescriptorJson.h"
 
+#include "Descriptor/DatiAppFields.h"
 #include "Descriptor/CredentialCipher.h"
 #include "Base/Exceptions.h"
 #include "Base/TextUtils.h"
@@ -16,62 +17,6 @@ namespace OrvoStore {
 using nlohmann::json;
 
 namespace {
-
-// One descriptor field: its document key and where it lives in the record. The order is the
-// order of the document.
-using TFieldRef = std::variant<std::string TDatiApp::*, std::int64_t TDatiApp::*,
-                               std::int32_t TDatiApp::*, double TDatiApp::*, bool TDatiApp::*>;
-struct TJsonField {
-    const char* Key;
-    TFieldRef Field;
-};
-
-const TJsonField KJsonFields[] = {
-    {"Id_Licenza", &TDatiApp::IDLicenza},
-    {"Id_RilascioOrvoStore", &TDatiApp::Id_RilascioOrvoStore},
-    {"DataRilascio", &TDatiApp::DataRilascio},
-    {"AppProgramName", &TDatiApp::ProgramName},
-    {"AppProgramType", &TDatiApp::ProgramType},
-    {"FileName", &TDatiApp::FileName},
-    {"AppVersioneStr", &TDatiApp::VersioneStr},
-    {"AppVersione", &TDatiApp::Versione},
-    {"AppVersioneSviluppo", &TDatiApp::VersioneSviluppo},
-    {"AppBuild", &TDatiApp::Build},
-    {"AppLngExt", &TDatiApp::LngExt},
-    {"AppLngStr", &TDatiApp::LngStr},
-    {"SvnURL", &TDatiApp::SvnURL},
-    {"SvnRev", &TDatiApp::SvnRev},
-    {"SvnUser", &TDatiApp::SvnUser},
-    {"SvnPwd", &TDatiApp::SvnPwd},
-    {"URLLicenza", &TDatiApp::UrlLicenza},
-    {"Is64bit", &TDatiApp::Is64bit},
-    {"WinMinVersion", &TDatiApp::WinMinVersion},
-    {"SPKMinVersion", &TDatiApp::SPKMinVersion},
-    {"DirSizeMByte", &TDatiApp::DirSizeMByte},
-    {"IsVersioneSviluppo", &TDatiApp::IsVersioneSviluppo},
-    {"IsDistribuzione", &TDatiApp::IsDistribuzione},
-    {"IdBeta", &TDatiApp::IdBeta},
-    {"IsCommonPath", &TDatiApp::IsCommonPath},
-    {"AppModuli", &TDatiApp::AppModuli},
-    {"AppDisplayName", &TDatiApp::AppDisplayName},
-    {"AppExeName", &TDatiApp::AppExeName},
-    {"AppDirName", &TDatiApp::AppDirName},
-    {"IsTest", &TDatiApp::IsTest},
-    {"CreateControlPanelUninstall", &TDatiApp::CreateControlPanelUninstall},
-    {"CreateStartShortcut", &TDatiApp::CreateStartShortcut},
-    {"CreateDesktopShortcut", &TDatiApp::CreateDesktopShortcut},
-    {"ShareInstallDir", &TDatiApp::ShareInstallDir},
-    {"UseNetworkShortcut", &TDatiApp::UseNetworkShortcut},
-    {"ModelloSetup", &TDatiApp::ModelloSetup},
-    {"IdProvider", &TDatiApp::IdProvider},
-    {"ShutdownSO", &TDatiApp::ShutdownSO},
-    {"Nome", &TDatiApp::Nome},
-    {"logoProvider", &TDatiApp::logoProvider},
-    {"infoProvider", &TDatiApp::infoProvider},
-    {"Ordine", &TDatiApp::Ordine},
-    {"IsOpzionale", &TDatiApp::IsOpzionale},
-    {"IsObbligatorio", &TDatiApp::IsObbligatorio},
-};
 
 bool EqualsIgnoringAsciiCase(const std::string& A, const char* B)
 {
@@ -180,8 +125,8 @@ int JsonNestingDepth(const std::string& AText)
 
 bool ParseJsonDocument(const std::string& AText, json& ADocument, std::string& AError)
 {
-    if (JsonNestingDepth(AText) > KMaxJsonDepth) {
-        AError = "The JSON document nests more than " + std::to_string(KMaxJsonDepth) + " levels deep";
+    if (JsonNestingDepth(AText) > kMaxJsonDepth) {
+        AError = "The JSON document nests more than " + std::to_string(kMaxJsonDepth) + " levels deep";
         return false;
     }
     ADocument = json::parse(AText, nullptr, false);
@@ -194,8 +139,8 @@ bool ParseJsonDocument(const std::string& AText, json& ADocument, std::string& A
 
 std::string JsonParserMessage(const std::string& AText)
 {
-    if (JsonNestingDepth(AText) > KMaxJsonDepth)
-        return "the document nests more than " + std::to_string(KMaxJsonDepth) + " levels deep";
+    if (JsonNestingDepth(AText) > kMaxJsonDepth)
+        return "the document nests more than " + std::to_string(kMaxJsonDepth) + " levels deep";
     try {
         const json parsed = json::parse(AText);
         (void)parsed;
@@ -306,16 +251,16 @@ TDatiApp ReadDatiAppJson(const json& AObject)
 {
     RequireObject(AObject, "InfoSetup");
     TDatiApp dati;
-    for (const TJsonField& field : KJsonFields) {
-        auto it = AObject.find(field.Key);
+    for (const TDatiAppField& field : DatiAppFields()) {
+        auto it = AObject.find(field.JsonKey);
         if (it == AObject.end())
             continue;
         const json& value = *it;
         // Every field holds one value: a structure is refused, never turned into text.
         if (value.is_object() || value.is_array())
-            RefuseField(field.Key, value, "a single value is expected");
+            RefuseField(field.JsonKey, value, "a single value is expected");
         if (value.is_string() && HasControlCharacters(value.get_ref<const std::string&>()))
-            RefuseField(field.Key, value, "control characters are not allowed");
+            RefuseField(field.JsonKey, value, "control characters are not allowed");
         std::visit(
             [&](auto member) {
                 using TValue = std::remove_reference_t<decltype(dati.*member)>;
@@ -330,7 +275,7 @@ TDatiApp ReadDatiAppJson(const json& AObject)
                 else
                     dati.*member = JsonAsInteger(value);
             },
-            field.Field);
+            field.Member);
     }
     // A revision that is no whole 32-bit number names no revision: keeping its low bits or its
     // rounded value would install another one.
@@ -392,16 +337,16 @@ std::unique_ptr<TAppSetupList> ReadAppSetupListJson(const json& AResponse)
 json DatiAppToJson(const TDatiApp& ADatiApp)
 {
     json object = json::object();
-    for (const TJsonField& field : KJsonFields) {
+    for (const TDatiAppField& field : DatiAppFields()) {
         std::visit(
             [&](auto member) {
                 using TValue = std::remove_cvref_t<decltype(ADatiApp.*member)>;
                 if constexpr (std::is_same_v<TValue, bool>)
-                    object[field.Key] = (ADatiApp.*member) ? "1" : "0";
+                    object[field.JsonKey] = (ADatiApp.*member) ? "1" : "0";
                 else
-                    object[field.Key] = ADatiApp.*member;
+                    object[field.JsonKey] = ADatiApp.*member;
             },
-            field.Field);
+            field.Member);
     }
     object["SvnUser"] = ScrambleCredential(ADatiApp.SvnUser);
     object["SvnPwd"] = ScrambleCredential(ADatiApp.SvnPwd);

@@ -15,7 +15,7 @@ namespace OrvoStore {
 
 // Deepest nesting of arrays and objects a document may have; deeper documents are refused
 // before parsing (converting such a value back to text would exhaust the stack).
-inline constexpr int KMaxJsonDepth = 256;
+inline constexpr int kMaxJsonDepth = 256;
 // Strict parse of a document from outside: false when it is not JSON or nests too deeply.
 bool ParseJsonDocument(const std::string& AText, nlohmann::json& ADocument, std::string& AError);
 // The JSON parser's own explanation of why AText is no JSON document (with the byte offset of

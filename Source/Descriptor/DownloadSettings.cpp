@@ -16,12 +16,12 @@ TDownloadSettings TDownloadSettings::Load()
         if (env && !Trim(env).empty())
             return Trim(env);
         std::string value;
-        if (ReadIniValue(configFile, KDownloadConfigSection, AKey, value) && !Trim(value).empty())
+        if (ReadIniValue(configFile, kDownloadConfigSection, AKey, value) && !Trim(value).empty())
             return Trim(value);
         return ADefault;
     };
     TDownloadSettings settings;
-    settings.Base = pick("ORVOSTORE_DOWNLOAD_BASE", "Base", KDownloadDefaultBase);
+    settings.Base = pick("ORVOSTORE_DOWNLOAD_BASE", "Base", kDownloadDefaultBase);
     while (!settings.Base.empty() && settings.Base.back() == '/')
         settings.Base.pop_back();
     settings.CaFile = pick("ORVOSTORE_DOWNLOAD_CA_FILE", "CaFile", "");

@@ -9,8 +9,8 @@
 
 namespace OrvoStore {
 
-inline constexpr const char* KDownloadConfigSection = "DOWNLOAD_SERVER";
-inline constexpr const char* KDownloadDefaultBase = "https://download.orvo.it";
+inline constexpr const char* kDownloadConfigSection = "DOWNLOAD_SERVER";
+inline constexpr const char* kDownloadDefaultBase = "https://download.orvo.it";
 
 struct TDownloadSettings {
     std::string Base;   // without trailing "/"

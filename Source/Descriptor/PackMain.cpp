@@ -34,10 +34,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int KExitFailure = 1;
-constexpr int KExitUsage = 2;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
 
-const char* const KUsage =
+const char* const kUsage =
     "Usage:\n"
     "  orvostore-pack [--template <setup executable>] [--system-libraries] --descriptor <json file>\n"
     "                 --output <new setup executable>\n"
@@ -109,14 +109,14 @@ std::string TypeName(std::uint32_t AType)
     return AType == Platform::RT_RCDATA ? std::string("RCDATA") : std::to_string(AType);
 }
 
-constexpr const char* KPortableTemplate = "orvostore-setup-portable";
-constexpr const char* KSystemLibrariesTemplate = "orvostore-setup";
-constexpr const char* KRunTimeResource = "RunTimeId";
+constexpr const char* kPortableTemplate = "orvostore-setup-portable";
+constexpr const char* kSystemLibrariesTemplate = "orvostore-setup";
+constexpr const char* kRunTimeResource = "RunTimeId";
 
 bool CarriesRunTime(const std::string& ASetup)
 {
     for (const Platform::TResourceEntry& entry : Platform::ReadResources(ASetup))
-        if (entry.Type == Platform::RT_RCDATA && entry.Name == KRunTimeResource)
+        if (entry.Type == Platform::RT_RCDATA && entry.Name == kRunTimeResource)
             return true;
     return false;
 }
@@ -127,11 +127,11 @@ std::string ChooseTemplate(const std::string& ATemplate, bool ASystemLibraries)
     if (!ATemplate.empty()) {
         if (ASystemLibraries && CarriesRunTime(ATemplate))
             throw EUsage(ATemplate + " carries its run-time; --system-libraries needs a template that uses the "
-                                     "system's libraries (" + KSystemLibrariesTemplate + ")");
+                                     "system's libraries (" + kSystemLibrariesTemplate + ")");
         return ATemplate;
     }
     const fs::path beside = fs::path(Platform::ExecutablePath()).parent_path() /
-                            (ASystemLibraries ? KSystemLibrariesTemplate : KPortableTemplate);
+                            (ASystemLibraries ? kSystemLibrariesTemplate : kPortableTemplate);
     std::error_code ec;
     if (!fs::is_regular_file(beside, ec))
         throw EUsage("No template beside this tool (" + beside.string() + "): pass --template");
@@ -230,7 +230,7 @@ int Extract(const std::string& AName, const std::string& AFile, bool AAsJson, co
     if (AOut.empty()) {
         std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         std::cout.flush();
-        return std::cout ? 0 : KExitFailure;
+        return std::cout ? 0 : kExitFailure;
     }
     WriteFileAtomically(AOut, bytes);
     return 0;
@@ -397,7 +397,7 @@ int Run(const std::vector<std::string>& AArgs)
     for (std::size_t i = 0; i < AArgs.size(); ++i) {
         const std::string& arg = AArgs[i];
         if (arg == "--help" || arg == "-h") {
-            std::cout << KUsage;
+            std::cout << kUsage;
             return 0;
         } else if (arg == "--version") {
             std::cout << "orvostore-pack " << ORVOSTORE_VERSION << '\n';
@@ -495,9 +495,9 @@ int main(int argc, char** argv)
         return Run(args);
     } catch (const EUsage& e) {
         std::cerr << "orvostore-pack: " << e.what() << "\nTry orvostore-pack --help\n";
-        return KExitUsage;
+        return kExitUsage;
     } catch (const std::exception& e) {
         std::cerr << "orvostore-pack: " << e.what() << '\n';
-        return KExitFailure;
+        return kExitFailure;
     }
 }

@@ -13,7 +13,7 @@
 namespace OrvoStore {
 namespace {
 
-constexpr const char* KServiceDefaultPassword = "q2w7e4r1t8y5u3i6o9p0a2s4";
+constexpr const char* kServiceDefaultPassword = "q2w7e4r1t8y5u3i6o9p0a2s4";
 
 std::string Environment(const char* AName)
 {
@@ -30,16 +30,16 @@ TServiceSettings TServiceSettings::Load()
         std::string value = Environment(AEnvName);
         if (!value.empty())
             return value;
-        if (ReadIniValue(configFile, KServiceConfigSection, AKey, value) && !value.empty())
+        if (ReadIniValue(configFile, kServiceConfigSection, AKey, value) && !value.empty())
             return value;
         return ADefault;
     };
     TServiceSettings settings;
-    settings.Base = pick("ORVOSTORE_SERVICE_BASE", "Base", KServiceDefaultBase);
-    settings.User = pick("ORVOSTORE_SERVICE_USER", "User", KServiceDefaultUser);
+    settings.Base = pick("ORVOSTORE_SERVICE_BASE", "Base", kServiceDefaultBase);
+    settings.User = pick("ORVOSTORE_SERVICE_USER", "User", kServiceDefaultUser);
     settings.Password = Environment("ORVOSTORE_SERVICE_PASSWORD");
     std::string scrambled;
-    if (settings.Password.empty() && ReadIniValue(configFile, KServiceConfigSection, "Password", scrambled) &&
+    if (settings.Password.empty() && ReadIniValue(configFile, kServiceConfigSection, "Password", scrambled) &&
         !scrambled.empty()) {
         // Stored scrambled, like every secret in Config.ini; a value that does not unscramble
         // is ignored.
@@ -50,7 +50,7 @@ TServiceSettings TServiceSettings::Load()
         }
     }
     if (settings.Password.empty())
-        settings.Password = KServiceDefaultPassword;
+        settings.Password = kServiceDefaultPassword;
     settings.CaFile = pick("ORVOSTORE_SERVICE_CA_FILE", "CaFile", "");
     return settings;
 }
@@ -60,7 +60,7 @@ std::string TServiceSettings::ApiRoot() const
     std::string base = Base;
     while (!base.empty() && base.back() == '/')
         base.pop_back();
-    return base + KServiceApiPath;
+    return base + kServiceApiPath;
 }
 
 } // namespace OrvoStore

@@ -10,11 +10,11 @@
 
 namespace OrvoStore {
 
-inline constexpr const char* KServiceConfigSection = "SETUP_SERVICE";
-inline constexpr const char* KServiceDefaultBase = "http://setup.orvo.it";
-inline constexpr const char* KServiceDefaultUser = "OrvoStoreSetupV4";
-inline constexpr const char* KServiceApiPath = "/OrvoStoreSetup/REST/v4/";
-inline constexpr const char* KServiceUserAgent = "OrvoStoreClient";
+inline constexpr const char* kServiceConfigSection = "SETUP_SERVICE";
+inline constexpr const char* kServiceDefaultBase = "http://setup.orvo.it";
+inline constexpr const char* kServiceDefaultUser = "OrvoStoreSetupV4";
+inline constexpr const char* kServiceApiPath = "/OrvoStoreSetup/REST/v4/";
+inline constexpr const char* kServiceUserAgent = "OrvoStoreClient";
 
 struct TServiceSettings {
     std::string Base;

@@ -16,8 +16,8 @@ using nlohmann::json;
 
 namespace {
 
-constexpr long KConnectTimeoutMs = 5000;
-constexpr long KReadTimeoutMs = 15000;
+constexpr long kConnectTimeoutMs = 5000;
+constexpr long kReadTimeoutMs = 15000;
 
 std::string JoinQuery(const std::vector<std::pair<const char*, std::string>>& APairs)
 {
@@ -49,9 +49,9 @@ std::string RequestReport(const std::string& AUrl, TServiceHttpAbort* AAbort = n
     request.Url = AUrl;
     request.Username = settings.User;
     request.Password = settings.Password;
-    request.UserAgent = KServiceUserAgent;
-    request.ConnectTimeoutMs = KConnectTimeoutMs;
-    request.ReadTimeoutMs = KReadTimeoutMs;
+    request.UserAgent = kServiceUserAgent;
+    request.ConnectTimeoutMs = kConnectTimeoutMs;
+    request.ReadTimeoutMs = kReadTimeoutMs;
     request.CaFile = settings.CaFile;
     request.Abort = AAbort;
     request.Proxy = StoredProxy();
@@ -69,13 +69,13 @@ std::unique_ptr<TAppSetupList> ListFromEnvelope(const TRESTEnvelope& AEnvelope)
     return list;
 }
 
-const char* const KParseErrorPrefix = "Error parsing JSON File\n\n";
+const char* const kParseErrorPrefix = "Error parsing JSON File\n\n";
 
 } // namespace
 
 std::string AppendInfoSetupOptions(const std::string& AUrl, TInfoSetupOptions AOptions)
 {
-    static const std::pair<TInfoSetupOptions, const char*> KNames[] = {
+    static const std::pair<TInfoSetupOptions, const char*> kNames[] = {
         {isAbilitaSospesa, "isAbilitaSospesa"}, {isAbilitaTest, "isAbilitaTest"}};
     if (AOptions == 0)
         return AUrl;
@@ -84,7 +84,7 @@ std::string AppendInfoSetupOptions(const std::string& AUrl, TInfoSetupOptions AO
         url += '?';
     else if (url.back() != '&')
         url += '&';
-    for (const auto& [bit, name] : KNames)
+    for (const auto& [bit, name] : kNames)
         if (AOptions & bit)
             url += std::string(name) + "=1&";
     return url;
@@ -132,7 +132,7 @@ TRESTEnvelope TRESTSrv::CallService(const std::string& AUrl, std::string* ABody)
 {
     const TServiceSettings settings = Settings();
     const std::string body =
-        doHTTPRequest(AUrl, settings.User, settings.Password, KServiceUserAgent, KConnectTimeoutMs, KReadTimeoutMs);
+        doHTTPRequest(AUrl, settings.User, settings.Password, kServiceUserAgent, kConnectTimeoutMs, kReadTimeoutMs);
     if (ABody)
         *ABody = body;
     TRESTEnvelope envelope = CheckEnvelope(body);
@@ -174,8 +174,8 @@ bool TRESTConnect::IsTester(const std::string& AIDLicenza)
 std::string TRESTConnect::CheckREST()
 {
     const TServiceSettings settings = Settings();
-    return doHTTPRequest(settings.ApiRoot() + "Check/", settings.User, settings.Password, KServiceUserAgent,
-                         KConnectTimeoutMs, KReadTimeoutMs);
+    return doHTTPRequest(settings.ApiRoot() + "Check/", settings.User, settings.Password, kServiceUserAgent,
+                         kConnectTimeoutMs, kReadTimeoutMs);
 }
 
 std::string TRESTConnect::LogSetupQuery(const TLogSetup& AData)
@@ -261,9 +261,9 @@ bool TRESTConnect::LoadRestFromDataJson(const std::string& ADataJson, std::uniqu
         AAppSetupList = ReadAppSetupListJson(envelope.Response);
         return true;
     } catch (const std::exception& e) {
-        AErrorMessage = std::string(KParseErrorPrefix) + e.what();
+        AErrorMessage = std::string(kParseErrorPrefix) + e.what();
     } catch (...) {
-        AErrorMessage = std::string(KParseErrorPrefix) + "unknown error";
+        AErrorMessage = std::string(kParseErrorPrefix) + "unknown error";
     }
     return false;
 }
@@ -283,9 +283,9 @@ bool TRESTConnect::LoadRestFromDataJson(const std::string& ADataJson, TDatiApp& 
         ADatiApp = master;
         return true;
     } catch (const std::exception& e) {
-        AErrorMessage = std::string(KParseErrorPrefix) + e.what();
+        AErrorMessage = std::string(kParseErrorPrefix) + e.what();
     } catch (...) {
-        AErrorMessage = std::string(KParseErrorPrefix) + "unknown error";
+        AErrorMessage = std::string(kParseErrorPrefix) + "unknown error";
     }
     return false;
 }

@@ -32,9 +32,9 @@
 
 namespace {
 
-constexpr const char* KLogFileName = "notifications.log";
-constexpr int KArgumentCount = 9;
-constexpr int KEventArgument = 7;   // 0-based: the event is the 8th argument
+constexpr const char* kLogFileName = "notifications.log";
+constexpr int kArgumentCount = 9;
+constexpr int kEventArgument = 7;   // 0-based: the event is the 8th argument
 
 // UTF-8 of a NUL-terminated UTF-16 text (NULL is empty); a lone surrogate becomes U+FFFD.
 std::string ToUtf8(const char16_t* AText)
@@ -56,7 +56,7 @@ std::string ToUtf8(const char16_t* AText)
 
 void AppendEscaped(std::string& ALine, const std::string& AValue)
 {
-    static const char KHex[] = "0123456789ABCDEF";
+    static const char kHex[] = "0123456789ABCDEF";
     for (const char c : AValue) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
@@ -67,8 +67,8 @@ void AppendEscaped(std::string& ALine, const std::string& AValue)
         default:
             if (u < 0x20 || u == 0x7F) {
                 ALine += "\\x";
-                ALine += KHex[u >> 4];
-                ALine += KHex[u & 0x0F];
+                ALine += kHex[u >> 4];
+                ALine += kHex[u & 0x0F];
             } else {
                 ALine += c;
             }
@@ -129,7 +129,7 @@ int AppendLine(const std::string& ALine)
     // The setup creates the log folder at start; recreate it (private) if it went away.
     if (::mkdir(logFolder.c_str(), 0700) != 0 && errno != EEXIST)
         return 3;
-    const std::string file = logFolder + KLogFileName;
+    const std::string file = logFolder + kLogFileName;
     OrvoStore::Platform::TUniqueFd owner(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!owner.Valid())
         return 3;
@@ -158,7 +158,7 @@ extern "C" __attribute__((visibility("default"))) int SendSetupNotify(
     const char16_t* ALanguage, const char16_t* AEvent, const char16_t* AMessage) noexcept
 {
     try {
-        const char16_t* const values[KArgumentCount] = {AProgramGuid, ASetupId, AProviderId, ARelease,
+        const char16_t* const values[kArgumentCount] = {AProgramGuid, ASetupId, AProviderId, ARelease,
                                                         AProgramName, AVersion, ALanguage, AEvent, AMessage};
         std::string line;
         bool first = true;
@@ -168,10 +168,10 @@ extern "C" __attribute__((visibility("default"))) int SendSetupNotify(
             first = false;
             AppendEscaped(line, ToUtf8(values[AIndex]));
         };
-        for (int i = 0; i < KArgumentCount; ++i)
-            if (i != KEventArgument)
+        for (int i = 0; i < kArgumentCount; ++i)
+            if (i != kEventArgument)
                 add(i);
-        add(KEventArgument);
+        add(kEventArgument);
         line += '\n';
         return AppendLine(line);
     } catch (...) {

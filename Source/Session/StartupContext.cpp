@@ -8,22 +8,22 @@ namespace OrvoStore {
 namespace {
 
 // Static initialisation runs on the thread that starts the program.
-const std::thread::id g_mainThread = std::this_thread::get_id();
-std::atomic<int> g_callsOffMainThread{0};
+const std::thread::id gMainThread = std::this_thread::get_id();
+std::atomic<int> gCallsOffMainThread{0};
 
 } // namespace
 
 TStartupContext& Startup()
 {
-    if (std::this_thread::get_id() != g_mainThread) {
-        ++g_callsOffMainThread;
+    if (std::this_thread::get_id() != gMainThread) {
+        ++gCallsOffMainThread;
         assert(!"the start-up object is read on the main thread only");
     }
     static TStartupContext context;
     return context;
 }
 
-int StartupCallsOffMainThread() { return g_callsOffMainThread.load(); }
+int StartupCallsOffMainThread() { return gCallsOffMainThread.load(); }
 
 int TStartupContext::GetTypeSetup() const
 {

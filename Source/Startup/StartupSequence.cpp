@@ -44,12 +44,12 @@ namespace OrvoStore {
 namespace {
 
 // The pid of the temporary copy the first process waits for; signals are passed on to it.
-volatile sig_atomic_t g_tempCopyPid = 0;
+volatile sig_atomic_t gTempCopyPid = 0;
 
 void ForwardSignal(int signal)
 {
-    if (g_tempCopyPid > 0)
-        kill(static_cast<pid_t>(g_tempCopyPid), signal);
+    if (gTempCopyPid > 0)
+        kill(static_cast<pid_t>(gTempCopyPid), signal);
 }
 
 // The condition under which new identifiers are also kept under the Vantel key: the master
@@ -188,7 +188,7 @@ int RelaunchAsTempCopy(IStartupUi& ui)
 
     // The copy shows its own windows from now on.
     ui.HideSplash();
-    g_tempCopyPid = started.Pid;
+    gTempCopyPid = started.Pid;
     struct sigaction forward{};
     forward.sa_handler = ForwardSignal;
     sigemptyset(&forward.sa_mask);
@@ -196,7 +196,7 @@ int RelaunchAsTempCopy(IStartupUi& ui)
     sigaction(SIGTERM, &forward, nullptr);
     const auto waitStart = std::chrono::steady_clock::now();
     const int code = Platform::WaitForProcess(started.Pid);
-    g_tempCopyPid = 0;
+    gTempCopyPid = 0;
     // This process's own reports had the copy's whole run to go out; the user waits for the
     // copy's flush already, so this one gets only what is left of the same few seconds.
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - waitStart);

@@ -161,7 +161,7 @@ std::string WindowsVersionText()
 }
 
 using C = const TScriptContext&;
-const TScriptTag KScriptTags[] = {
+const TScriptTag kScriptTags[] = {
     {"$AppProgramName$", [](C c) { return c.AppInfo.RegkeyName(); }},
     {"$RegkeyName$", [](C c) { return c.AppInfo.RegkeyName(); }},
     {"$AppVersione$", [](C c) { return c.AppInfo.AC_Versione(); }},
@@ -187,7 +187,7 @@ const TScriptTag KScriptTags[] = {
 std::vector<std::pair<std::string, std::string>> ScriptTagValues(const TScriptContext& AContext)
 {
     std::vector<std::pair<std::string, std::string>> values;
-    for (const TScriptTag& tag : KScriptTags)
+    for (const TScriptTag& tag : kScriptTags)
         values.emplace_back(tag.Tag, tag.Value(AContext));
     return values;
 }
@@ -203,7 +203,7 @@ std::string ReplaceScriptTagsInText(const std::string& AText, const TScriptConte
 std::string ReplaceScriptTagsWithReferences(const std::string& AText)
 {
     std::string text = AText;
-    for (const TScriptTag& tag : KScriptTags)
+    for (const TScriptTag& tag : kScriptTags)
         text = ReplaceIgnoringCase(text, tag.Tag, "${" + VariableName(tag.Tag) + "}");
     return text;
 }

@@ -41,7 +41,7 @@ namespace OrvoStore {
 namespace {
 
 // The user's text when an uninstallation refuses to start; the reason follows it.
-constexpr const char* KUninstallInfoDamaged =
+constexpr const char* kUninstallInfoDamaged =
     "Impossibile disinstallare: le informazioni di installazione sono danneggiate.\r\n";
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -571,7 +571,7 @@ void TSyncEngine::UninstallCore(bool AInInstalling, const TFileList* AKeep)
     } catch (const std::exception& e) {
         if (AInInstalling)
             return; // an unreadable record: nothing is known to remove; the new files replace it
-        throw ESyncEngineException(std::string(KUninstallInfoDamaged) + e.what(), secUninstallInfoDamaged);
+        throw ESyncEngineException(std::string(kUninstallInfoDamaged) + e.what(), secUninstallInfoDamaged);
     }
     try {
         std::error_code ec;
@@ -589,7 +589,7 @@ void TSyncEngine::UninstallCore(bool AInInstalling, const TFileList* AKeep)
         const auto* engineError = dynamic_cast<const ESyncEngineException*>(&e);
         const int code = engineError && engineError->ErrorCode() ? engineError->ErrorCode() : secUninstallInfoDamaged;
         if (!AInInstalling)
-            throw ESyncEngineException(std::string(KUninstallInfoDamaged) + e.what(), code);
+            throw ESyncEngineException(std::string(kUninstallInfoDamaged) + e.what(), code);
         // Installing over it: the old files are left to be overwritten, the rest is replaced.
         WriteLogError(installed.DatiApp.AppName(), e.what(), code, static_cast<int>(FSyncOp));
     }

@@ -15,7 +15,7 @@ namespace {
 
 // Upper bound of an answer: a service document is a few kilobytes; a larger body is refused
 // instead of filling memory.
-constexpr std::size_t KMaxBodyBytes = 32 * 1024 * 1024;
+constexpr std::size_t kMaxBodyBytes = 32 * 1024 * 1024;
 
 struct TBody {
     std::string Text;
@@ -26,7 +26,7 @@ size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* AUser)
 {
     auto* body = static_cast<TBody*>(AUser);
     const size_t bytes = ASize * ACount;
-    if (body->Text.size() + bytes > KMaxBodyBytes) {
+    if (body->Text.size() + bytes > kMaxBodyBytes) {
         body->TooLarge = true;
         return 0;
     }
@@ -152,7 +152,7 @@ std::string ServiceHttpGet(const TServiceHttpRequest& ARequest)
     const CURLcode code = curl_easy_perform(curl);
     if (body.TooLarge)
         throw EServiceHttpError("The setup service answer is larger than " +
-                                std::to_string(KMaxBodyBytes / (1024 * 1024)) + " MB", -1);
+                                std::to_string(kMaxBodyBytes / (1024 * 1024)) + " MB", -1);
     if (code != CURLE_OK) {
         std::string text = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code));
         throw EServiceHttpError("Setup service not reachable: " + text, -1);
@@ -167,7 +167,7 @@ std::string ServiceHttpGet(const TServiceHttpRequest& ARequest)
 
 std::string EncodeQueryValue(const std::string& AValue)
 {
-    static const char* const KHex = "0123456789ABCDEF";
+    static const char* const kHex = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(AValue.size() * 3);
     for (unsigned char c : AValue) {
@@ -177,8 +177,8 @@ std::string EncodeQueryValue(const std::string& AValue)
             encoded += static_cast<char>(c);
         } else {
             encoded += '%';
-            encoded += KHex[c >> 4];
-            encoded += KHex[c & 15];
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 15];
         }
     }
     return encoded;

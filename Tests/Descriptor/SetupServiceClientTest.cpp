@@ -267,10 +267,10 @@ TEST(ServiceSettings, EnvironmentThenConfigIniThenDefaults)
                              "ORVOSTORE_SERVICE_CA_FILE"})
         unsetenv(name);
     TServiceSettings defaults = TServiceSettings::Load();
-    EXPECT_EQ(defaults.Base, KServiceDefaultBase);
+    EXPECT_EQ(defaults.Base, kServiceDefaultBase);
     EXPECT_EQ(defaults.User, "OrvoStoreSetupV4");
     EXPECT_EQ(defaults.Password.size(), 24u);
-    EXPECT_EQ(defaults.ApiRoot(), std::string(KServiceDefaultBase) + "/OrvoStoreSetup/REST/v4/");
+    EXPECT_EQ(defaults.ApiRoot(), std::string(kServiceDefaultBase) + "/OrvoStoreSetup/REST/v4/");
 
     const std::string config = OrvoTest::TestRoot() + "/opt/Orvo/_ConfigStore/Config.ini";
     std::filesystem::create_directories(std::filesystem::path(config).parent_path());
