@@ -6,6 +6,7 @@
 #include "Startup/SetupChooser.h"
 #include "Startup/StartupSequence.h"
 #include "Session/StartupContext.h"
+#include "Ui/Qt/ScreenFit.h"
 #include "Ui/Qt/WinMainStore.h"
 
 #include <QCloseEvent>
@@ -99,8 +100,8 @@ TWinSelectSetup::TWinSelectSetup(std::function<void(int)> onClosed) : QWidget(nu
 
     FillApplications();
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Centred on the screen, and never larger than its free area.
+    FitWindowToScreen(*this, *F.pnlSfondo);
 }
 
 TWinSelectSetup::~TWinSelectSetup() = default;
