@@ -5,6 +5,7 @@
 
 #include "Ui/Qt/ScreenFit.h"
 
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -49,7 +50,7 @@ TEST(ScreenFitTest, ADesignLargerThanTheScreenScrollsAndOneThatFitsDoesNot)
         content->setGeometry(0, 0, larger ? area.width() + 200 : area.width() / 2, larger ? area.height() + 100 : area.height() / 2);
         auto* farCorner = new QWidget(content);
         farCorner->setGeometry(content->width() - 10, content->height() - 10, 10, 10);
-        FitWindowToScreen(window, *content);
+        FitWindowToScreen(window, *content, Qt::AlignRight);
 
         EXPECT_TRUE(area.contains(window.geometry())) << window.geometry().x() << "," << window.geometry().y();
         auto* scroll = window.findChild<QScrollArea*>();
@@ -59,6 +60,10 @@ TEST(ScreenFitTest, ADesignLargerThanTheScreenScrollsAndOneThatFitsDoesNot)
             EXPECT_EQ(scroll->widget(), content);
             EXPECT_EQ(window.size(), area.size());
             window.show();
+            QCoreApplication::processEvents();
+            // The right side of the design comes first.
+            const QPoint right = farCorner->mapTo(&window, QPoint(9, 0));
+            EXPECT_TRUE(right.x() >= 0 && right.x() < window.width()) << right.x();
             scroll->ensureWidgetVisible(farCorner, 0, 0);
             const QPoint corner = farCorner->mapTo(&window, QPoint(9, 9));
             EXPECT_TRUE(window.rect().contains(corner)) << corner.x() << "," << corner.y();

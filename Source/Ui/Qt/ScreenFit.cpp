@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -37,7 +38,7 @@ QRect AvailableAreaOf(const QWidget& window)
     return screen ? screen->availableGeometry() : QRect();
 }
 
-void FitWindowToScreen(QWidget& window, QWidget& content)
+void FitWindowToScreen(QWidget& window, QWidget& content, Qt::Alignment firstShown)
 {
     const QSize design = content.size();
     const QRect available = AvailableAreaOf(window);
@@ -50,6 +51,13 @@ void FitWindowToScreen(QWidget& window, QWidget& content)
         content.show();
         scroll->setGeometry(QRect(QPoint(0, 0), placed.size()));
         scroll->show();
+        if (firstShown & Qt::AlignRight) {
+            // The scroll bars know their ranges once the window is laid out on the screen.
+            QMetaObject::invokeMethod(
+                scroll,
+                [scroll] { scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum()); },
+                Qt::QueuedConnection);
+        }
     }
     window.setFixedSize(placed.size());
     window.move(placed.topLeft());

@@ -6,6 +6,7 @@
 //
 // Threading contract: Qt widgets, main thread only.
 #include <QRect>
+#include <Qt>
 #include <QSize>
 
 class QScreen;
@@ -20,8 +21,10 @@ QRect FittedWindowGeometry(const QSize& design, const QRect& available);
 
 // Gives `window` the size of `content` (its one child holding every control, at the design's
 // size) when it fits the available area of the window's screen, else the area's size with the
-// content in a scroll area; then centres the window on that area.
-void FitWindowToScreen(QWidget& window, QWidget& content);
+// content in a scroll area, scrolled at first to the side the design's texts and buttons are on
+// (`firstShown`: Qt::AlignLeft or Qt::AlignRight, and the top); then centres the window on that
+// area.
+void FitWindowToScreen(QWidget& window, QWidget& content, Qt::Alignment firstShown = Qt::AlignLeft);
 
 // The available area of the screen the window is on (the primary one before it is shown).
 QRect AvailableAreaOf(const QWidget& window);

@@ -124,8 +124,9 @@ TWinMainStore::TWinMainStore(std::function<void(int)> onClosed) : QWidget(nullpt
         all96 = all96 && std::lround(screen->logicalDotsPerInch()) == 96;
     F.pnlSfondo->SetStretched(!all96);
 
-    // Centred on the screen, and never larger than its free area.
-    FitWindowToScreen(*this, *F.pnlSfondo);
+    // Centred on the screen, and never larger than its free area; on a smaller one the texts
+    // and buttons on the right come first, the picture on the left is only background.
+    FitWindowToScreen(*this, *F.pnlSfondo, Qt::AlignRight);
 }
 
 TWinMainStore::~TWinMainStore()

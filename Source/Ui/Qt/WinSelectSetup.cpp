@@ -100,8 +100,9 @@ TWinSelectSetup::TWinSelectSetup(std::function<void(int)> onClosed) : QWidget(nu
 
     FillApplications();
 
-    // Centred on the screen, and never larger than its free area.
-    FitWindowToScreen(*this, *F.pnlSfondo);
+    // Centred on the screen, and never larger than its free area; on a smaller one the texts
+    // and buttons on the right come first, the picture on the left is only background.
+    FitWindowToScreen(*this, *F.pnlSfondo, Qt::AlignRight);
 }
 
 TWinSelectSetup::~TWinSelectSetup() = default;
