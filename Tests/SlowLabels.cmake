@@ -3,3 +3,12 @@
 if(DEFINED test_faults_slow_TESTS)
   set_tests_properties(${test_faults_slow_TESTS} PROPERTIES LABELS "faults;slow")
 endif()
+# The windows photographed in every language, scale and screen size start the setup two dozen
+# times (over a minute): the plain pass takes the pictures, the sanitizer pass leaves them out.
+if(DEFINED test_e2e_TESTS)
+  foreach(test IN LISTS test_e2e_TESTS)
+    if(test MATCHES "^ScreenshotsE2E\\.EveryLanguage")
+      set_tests_properties(${test} PROPERTIES LABELS "e2e;slow")
+    endif()
+  endforeach()
+endif()

@@ -161,6 +161,10 @@ Schließen Sie alle geöffneten Anwendungen und versuchen Sie es erneut.</transl
         <source>Connessione non protetta (http):</source>
         <translation>Ungeschützte Verbindung (http):</translation>
     </message>
+    <message>
+        <source>Premere Ctrl+C per interrompere.</source>
+        <translation>Strg+C drücken zum Abbrechen.</translation>
+    </message>
 </context>
 <context>
     <name>Duration</name>
@@ -405,6 +409,10 @@ Vuoi farlo ora?</source>
         <translation>Zum Abschließen der Installation muss der Computer neu gestartet werden.<byte value="xd"/>
 Möchten Sie jetzt neu starten?</translation>
     </message>
+    <message>
+        <source>Connessione non protetta (http):</source>
+        <translation>Ungeschützte Verbindung (http):</translation>
+    </message>
 </context>
 <context>
     <name>Manager</name>
@@ -569,6 +577,10 @@ Starten Sie das Programm erneut und setzen Sie die Installation fort.</translati
         <source>Analisi sistema in corso. Attendere...</source>
         <translation>System wird analysiert. Bitte warten...</translation>
     </message>
+    <message>
+        <source>Interrompi</source>
+        <translation>Abbrechen</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -599,6 +611,14 @@ Starten Sie das Programm erneut und setzen Sie die Installation fort.</translati
     <message>
         <source>Il setup è stato avviato meno di 30 secondi fa. Attendere qualche secondo e riprovare.</source>
         <translation>Die Installation wurde vor weniger als 30 Sekunden gestartet. Warten Sie einige Sekunden und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>In attesa di risposta dal server %s...</source>
+        <translation>Warten auf eine Antwort vom Server %s...</translation>
+    </message>
+    <message>
+        <source>Il setup è stato interrotto prima di iniziare: non è stato modificato nulla.</source>
+        <translation>Das Setup wurde vor dem Beginn abgebrochen: Es wurde nichts geändert.</translation>
     </message>
 </context>
 <context>
@@ -732,6 +752,13 @@ Starten Sie das Programm erneut und setzen Sie die Installation fort.</translati
     <message>
         <source>OPERAZIONE INTERROTTA!!!</source>
         <translation>VORGANG ABGEBROCHEN!!!</translation>
+    </message>
+</context>
+<context>
+    <name>Menu</name>
+    <message>
+        <source>Disinstalla %s</source>
+        <translation>%s deinstallieren</translation>
     </message>
 </context>
 </TS>

@@ -161,6 +161,10 @@ Close all open applications and try again.</translation>
         <source>Connessione non protetta (http):</source>
         <translation>Unprotected connection (http):</translation>
     </message>
+    <message>
+        <source>Premere Ctrl+C per interrompere.</source>
+        <translation>Press Ctrl+C to stop.</translation>
+    </message>
 </context>
 <context>
     <name>Duration</name>
@@ -405,6 +409,10 @@ Vuoi farlo ora?</source>
         <translation>The computer must be restarted to complete the installation.<byte value="xd"/>
 Do you want to restart now?</translation>
     </message>
+    <message>
+        <source>Connessione non protetta (http):</source>
+        <translation>Unprotected connection (http):</translation>
+    </message>
 </context>
 <context>
     <name>Manager</name>
@@ -569,6 +577,10 @@ Start the program again and continue with the installation.</translation>
         <source>Analisi sistema in corso. Attendere...</source>
         <translation>Analysing the system. Please wait...</translation>
     </message>
+    <message>
+        <source>Interrompi</source>
+        <translation>Stop</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -599,6 +611,14 @@ Start the program again and continue with the installation.</translation>
     <message>
         <source>Il setup è stato avviato meno di 30 secondi fa. Attendere qualche secondo e riprovare.</source>
         <translation>The setup was started less than 30 seconds ago. Wait a few seconds and try again.</translation>
+    </message>
+    <message>
+        <source>In attesa di risposta dal server %s...</source>
+        <translation>Waiting for an answer from the server %s...</translation>
+    </message>
+    <message>
+        <source>Il setup è stato interrotto prima di iniziare: non è stato modificato nulla.</source>
+        <translation>The setup was stopped before it began: nothing has been changed.</translation>
     </message>
 </context>
 <context>
@@ -732,6 +752,13 @@ Start the program again and continue with the installation.</translation>
     <message>
         <source>OPERAZIONE INTERROTTA!!!</source>
         <translation>OPERATION STOPPED!!!</translation>
+    </message>
+</context>
+<context>
+    <name>Menu</name>
+    <message>
+        <source>Disinstalla %s</source>
+        <translation>Uninstall %s</translation>
     </message>
 </context>
 </TS>

@@ -161,6 +161,10 @@ Cierre todas las aplicaciones abiertas e inténtelo de nuevo.</translation>
         <source>Connessione non protetta (http):</source>
         <translation>Conexión no protegida (http):</translation>
     </message>
+    <message>
+        <source>Premere Ctrl+C per interrompere.</source>
+        <translation>Pulse Ctrl+C para detener.</translation>
+    </message>
 </context>
 <context>
     <name>Duration</name>
@@ -405,6 +409,10 @@ Vuoi farlo ora?</source>
         <translation>Es necesario reiniciar el equipo para completar la instalación.<byte value="xd"/>
 ¿Desea reiniciarlo ahora?</translation>
     </message>
+    <message>
+        <source>Connessione non protetta (http):</source>
+        <translation>Conexión no protegida (http):</translation>
+    </message>
 </context>
 <context>
     <name>Manager</name>
@@ -569,6 +577,10 @@ Vuelva a iniciar el programa y continúe con la instalación.</translation>
         <source>Analisi sistema in corso. Attendere...</source>
         <translation>Analizando el sistema. Espere...</translation>
     </message>
+    <message>
+        <source>Interrompi</source>
+        <translation>Detener</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -599,6 +611,14 @@ Vuelva a iniciar el programa y continúe con la instalación.</translation>
     <message>
         <source>Il setup è stato avviato meno di 30 secondi fa. Attendere qualche secondo e riprovare.</source>
         <translation>La instalación se inició hace menos de 30 segundos. Espere unos segundos e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>In attesa di risposta dal server %s...</source>
+        <translation>Esperando respuesta del servidor %s...</translation>
+    </message>
+    <message>
+        <source>Il setup è stato interrotto prima di iniziare: non è stato modificato nulla.</source>
+        <translation>La instalación se interrumpió antes de empezar: no se ha modificado nada.</translation>
     </message>
 </context>
 <context>
@@ -732,6 +752,13 @@ Vuelva a iniciar el programa y continúe con la instalación.</translation>
     <message>
         <source>OPERAZIONE INTERROTTA!!!</source>
         <translation>¡¡¡OPERACIÓN INTERRUMPIDA!!!</translation>
+    </message>
+</context>
+<context>
+    <name>Menu</name>
+    <message>
+        <source>Disinstalla %s</source>
+        <translation>Desinstalar %s</translation>
     </message>
 </context>
 </TS>

@@ -161,6 +161,10 @@ Fermez toutes les applications ouvertes et réessayez.</translation>
         <source>Connessione non protetta (http):</source>
         <translation>Connexion non protégée (http) :</translation>
     </message>
+    <message>
+        <source>Premere Ctrl+C per interrompere.</source>
+        <translation>Appuyez sur Ctrl+C pour interrompre.</translation>
+    </message>
 </context>
 <context>
     <name>Duration</name>
@@ -405,6 +409,10 @@ Vuoi farlo ora?</source>
         <translation>Le redémarrage de l&apos;ordinateur est nécessaire pour terminer l&apos;installation.<byte value="xd"/>
 Voulez-vous redémarrer maintenant ?</translation>
     </message>
+    <message>
+        <source>Connessione non protetta (http):</source>
+        <translation>Connexion non protégée (http) :</translation>
+    </message>
 </context>
 <context>
     <name>Manager</name>
@@ -569,6 +577,10 @@ Relancez le programme et poursuivez l&apos;installation.</translation>
         <source>Analisi sistema in corso. Attendere...</source>
         <translation>Analyse du système en cours. Veuillez patienter...</translation>
     </message>
+    <message>
+        <source>Interrompi</source>
+        <translation>Interrompre</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -599,6 +611,14 @@ Relancez le programme et poursuivez l&apos;installation.</translation>
     <message>
         <source>Il setup è stato avviato meno di 30 secondi fa. Attendere qualche secondo e riprovare.</source>
         <translation>L&apos;installation a été lancée il y a moins de 30 secondes. Patientez quelques secondes et réessayez.</translation>
+    </message>
+    <message>
+        <source>In attesa di risposta dal server %s...</source>
+        <translation>En attente d&apos;une réponse du serveur %s...</translation>
+    </message>
+    <message>
+        <source>Il setup è stato interrotto prima di iniziare: non è stato modificato nulla.</source>
+        <translation>L&apos;installation a été interrompue avant de commencer : rien n&apos;a été modifié.</translation>
     </message>
 </context>
 <context>
@@ -732,6 +752,13 @@ Relancez le programme et poursuivez l&apos;installation.</translation>
     <message>
         <source>OPERAZIONE INTERROTTA!!!</source>
         <translation>OPÉRATION INTERROMPUE !!!</translation>
+    </message>
+</context>
+<context>
+    <name>Menu</name>
+    <message>
+        <source>Disinstalla %s</source>
+        <translation>Désinstaller %s</translation>
     </message>
 </context>
 </TS>

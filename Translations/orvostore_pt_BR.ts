@@ -161,6 +161,10 @@ Feche todos os aplicativos abertos e tente novamente.</translation>
         <source>Connessione non protetta (http):</source>
         <translation>Conexão não protegida (http):</translation>
     </message>
+    <message>
+        <source>Premere Ctrl+C per interrompere.</source>
+        <translation>Pressione Ctrl+C para interromper.</translation>
+    </message>
 </context>
 <context>
     <name>Duration</name>
@@ -405,6 +409,10 @@ Vuoi farlo ora?</source>
         <translation>É necessário reiniciar o computador para concluir a instalação.<byte value="xd"/>
 Deseja reiniciar agora?</translation>
     </message>
+    <message>
+        <source>Connessione non protetta (http):</source>
+        <translation>Conexão não protegida (http):</translation>
+    </message>
 </context>
 <context>
     <name>Manager</name>
@@ -569,6 +577,10 @@ Inicie o programa novamente e continue a instalação.</translation>
         <source>Analisi sistema in corso. Attendere...</source>
         <translation>Analisando o sistema. Aguarde...</translation>
     </message>
+    <message>
+        <source>Interrompi</source>
+        <translation>Interromper</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -599,6 +611,14 @@ Inicie o programa novamente e continue a instalação.</translation>
     <message>
         <source>Il setup è stato avviato meno di 30 secondi fa. Attendere qualche secondo e riprovare.</source>
         <translation>A instalação foi iniciada há menos de 30 segundos. Aguarde alguns segundos e tente novamente.</translation>
+    </message>
+    <message>
+        <source>In attesa di risposta dal server %s...</source>
+        <translation>Aguardando resposta do servidor %s...</translation>
+    </message>
+    <message>
+        <source>Il setup è stato interrotto prima di iniziare: non è stato modificato nulla.</source>
+        <translation>A instalação foi interrompida antes de começar: nada foi alterado.</translation>
     </message>
 </context>
 <context>
@@ -732,6 +752,13 @@ Inicie o programa novamente e continue a instalação.</translation>
     <message>
         <source>OPERAZIONE INTERROTTA!!!</source>
         <translation>OPERAÇÃO INTERROMPIDA!!!</translation>
+    </message>
+</context>
+<context>
+    <name>Menu</name>
+    <message>
+        <source>Disinstalla %s</source>
+        <translation>Desinstalar %s</translation>
     </message>
 </context>
 </TS>

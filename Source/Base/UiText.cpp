@@ -7,11 +7,19 @@ namespace {
 
 std::atomic<TUiTextLookup> InstalledLookup{nullptr};
 std::atomic<TUiTextVariant> InstalledVariant{nullptr};
+std::atomic<TUiTextAllLanguages> InstalledAllLanguages{nullptr};
 
 } // namespace
 
 void SetUiTextLookup(TUiTextLookup lookup) { InstalledLookup.store(lookup); }
 void SetUiTextVariant(TUiTextVariant variant) { InstalledVariant.store(variant); }
+void SetUiTextAllLanguages(TUiTextAllLanguages lookup) { InstalledAllLanguages.store(lookup); }
+
+std::vector<std::pair<std::string, std::string>> TrAllLanguages(const char* context, const char* source)
+{
+    const TUiTextAllLanguages lookup = InstalledAllLanguages.load();
+    return lookup && source ? lookup(context, source) : std::vector<std::pair<std::string, std::string>>{};
+}
 
 std::string Tr(const char* context, const char* source)
 {

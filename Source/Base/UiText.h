@@ -13,6 +13,8 @@
 // starts (and by tests); Tr and TrNoop may be called from any thread.
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace OrvoStore {
 
@@ -30,6 +32,17 @@ using TUiTextVariant = const char* (*)(const char* context, const char* source);
 
 // Installs the variant (nullptr: none); same threading as SetUiTextLookup.
 void SetUiTextVariant(TUiTextVariant variant);
+
+// Every translation of `source` in `context` the program carries, as (locale as the desktop
+// names it, "en" or "pt_BR"; text), for texts that other programs show in their user's language
+// (the name of a menu entry). Installed by the front end with the languages.
+using TUiTextAllLanguages = std::vector<std::pair<std::string, std::string>> (*)(const char* context, const char* source);
+
+// Installs it (nullptr: none); same threading as SetUiTextLookup.
+void SetUiTextAllLanguages(TUiTextAllLanguages lookup);
+// The translations of the source in every carried language; empty without an installed lookup.
+// Any thread.
+std::vector<std::pair<std::string, std::string>> TrAllLanguages(const char* context, const char* source);
 
 // The text to show for an Italian source: a literal here is collected for translation; a
 // pointer to a text marked elsewhere with TrNoop (same context) is translated as well. The

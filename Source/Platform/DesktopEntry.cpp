@@ -133,6 +133,18 @@ bool NeedsEnvLauncher(const std::vector<std::string>& exec)
     return !exec.empty() && exec[0].find('%') != std::string::npos;
 }
 
+// A locale of a localised key: "de", "pt_BR", "sr@latin" (letters, "_" and "@" only), so that
+// it cannot break the line it stands in.
+bool IsLocaleKey(const std::string& locale)
+{
+    if (locale.empty() || locale.size() > 20)
+        return false;
+    for (const char c : locale)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '@'))
+            return false;
+    return true;
+}
+
 std::string EntryText(const TDesktopEntry& entry)
 {
     std::string exec = NeedsEnvLauncher(entry.Exec) ? ExecThroughEnv : "";
@@ -143,6 +155,9 @@ std::string EntryText(const TDesktopEntry& entry)
     }
     std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
     text += "Name=" + EscapeString(entry.Name) + "\n";
+    for (const auto& [locale, name] : entry.LocalizedNames)
+        if (IsLocaleKey(locale) && !name.empty())
+            text += "Name[" + locale + "]=" + EscapeString(name) + "\n";
     if (!entry.Comment.empty())
         text += "Comment=" + EscapeString(entry.Comment) + "\n";
     text += "Exec=" + EscapeString(exec) + "\n";
@@ -227,6 +242,8 @@ bool ReadDesktopEntry(const std::string& fileName, TDesktopEntry& entry)
         const std::string value = UnescapeString(raw);
         if (key == "Name")
             read.Name = value;
+        else if (key.size() > 6 && key.compare(0, 5, "Name[") == 0 && key.back() == ']')
+            read.LocalizedNames.emplace_back(key.substr(5, key.size() - 6), value);
         else if (key == "Exec") {
             read.Exec = SplitExec(value);
             std::vector<std::string> program(read.Exec.begin() + (read.Exec.empty() ? 0 : 1), read.Exec.end());

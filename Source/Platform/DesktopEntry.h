@@ -1,12 +1,16 @@
 #pragma once
 // Freedesktop desktop entries standing in for shell links. Any thread may call these functions.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace OrvoStore::Platform {
 
 struct TDesktopEntry {
     std::string Name;
+    // The name in other languages: (locale as the desktop names it, "de" or "pt_BR"; name),
+    // written as Name[locale]. Menus show the one of the user's language, else Name.
+    std::vector<std::pair<std::string, std::string>> LocalizedNames;
     std::vector<std::string> Exec;  // program and arguments as plain texts (quoted when written)
     std::string Path;               // working folder
     std::string Icon;               // optional

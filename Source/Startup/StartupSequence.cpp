@@ -6,6 +6,7 @@
 #include "Descriptor/AcResourceStream.h"
 #include "Descriptor/AppInfo.h"
 #include "Descriptor/DescriptorChecks.h"
+#include "Descriptor/DownloadSettings.h"
 #include "Descriptor/ServiceReportQueue.h"
 #include "Descriptor/SetupServiceClient.h"
 #include "Platform/CarriedRunTime.h"
@@ -15,16 +16,19 @@
 #include "Platform/SystemPaths.h"
 #include "Platform/TrustedPath.h"
 #include "Startup/InternalLib.h"
+#include "Startup/NetworkWait.h"
 #include "Session/OrvoRegistry.h"
 #include "Session/SetupLog.h"
 #include "Startup/SingleInstance.h"
 #include "Startup/StartMarker.h"
+#include "Session/JobContext.h"
 #include "Session/StartupContext.h"
 #include "Session/UnprotectedAddresses.h"
 #include "Session/WorkingFolders.h"
 #include "Syncronize/WebCDDispatch.h"
 #include "Utils/IniFile.h"
 #include "Utils/MessageBox.h"
+#include "Utils/SecretMask.h"
 #include "Utils/SystemQueries.h"
 #include "Base/TextUtils.h"
 #include "Startup/StartupFolders.h"
@@ -240,6 +244,27 @@ bool TrustedStartFiles(const TStartupContext& AContext, std::string& AMessage)
     return true;
 }
 
+// Step 9 with its downloads on a worker of its own: the splash stays alive, and a download
+// server that does not answer is named within seconds with a way to stop. False when the user
+// stopped it (the flags then stay false).
+bool FetchPackageDescriptionOrStop(IStartupUi& ui)
+{
+    const TConfigProxy proxy = LoadConfigProxy();
+    const TPackageDescriptionFetch fetch = PreparePackageDescriptionFetch();
+    // The attempts log for this run; the worker never reads the start-up object.
+    const std::shared_ptr<const TJobContext> context = TakeJobContext();
+    const std::string server = MaskUrlCredentials(TDownloadSettings::Load().Base);
+    const std::string waitText = FormatText(Tr("Startup", "In attesa di risposta dal server %s..."), {server});
+    const TNetworkStepEnd end = RunNetworkStep(ui, waitText, [&](const std::atomic<bool>& stop) {
+        TJobContextScope scope(context);
+        DownloadPackageDescriptionAttempts(fetch, proxy, &stop);
+    });
+    if (end == TNetworkStepEnd::Stopped)
+        return false;
+    FinishPackageDescriptionFetch(fetch);
+    return true;
+}
+
 } // namespace
 
 int RunSetup(int argc, char** argv, IStartupUi& ui)
@@ -307,8 +332,12 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
     // Without the rights this run only asks for them: the elevated run reads the package
     // description itself.
     if (Platform::IsAdministrator() && !ctx.IsSetupOffLine && !ctx.CommandLine.IsUninstall() && !ctx.IsModify() && !ctx.CommandLine.IsCreateMaster() &&
-        !ctx.MasterAppAtStart.IsVersioneSviluppo)
-        FetchPackageDescription(LoadConfigProxy());
+        !ctx.MasterAppAtStart.IsVersioneSviluppo && !FetchPackageDescriptionOrStop(ui)) {
+        StartLog(ctx.VersioneSetup);
+        WriteLogError(ctx.MasterApp.AppName(), "Avvio interrotto dall'utente in attesa del server di download", 0);
+        ui.ShowEndOfStart(Tr("Startup", "Il setup è stato interrotto prima di iniziare: non è stato modificato nulla."));
+        return SetupExitError;
+    }
     StartLog(ctx.VersioneSetup);
     // Once a run: in the copy that does the work.
     if (ctx.CommandLine.IsTempCopy())

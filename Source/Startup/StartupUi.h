@@ -1,6 +1,7 @@
 #pragma once
 // What the start-up asks of the front end: the splash, the language switch and the main form.
 // The windowed front end and the console front end implement it. Main thread only.
+#include <functional>
 #include <string>
 
 namespace OrvoStore {
@@ -11,6 +12,11 @@ public:
     virtual void ShowSplash() {}
     virtual void ShowSplashInfo() {}
     virtual void HideSplash() {}
+    // A network step of the start-up has had no answer for a while: AText (translated) says
+    // what it waits for. AOnStop asks to stop it; the front end calls it on the main thread
+    // when the user says so. HideNetworkWait follows when the step has ended either way.
+    virtual void ShowNetworkWait(const std::string& /*text*/, std::function<void()> /*onStop*/) {}
+    virtual void HideNetworkWait() {}
     // Switches the interface texts to a language code ("IT", "EN", "FR", "DE", "ES", "PTB"; any
     // other gets English). Called once the descriptor is read, before any other text is shown.
     virtual void SetLanguage(const std::string& /*code*/) {}

@@ -83,7 +83,11 @@ bool TUninstallInfo::WriteRegistry()
     if (!UninstallCommand.empty()) {
         const std::string file = MenuEntryFile();
         Platform::TDesktopEntry entry;
-        entry.Name = "Disinstalla " + (DisplayName.empty() ? FProductGuid : DisplayName);
+        const std::string name = DisplayName.empty() ? FProductGuid : DisplayName;
+        entry.Name = FormatText(TextUninstallMenuEntry, {name});
+        // Menus show the name in their user's language, whoever installed.
+        for (const auto& [locale, pattern] : TrAllLanguages("Menu", TextUninstallMenuEntry))
+            entry.LocalizedNames.emplace_back(locale, FormatText(pattern, {name}));
         entry.Exec = UninstallCommand;
         entry.Path = InstallLocation;
         if (file.empty() || !Platform::WriteDesktopEntry(file, entry, Platform::ProgramsMenuFolder()))

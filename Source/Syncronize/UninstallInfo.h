@@ -6,11 +6,16 @@
 // Beside the registry key, an entry in the maker's menu folder ("Applicazioni Orvo") starts the
 // uninstall, so that a person finds it where the application's own entry is.
 // Used on the application job's worker thread; each object is independent.
+#include "Base/UiText.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace OrvoStore {
+
+// The name of the uninstall entry in the maker's menu ("Disinstalla Calc 3.00").
+inline constexpr const char* TextUninstallMenuEntry = TrNoop("Menu", "Disinstalla %s");
 
 struct TAppInfo;
 
@@ -31,7 +36,8 @@ public:
     // NoRepair (DWORD); the values go in as one transaction. False when the key cannot be
     // created, or when the key name is blank (that would write into the list itself). A failure
     // writing the values raises EOSError. With an UninstallCommand, then writes the menu entry
-    // that runs it ("Disinstalla " + DisplayName); a failure there raises EOSError too.
+    // that runs it (TextUninstallMenuEntry with DisplayName, and its translations for the menus
+    // of other languages); a failure there raises EOSError too.
     bool WriteRegistry();
     // Deletes the entry's key with its sub-keys and the menu entry; whether the key went (false
     // for a blank key name: the list itself is never deleted).

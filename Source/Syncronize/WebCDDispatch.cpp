@@ -135,12 +135,14 @@ std::unique_ptr<TAcHTTPClient> NewHTTPClient(const TConfigProxy& AConfigProxy)
     return client;
 }
 
-bool DownloadPackageDescription(const std::string& AAddress, const std::string& ALocalFile, int AAttempt,
-                                const TConfigProxy& AConfigProxy)
+namespace {
+
+// One attempt; failures are logged under APrefix and answer false. Any thread.
+bool DownloadAttempt(const std::string& AAddress, const std::string& ALocalFile, int AAttempt,
+                     const TConfigProxy& AConfigProxy, const std::string& APrefix, const std::atomic<bool>* AStop)
 {
-    const std::string prefix = Startup().MasterAppAtStart.AppName();
     auto logFailure = [&](int ACode, const std::string& AMessage) {
-        WriteLogError(prefix,
+        WriteLogError(APrefix,
                       "[_DowloadInfo: " + std::to_string(AAttempt) + "] [-2012] [" + std::to_string(ACode) + "] " +
                           AMessage,
                       -2012);
@@ -148,8 +150,24 @@ bool DownloadPackageDescription(const std::string& AAddress, const std::string& 
     try {
         auto client = NewHTTPClient(AConfigProxy);
         client->SetMaxContentLength(MaxPackageDescriptionBytes);
-        if (!client->Download(AAddress, ALocalFile))
+        if (AStop) {
+            // Checked at every notification of the transfer, which comes about once a second
+            // also while the server says nothing.
+            auto& transfer = client->HTTPClient();
+            transfer.OnReceiveData = [inner = transfer.OnReceiveData, AStop](std::int64_t ALength, std::int64_t ARead,
+                                                                            bool& AAbort) {
+                if (inner)
+                    inner(ALength, ARead, AAbort);
+                AAbort = AAbort || AStop->load();
+            };
+        }
+        if (!client->Download(AAddress, ALocalFile)) {
+            if (AStop && AStop->load()) {
+                logFailure(-2008, "Attesa interrotta dall'utente");
+                return false;
+            }
             throw EAcHTTPException("Download fallito", -2008);
+        }
         return true;
     } catch (const EAcHTTPException& e) {
         logFailure(e.ErrorCode(), e.what());
@@ -160,41 +178,78 @@ bool DownloadPackageDescription(const std::string& AAddress, const std::string& 
     return false;
 }
 
-void FetchPackageDescription(const TConfigProxy& AConfigProxy)
+} // namespace
+
+bool DownloadPackageDescription(const std::string& AAddress, const std::string& ALocalFile, int AAttempt,
+                                const TConfigProxy& AConfigProxy)
+{
+    return DownloadAttempt(AAddress, ALocalFile, AAttempt, AConfigProxy, Startup().MasterAppAtStart.AppName(), nullptr);
+}
+
+TPackageDescriptionFetch PreparePackageDescriptionFetch()
 {
     const TDatiApp& master = Startup().MasterAppAtStart;
-    const std::string name = master.Nome + "_" + std::to_string(master.Id_RilascioOrvoStore);
-    std::string address;
+    TPackageDescriptionFetch fetch;
+    fetch.Name = master.Nome + "_" + std::to_string(master.Id_RilascioOrvoStore);
+    fetch.LogPrefix = master.AppName();
     try {
-        address = PackageDescriptionAddress(master);
+        fetch.Address = PackageDescriptionAddress(master);
         // The local name is fixed now: the setup type (part of the cache folder's name) changes
         // once the flags are set.
-        const std::string localFile = GetPackageDescriptionFile();
-        ForceFolder(fs::path(localFile).parent_path().string());
+        fetch.LocalFile = GetPackageDescriptionFile();
+        ForceFolder(fs::path(fetch.LocalFile).parent_path().string());
         std::error_code ec;
-        fs::remove(localFile, ec);
-        for (int attempt = 1; attempt <= 3; ++attempt) {
-            if (attempt > 1)
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            if (DownloadPackageDescription(address, localFile, attempt, AConfigProxy))
-                break;
-        }
-        if (!fs::is_regular_file(localFile, ec))
+        fs::remove(fetch.LocalFile, ec);
+    } catch (const std::exception& e) {
+        WriteLogError(fetch.Address, e.what(), -3001);
+        fetch.LocalFile.clear();
+    }
+    return fetch;
+}
+
+void DownloadPackageDescriptionAttempts(const TPackageDescriptionFetch& AFetch, const TConfigProxy& AConfigProxy,
+                                        const std::atomic<bool>* AStop)
+{
+    if (AFetch.LocalFile.empty())
+        return;
+    auto stopped = [AStop] { return AStop && AStop->load(); };
+    for (int attempt = 1; attempt <= 3 && !stopped(); ++attempt) {
+        if (attempt > 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (!stopped() && DownloadAttempt(AFetch.Address, AFetch.LocalFile, attempt, AConfigProxy, AFetch.LogPrefix, AStop))
+            return;
+    }
+}
+
+void FinishPackageDescriptionFetch(const TPackageDescriptionFetch& AFetch)
+{
+    if (AFetch.LocalFile.empty())
+        return;
+    try {
+        std::error_code ec;
+        if (!fs::is_regular_file(AFetch.LocalFile, ec))
             return;
         auto description = std::make_unique<TFilesDispatcher>();
-        const bool recognised = description->Load(localFile) && description->IsEqualNome(name);
+        const bool recognised = description->Load(AFetch.LocalFile) && description->IsEqualNome(AFetch.Name);
         const TWebCDFlags flags = recognised ? TWebCDFlags::FromOptions(description->Options()) : TWebCDFlags{};
         SetPackageDescription(std::move(description), flags);
         if (recognised) {
-            fs::remove(localFile, ec);
+            fs::remove(AFetch.LocalFile, ec);
             // The setup type, and with it the cache folder's name, may have changed: an empty
             // folder of the old name is not left behind.
-            fs::remove(fs::path(localFile).parent_path(), ec);
+            fs::remove(fs::path(AFetch.LocalFile).parent_path(), ec);
         }
     } catch (const std::exception& e) {
-        WriteLogError(address, e.what(), -3001);
+        WriteLogError(AFetch.Address, e.what(), -3001);
     }
     LogWebCDFlags();
+}
+
+void FetchPackageDescription(const TConfigProxy& AConfigProxy)
+{
+    const TPackageDescriptionFetch fetch = PreparePackageDescriptionFetch();
+    DownloadPackageDescriptionAttempts(fetch, AConfigProxy, nullptr);
+    FinishPackageDescriptionFetch(fetch);
 }
 
 std::int64_t DataFileSize(const std::string& ADataFileName)

@@ -5,14 +5,16 @@
 // file). Also the HTTP client every download of the program uses (with the stored proxy
 // settings) and the availability test of the download server.
 //
-// Threading: FetchPackageDescription runs once on the main thread during start-up, before any
-// worker exists; afterwards the description and the flags are only read, from any thread.
+// Threading: the fetch runs once during start-up, before any job exists (its download part may
+// run on a worker of the start-up while the main thread waits); afterwards the description and
+// the flags are only read, from any thread.
 // The HTTP helpers run on the caller's thread.
 #include "Descriptor/AppInfo.h"
 #include "Descriptor/FilesDispatcherData.h"
 #include "Transfer/AcHTTPClient.h"
 #include "Utils/ConfigProxy.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,8 +41,24 @@ const TFilesDispatcher* PackageDescription();
 
 // The start-up step: downloads the description of MasterAppAtStart (three attempts), and when
 // it is the expected one sets the flags (also into the start-up context) and deletes the local
-// copy; logs step 450. Never raises.
+// copy; logs step 450. Never raises. Main thread.
 void FetchPackageDescription(const TConfigProxy& AConfigProxy);
+
+// The same step in three parts, for a start-up that downloads on a worker of its own while its
+// windows stay alive. Prepare and Finish run on the main thread (they read and set the start-up
+// object); the attempts on any thread, under the job context of the run for the log. AStop, when
+// given, may be set from any thread: the running attempt ends within about a second and no
+// further one starts. A fetch whose preparation failed (logged, -3001) does nothing further.
+struct TPackageDescriptionFetch {
+    std::string Name;      // the expected name of the release
+    std::string Address;
+    std::string LocalFile; // empty when the preparation failed
+    std::string LogPrefix; // the master's name, for the log lines of the attempts
+};
+TPackageDescriptionFetch PreparePackageDescriptionFetch();
+void DownloadPackageDescriptionAttempts(const TPackageDescriptionFetch& AFetch, const TConfigProxy& AConfigProxy,
+                                        const std::atomic<bool>* AStop);
+void FinishPackageDescriptionFetch(const TPackageDescriptionFetch& AFetch);
 // Download base + "/OrvoStore/Info/" + program + "/" + major version + "/" + family key + "/" +
 // release + ".info", each path part percent-encoded.
 std::string PackageDescriptionAddress(const TDatiApp& AMaster);

@@ -32,6 +32,7 @@
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace OrvoStore;
@@ -424,9 +425,67 @@ TEST_F(ChooserTrayE2E, TheProxyDialogOpensFromTheOptionsMenuAndTakesDigitsOnlyAs
     EXPECT_EQ(shot.pixelColor(100, 100), QColor(0xE8, 0xE8, 0xE8)) << "the form";
     Click(dialog, 310, 252); // "Cancel"
     EXPECT_TRUE(WaitUntil([&] { return visibleWindows().count(dialog) == 0; }, 10.0)) << "the dialog closes";
-    EXPECT_FALSE(fs::exists(TestRoot() + "/Orvo/_ConfigStore/Config.ini")) << "nothing was saved";
+    EXPECT_FALSE(fs::exists(TestRoot() + "/opt/Orvo/_ConfigStore/Config.ini")) << "nothing was saved";
     Click(window, 812, 16);
     EXPECT_GE(WaitForExit(pid, 60.0), 0) << Output();
+}
+
+TEST_F(ChooserTrayE2E, TheKeyboardAloneChoosesAnApplicationAndEntersAProxy)
+{
+    std::vector<std::tuple<std::string, std::string, int>> entries;
+    std::vector<std::unique_ptr<TSvnRepository>> repos;
+    for (const char* name : {"Calc", "Writer"}) {
+        auto& repo = *repos.emplace_back(std::make_unique<TSvnRepository>(TestDir() + "/repo-" + name));
+        entries.emplace_back(name, repo.FileUrl(), repo.Commit({"put", repo.Content(std::string(name) + "\n"), "readme.txt"}));
+    }
+    const pid_t pid = StartOnDisplay({PackSetup(entries), "-FORCECONNECTION"});
+    ASSERT_GT(pid, 0);
+    std::string chooser;
+    ASSERT_TRUE(WaitUntil([&] { return !(chooser = OnScreen(kMainClass)).empty(); }, 120.0)) << Output();
+    auto keys = [&](const std::string& window, std::vector<std::string> names) {
+        Display.Run({"xdotool", "windowfocus", "--sync", window});
+        names.insert(names.begin(), {"xdotool", "key", "--clearmodifiers", "--delay", "60"});
+        Display.Run(names);
+    };
+
+    // Down selects the second application, Enter goes on with it.
+    keys(chooser, {"Down", "Return"});
+    std::string main;
+    ASSERT_TRUE(WaitUntil([&] {
+        main = OnScreen(kMainClass);
+        return !main.empty() && main != chooser;
+    }, 30.0)) << Output();
+    EXPECT_EQ(Display.Run({"xdotool", "getwindowname", main}), "Writer Setup\n");
+
+    // Alt+X opens the options, the third item the proxy dialog; then only keys: the box, and
+    // Tab from field to field in reading order; Enter saves.
+    keys(main, {"alt+x"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Display.Run({"xdotool", "key", "--delay", "60", "Down", "Down", "Down", "Return"});
+    std::string dialog;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& id : Windows(".*"))
+            if (const TGeometry g = Geometry(id); g.Width == 358 && g.Height == 273)
+                dialog = id;
+        return !dialog.empty();
+    }, 10.0)) << "the proxy dialog opens";
+    keys(dialog, {"space"});
+    Display.Run({"xdotool", "type", "--delay", "20", "proxy.example"});
+    Display.Run({"xdotool", "key", "Tab"});
+    Display.Run({"xdotool", "type", "--delay", "20", "8080"});
+    Display.Run({"xdotool", "key", "Tab"});
+    Display.Run({"xdotool", "type", "--delay", "20", "anna"});
+    Display.Run({"xdotool", "key", "Tab"});
+    Display.Run({"xdotool", "type", "--delay", "20", "secret"});
+    Shot(Geometry(dialog), "proxy-dialog-keyboard");
+    Display.Run({"xdotool", "key", "Return"});
+    const std::string config = TestRoot() + "/opt/Orvo/_ConfigStore/Config.ini";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(config) && ReadFile(config).find("anna") != std::string::npos; }, 20.0))
+        << (fs::exists(config) ? ReadFile(config) : std::string("no settings file")) << Output();
+    const std::string saved = ReadFile(config);
+    EXPECT_NE(saved.find("proxy.example"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("8080"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("secret"), std::string::npos) << "the password is kept scrambled";
 }
 
 } // namespace

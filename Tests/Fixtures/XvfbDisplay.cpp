@@ -31,14 +31,14 @@ bool LockedBy(int number, pid_t pid)
 
 } // namespace
 
-TXvfbDisplay::TXvfbDisplay()
+TXvfbDisplay::TXvfbDisplay(const std::string& AScreenSize)
 {
     for (int number = 40 + static_cast<int>(getpid() % 200); number < 400; ++number) {
         if (DisplayInUse(number))
             continue;
         const std::string name = ":" + std::to_string(number);
         try {
-            FServer.Start({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+            FServer.Start({"Xvfb", name, "-screen", "0", AScreenSize + "x24", "-nolisten", "tcp", "-noreset"},
                           TestTmp() + "/xvfb.log");
         } catch (const std::exception&) {
             return;

@@ -11,8 +11,9 @@ namespace OrvoTest {
 
 class TXvfbDisplay {
 public:
-    // Starts the server (1024 x 768, 24 bits); Started() tells whether it runs.
-    TXvfbDisplay();
+    // Starts the server with one screen of that size ("1024x768", 24 bits); Started() tells
+    // whether it runs.
+    explicit TXvfbDisplay(const std::string& AScreenSize = "1024x768");
     ~TXvfbDisplay() { FServer.Stop(); }
     bool Started() const { return !FName.empty(); }
     // ":N"

@@ -13,6 +13,9 @@ the misbehaviour; the rest of the path names the file:
   cut-once/<n>/          like cut/<n>/ for the first GET of this exact path only
   slow/<ms>/<bytes>/     the body goes out <bytes> at a time with <ms> pauses in between
   hang/<ms>/             waits <ms> before answering at all (HEAD included)
+  hang-after/<n>/<ms>/   answers the first <n> requests of this exact path, then waits <ms>
+                         before answering each later one (logged at once with the status 0,
+                         and again when answered)
   loop/                  every request is sent on to the same path again (302): a redirect loop
   to-file/               every request is sent on to file:///etc/passwd (302)
 
@@ -43,6 +46,7 @@ class Options:
     log_lock = threading.Lock()
     cut_once_seen = set()
     cut_once_lock = threading.Lock()
+    answered = {}
 
 
 def parse_modes(path):
@@ -58,6 +62,9 @@ def parse_modes(path):
         elif p in ("status", "get-status", "length", "cut", "cut-once", "hang") and i + 1 < len(parts):
             modes[p] = int(parts[i + 1])
             i += 2
+        elif p == "hang-after" and i + 2 < len(parts):
+            modes["hang-after"] = (int(parts[i + 1]), int(parts[i + 2]))
+            i += 3
         elif p == "slow" and i + 2 < len(parts):
             modes["slow"] = (int(parts[i + 1]), int(parts[i + 2]))
             i += 3
@@ -167,6 +174,14 @@ class Handler(BaseHTTPRequestHandler):
             return
         if "hang" in modes:
             time.sleep(modes["hang"] / 1000.0)
+        if "hang-after" in modes:
+            count, delay_ms = modes["hang-after"]
+            with Options.cut_once_lock:
+                seen = Options.answered.get(target, 0)
+                Options.answered[target] = seen + 1
+            if seen >= count:
+                self.record(0, proxied)
+                time.sleep(delay_ms / 1000.0)
         if "loop" in modes or "to-file" in modes:
             location = self.path if "loop" in modes else "file:///etc/passwd"
             self.simple(302, proxied, [("Location", location)])

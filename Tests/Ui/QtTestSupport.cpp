@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 static void InitPictures() { Q_INIT_RESOURCE(Pictures); }
 
@@ -20,7 +21,13 @@ QApplication& TestApplication()
     // Never destroyed: at the program's exit Qt's own globals are gone before function-local
     // statics, and a QApplication deleted then touches them.
     static QApplication* application = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // One screen of a common laptop (1280 x 800); offscreen's own 800 x 600 is narrower than
+        // the windows' design, which then scroll.
+        const std::string config = std::string(ORVOSTORE_BINARY_DIR) + "/Testing/offscreen-screen.json";
+        fs::create_directories(fs::path(config).parent_path());
+        std::ofstream(config) << R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1280, "height": 800,)"
+                                 R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
         static int argc = 1;
         static char name[] = "test_ui";
         static char* argv[] = {name, nullptr};

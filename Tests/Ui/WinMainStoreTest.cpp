@@ -309,6 +309,35 @@ TEST_F(WinMainStoreTest, DesignOfTheWindow)
     c.PopupOpzioni->hide();
 }
 
+TEST_F(WinMainStoreTest, APlainHttpAddressIsNamedInTheWindowsInformation)
+{
+    struct TCase {
+        const char* Name;
+        const char* DownloadBase;
+        const char* Repository;
+        const char* Shown; // "" : no line
+    } cases[] = {
+        {"plain download base", "http://downloads.orvo.example", "https://svn.orvo.example/calc",
+         "Connessione non protetta (http): http://downloads.orvo.example"},
+        {"plain repository, credentials masked", "https://downloads.orvo.example",
+         "http://anna:pw@svn.orvo.example/calc", "Connessione non protetta (http): http://***@svn.orvo.example/calc"},
+        {"everything protected", "https://downloads.orvo.example", "https://svn.orvo.example/calc", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OrvoTest::TScopedEnv base("ORVOSTORE_DOWNLOAD_BASE", std::string(c.DownloadBase));
+        UseMaster(JobApp(c.Repository, 301, 1, "Calc"));
+        TWinMainStore& w = Open();
+        const auto& line = *w.Controls().lblUnprotected;
+        EXPECT_EQ(line.isVisibleTo(&w), *c.Shown != '\0');
+        EXPECT_EQ(line.Text().toStdString(), c.Shown);
+        // A line of the information, between the language and the subtitle.
+        EXPECT_GT(line.y(), w.Controls().LblDLanguage->geometry().bottom());
+        EXPECT_LT(line.geometry().bottom(), w.Controls().LblSubtitle->y());
+        Window.reset();
+    }
+}
+
 TEST_F(WinMainStoreTest, InstallRunsThenFinishesAndFineClosesTheWindow)
 {
     TSvnRepository repo(TestDir() + "/repo");

@@ -52,6 +52,12 @@ int TConsoleStartupUi::RunMainForm()
     return code;
 }
 
+void TConsoleStartupUi::ShowNetworkWait(const std::string& text, std::function<void()>)
+{
+    std::fprintf(FOut, "%s %s\n", text.c_str(), Tr("Console", "Premere Ctrl+C per interrompere.").c_str());
+    std::fflush(FOut);
+}
+
 int TConsoleStartupUi::RunElevated()
 {
     const auto& ctx = Startup();

@@ -21,6 +21,10 @@ public:
     // Prints how to start the program with the rights (sudo); the start-up then ends.
     int RunElevated() override;
 
+    // One line: what the start-up waits for, and that Ctrl+C stops it (the start-up catches
+    // the signal itself while it waits).
+    void ShowNetworkWait(const std::string& text, std::function<void()> onStop) override;
+
     void ShowEndOfStart(const std::string& text) override
     {
         std::fprintf(FOut, "%s\n", text.c_str());

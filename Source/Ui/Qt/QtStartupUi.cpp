@@ -40,37 +40,55 @@ bool IsPlainLocaleName(const std::string& value)
 
 void TQtStartupUi::SetLanguage(const std::string& code) { FLanguage = SelectUiLanguage(code); }
 
-void TQtStartupUi::ShowSplash() { OrvoStore::ShowSplash(); }
+void TQtStartupUi::ShowSplash()
+{
+    // The process the user started hands over to its temporary copy within a blink; the copy's
+    // splash is the one the user sees, shown once until the main window replaces it. The first
+    // process shows one only when it has something to say (a network wait).
+    if (Startup().CommandLine.IsTempCopy())
+        OrvoStore::ShowSplash();
+}
 void TQtStartupUi::ShowSplashInfo() { OrvoStore::ShowSplashInfo(); }
 void TQtStartupUi::HideSplash() { OrvoStore::HideSplash(); }
+void TQtStartupUi::ShowNetworkWait(const std::string& text, std::function<void()> onStop)
+{
+    ShowSplashWait(QString::fromStdString(text), std::move(onStop));
+}
+void TQtStartupUi::HideNetworkWait() { EndSplashWait(); }
 
 int TQtStartupUi::RunMainForm()
 {
     int exitCode = SetupExitError;
     QEventLoop loop;
+    // A window may close while it is being put on the screen; the loop must not wait then.
+    bool closed = false;
     if (IsChooserNeeded()) {
         TWinSelectSetup chooser([&](int code) {
             exitCode = code;
+            closed = true;
             loop.quit();
         });
-        OrvoStore::HideSplash();
         auto dispatcher = CurrentMainThread();
         FListener.Start(Startup().MasterApp.IDLicenza, [dispatcher, &chooser](int parameter) {
             dispatcher->Queue([&chooser, parameter] { chooser.OnInstanceMessage(parameter); });
         });
         chooser.show();
-        loop.exec();
+        ReplaceSplashWith(chooser);
+        if (!closed)
+            loop.exec();
         FListener.Stop();
         dispatcher->ProcessPendingCalls();
         return exitCode;
     }
     TWinMainStore window([&](int code) {
         exitCode = code;
+        closed = true;
         loop.quit();
     });
-    OrvoStore::HideSplash();
-    if (!window.HasMaster())
+    if (!window.HasMaster()) {
+        OrvoStore::HideSplash();
         return window.ExitCode();
+    }
     TWinMainTrayIco tray(window);
     // Another start of the same setup brings this window forward.
     auto dispatcher = CurrentMainThread();
@@ -78,7 +96,9 @@ int TQtStartupUi::RunMainForm()
         dispatcher->Queue([&window, parameter] { window.OnInstanceMessage(parameter); });
     });
     window.show();
-    loop.exec();
+    ReplaceSplashWith(window);
+    if (!closed)
+        loop.exec();
     FListener.Stop();
     // Calls the listener queued before it stopped must not reach the window any more.
     dispatcher->ProcessPendingCalls();

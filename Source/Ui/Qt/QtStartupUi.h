@@ -17,6 +17,9 @@ public:
     void ShowSplash() override;
     void ShowSplashInfo() override;
     void HideSplash() override;
+    // The splash names what the start-up waits for and offers a stop button.
+    void ShowNetworkWait(const std::string& text, std::function<void()> onStop) override;
+    void HideNetworkWait() override;
     // Loads the texts of the language (Ui/Texts).
     void SetLanguage(const std::string& code) override;
     // The first process waits for its copy, so a launcher or a script sees one program.

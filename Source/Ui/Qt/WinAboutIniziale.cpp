@@ -10,8 +10,12 @@
 #include "Startup/StartupFolders.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 
 #include <memory>
 
@@ -30,8 +34,21 @@ std::unique_ptr<TWinAboutIniziale>& Splash()
     return splash;
 }
 
+// A window shown before the message loop runs is drawn only once the window system has mapped
+// it: painting earlier leaves it blank (or black) until the loop runs. Waits for that, briefly.
+void WaitUntilExposed(QWidget& window)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (window.isVisible() && !(window.windowHandle() && window.windowHandle()->isExposed()) && waited.elapsed() < 2000) {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+}
+
 void PaintNow(QWidget& widget)
 {
+    WaitUntilExposed(widget);
     widget.repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -70,6 +87,19 @@ TWinAboutIniziale::TWinAboutIniziale() : QWidget(nullptr)
     FLblVersioneStr->setGeometry(5, 121, 133, 13);
     FLblVersioneStr->SetEllipsis(true);
 
+    FBtnStop = new QPushButton(QTr("Splash", "Interrompi"), this);
+    FBtnStop->setFont(TextFont(11));
+    FBtnStop->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #818181; border: 0; padding: 0; }"
+                                           "QPushButton:hover { background: #8E8E8E; }"
+                                           "QPushButton:pressed { background: #B5B5B5; }"
+                                           "QPushButton:focus { border: 2px solid #1E1E1E; }"));
+    FBtnStop->hide();
+    QObject::connect(FBtnStop, &QPushButton::clicked, this, [this] {
+        if (FOnStop)
+            FOnStop();
+        FBtnStop->setEnabled(false);
+    });
+
     FillTexts();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -107,6 +137,46 @@ void TWinAboutIniziale::ShowInfoAbout()
     PaintNow(*this);
 }
 
+void TWinAboutIniziale::ShowWait(const QString& text, std::function<void()> onStop)
+{
+    FOnStop = std::move(onStop);
+    // The line moves up to make room for the button below it, inside the grey band.
+    FImgLogo->setGeometry(20, 47, 32, 32);
+    FLblInfo->setGeometry(64, 44, 321, 34);
+    FLblInfo->SetText(text);
+    FLblInfo->SetEllipsis(true);
+    FBtnStop->setEnabled(true);
+    const int width = std::max(90, ButtonCaptionWidth(*FBtnStop, 10));
+    FBtnStop->setGeometry(385 - width, 81, width, 24);
+    FLblInfo->show();
+    FImgLogo->show();
+    FBtnStop->show();
+    // The splash is a tool window that never took the focus; the button needs it for the keys.
+    activateWindow();
+    FBtnStop->setFocus();
+    PaintNow(*this);
+}
+
+void TWinAboutIniziale::EndWait()
+{
+    FOnStop = nullptr;
+    FBtnStop->hide();
+    FImgLogo->setGeometry(20, 59, 32, 32);
+    FLblInfo->setGeometry(64, 59, 321, 32);
+    FLblInfo->SetEllipsis(false);
+    FillTexts();
+    PaintNow(*this);
+}
+
+void TWinAboutIniziale::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && FBtnStop->isVisible() && FBtnStop->isEnabled()) {
+        FBtnStop->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TWinAboutIniziale::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -140,6 +210,24 @@ void HideSplash()
         return;
     Splash()->hide();
     Splash().reset();
+}
+
+void ShowSplashWait(const QString& text, std::function<void()> onStop)
+{
+    ShowSplash();
+    Splash()->ShowWait(text, std::move(onStop));
+}
+
+void EndSplashWait()
+{
+    if (Splash())
+        Splash()->EndWait();
+}
+
+void ReplaceSplashWith(QWidget& window)
+{
+    PaintNow(window);
+    HideSplash();
 }
 
 TWinAboutIniziale* CurrentSplash()

@@ -10,6 +10,7 @@
 #include "Platform/X11Display.h"
 #include "Session/SetupType.h"
 #include "Session/StartupContext.h"
+#include "Session/UnprotectedAddresses.h"
 #include "Startup/OfflineRelaunch.h"
 #include "Startup/SetupOperation.h"
 #include "Startup/SingleInstance.h"
@@ -17,6 +18,7 @@
 #include "Ui/Qt/DialogSetProxy.h"
 #include "Ui/Qt/FolderChoice.h"
 #include "Ui/Qt/LabelFit.h"
+#include "Ui/Qt/ScreenFit.h"
 #include "Utils/MessageBox.h"
 #include "Utils/SystemQueries.h"
 
@@ -123,9 +125,9 @@ TWinMainStore::TWinMainStore(std::function<void(int)> onClosed) : QWidget(nullpt
         all96 = all96 && std::lround(screen->logicalDotsPerInch()) == 96;
     F.pnlSfondo->SetStretched(!all96);
 
-    // Centred on the screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Centred on the screen, and never larger than its free area; on a smaller one the texts
+    // and buttons on the right come first, the picture on the left is only background.
+    FitWindowToScreen(*this, *F.pnlSfondo, Qt::AlignRight);
 }
 
 TWinMainStore::~TWinMainStore()
@@ -150,6 +152,11 @@ void TWinMainStore::CreateControls()
     const int valuesLeft = std::max(478, captionsRight + 4);
     F.LblVVersion = MakeLabel(p, valuesLeft, 90, 818 - valuesLeft, 14, TextFont(11), ColorText);
     F.LblVLanguage = MakeLabel(p, valuesLeft, 106, 818 - valuesLeft, 14, TextFont(11), ColorText);
+    // Below the version and language rows, above the subtitle: one or two lines, never a box.
+    F.lblUnprotected = MakeLabel(p, 422, 124, 396, 14, TextFont(11), ColorError);
+    F.lblUnprotected->SetWordWrap(true);
+    F.lblUnprotected->SetAutoGrow(true);
+    F.lblUnprotected->hide();
     F.LblSubtitle = MakeLabel(p, 420, 170, 387, 21, TextFont(17), ColorText);
     F.LblSubtitle->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
@@ -352,6 +359,13 @@ void TWinMainStore::ShowAppInfo()
     FConditionHtml = html;
     F.LblCondition->setText(html);
     FitLabelFont(*F.LblProgramName, 16, true, 5);
+    QStringList unprotected;
+    for (const std::string& url : UnprotectedAddresses(FAppManager->Context()))
+        unprotected << Q(url);
+    F.lblUnprotected->SetText(unprotected.isEmpty() ? QString()
+                                                    : QTr("MainWindow", "Connessione non protetta (http):") +
+                                                          QStringLiteral(" ") + unprotected.join(QStringLiteral(", ")));
+    F.lblUnprotected->setVisible(!unprotected.isEmpty());
 }
 
 void TWinMainStore::AdjustLayout()

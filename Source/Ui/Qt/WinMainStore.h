@@ -33,6 +33,7 @@ public:
         TAcLabel* LblVVersion = nullptr;
         TAcLabel* LblDLanguage = nullptr;
         TAcLabel* LblVLanguage = nullptr;
+        TAcLabel* lblUnprotected = nullptr; // the addresses this run reaches without protection
         TAcLabel* LblSubtitle = nullptr;
         QLabel* LblCondition = nullptr;     // rich text with the licence link
         TAcLabel* lblInfoUnistall = nullptr;

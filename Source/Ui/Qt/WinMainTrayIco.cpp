@@ -96,11 +96,15 @@ void TWinMainTrayIco::LayoutUpdaterMode()
 {
     const auto& c = FWinMain.Controls();
     const int W = 3 * c.btnInstall->width() + 20;
-    // Distances of the controls anchored to the right, from the designed client area.
-    const int closeFromRight = FWinMain.width() - c.BtnClose->x();
-    const int installFromRight = FWinMain.width() - (c.btnInstall->x() + c.btnInstall->width());
+    // Distances of the controls anchored to the right, from the designed client area (the
+    // background panel; the window may be smaller on a small screen).
+    const int designWidth = c.pnlSfondo->width();
+    const int closeFromRight = designWidth - c.BtnClose->x();
+    const int installFromRight = designWidth - (c.btnInstall->x() + c.btnInstall->width());
 
-    c.pnlSfondo->hide();
+    // The panel, and the scroll area that holds it on a small screen.
+    for (QWidget* w = c.pnlSfondo; w && w != &FWinMain; w = w->parentWidget())
+        w->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{c.BtnClose, c.btnInstall, c.LblProgramName, c.LblDVersion,
                                                       c.LblDLanguage, c.LblVVersion, c.LblVLanguage, c.lblApp,
                                                       c.lblState, c.lblPercentage, c.pbUpdaterBar, c.pbContinousAnim,

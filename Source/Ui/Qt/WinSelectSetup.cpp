@@ -6,6 +6,7 @@
 #include "Startup/SetupChooser.h"
 #include "Startup/StartupSequence.h"
 #include "Session/StartupContext.h"
+#include "Ui/Qt/ScreenFit.h"
 #include "Ui/Qt/WinMainStore.h"
 
 #include <QCloseEvent>
@@ -99,8 +100,9 @@ TWinSelectSetup::TWinSelectSetup(std::function<void(int)> onClosed) : QWidget(nu
 
     FillApplications();
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Centred on the screen, and never larger than its free area; on a smaller one the texts
+    // and buttons on the right come first, the picture on the left is only background.
+    FitWindowToScreen(*this, *F.pnlSfondo, Qt::AlignRight);
 }
 
 TWinSelectSetup::~TWinSelectSetup() = default;

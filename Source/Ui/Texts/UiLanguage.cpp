@@ -63,6 +63,27 @@ std::string LookupText(const char* context, const char* source)
     return CurrentTranslator->translate(context, source).toStdString();
 }
 
+// Every carried translation, loaded once on first use and never freed, for TrAllLanguages.
+std::vector<std::pair<std::string, std::string>> LookupAllLanguages(const char* context, const char* source)
+{
+    static std::mutex lock;
+    static std::vector<std::pair<const TLanguageFile*, std::unique_ptr<QTranslator>>> translators;
+    std::lock_guard<std::mutex> guard(lock);
+    if (translators.empty())
+        for (const TLanguageFile& file : LanguageFiles) {
+            auto translator = std::make_unique<QTranslator>();
+            if (translator->load(QString::fromLatin1(file.Resource)))
+                translators.emplace_back(&file, std::move(translator));
+        }
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& [file, translator] : translators) {
+        const QString text = translator->translate(context, source);
+        if (!text.isEmpty())
+            texts.emplace_back(file->QtName, text.toStdString());
+    }
+    return texts;
+}
+
 } // namespace
 
 void SetQtTranslationsFolder(const std::string& folder) { QtTranslationsFolder = folder; }
@@ -110,6 +131,7 @@ std::string SelectUiLanguage(const std::string& code)
         CurrentCode = chosen;
     }
     SetUiTextLookup(chosen == "IT" ? nullptr : &LookupText);
+    SetUiTextAllLanguages(&LookupAllLanguages);
     SelectQtLanguage(chosen);
     return chosen;
 }
