@@ -15,7 +15,7 @@
 //   inside one of this thread's own synchronised calls (the worker is waiting for that call to
 //   return, so its end cannot come).
 // - A class that overrides Execute stops the thread in its own destructor.
-#include "Apps/MainThread.h"
+#include "Session/MainThread.h"
 #include "Apps/ManualResetEvent.h"
 #include "Utils/ProgressInfo.h"
 

@@ -24,7 +24,7 @@
 #include "Apps/AcInterfacedObject.h"
 #include "Apps/AppFailure.h"
 #include "Apps/AuxThread.h"
-#include "Apps/MainThread.h"
+#include "Session/MainThread.h"
 #include "Apps/MainThreadTimer.h"
 #include "Apps/RetryLadder.h"
 #include "Base/UiText.h"

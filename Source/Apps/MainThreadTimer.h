@@ -5,7 +5,7 @@
 // Threading contract: Enabled, Interval and OnTimer may be set and read on any thread (a job
 // switches its timer on and off from its worker); the event always runs on the main thread;
 // the object is destroyed on the main thread (so its event is not running elsewhere then).
-#include "Apps/MainThread.h"
+#include "Session/MainThread.h"
 
 #include <chrono>
 #include <memory>

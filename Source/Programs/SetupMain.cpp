@@ -1,5 +1,5 @@
 // Entry point of the setup program.
-#include "Apps/MainThread.h"
+#include "Session/MainThread.h"
 #include "Platform/BrokenPipe.h"
 #include "Platform/CarriedRunTime.h"
 #include "Platform/LocalTimeZone.h"

@@ -1,6 +1,6 @@
 #include "Startup/NetworkWait.h"
 
-#include "Apps/MainThread.h"
+#include "Session/MainThread.h"
 #include "Platform/SignalWaiter.h"
 #include "Platform/ThreadName.h"
 

@@ -1,5 +1,5 @@
 #include "Ui/Console/ConsoleMainThread.h"
-#include "Apps/MainThread.h"
+#include "Session/MainThread.h"
 #include "Apps/MainThreadCalls.h"
 #include "Apps/MainThreadTimer.h"
 #include "Apps/ManualResetEvent.h"

@@ -1,7 +1,7 @@
 // Test entry point shared by every test program. Each test gets a fresh private folder that
 // becomes its ORVOSTORE_ROOT and TMPDIR, so no test sees another's files or the real system
 // locations; the folder is removed when the test ends (kept with ORVOSTORE_KEEP_TEST_DIRS=1).
-#include "Apps/MainThread.h"
+#include "Session/MainThread.h"
 #include "Descriptor/ServiceReportQueue.h"
 #include "Fixtures/TestEnvironment.h"
 #include "Ui/Console/ConsoleMainThread.h"

@@ -2,7 +2,7 @@
 // button, Escape never answers yes.
 #include "QtTestSupport.h"
 
-#include "Apps/MainThread.h"
+#include "Session/MainThread.h"
 #include "Ui/Qt/QtFrontEnd.h"
 #include "Ui/Qt/QtMainThread.h"
 

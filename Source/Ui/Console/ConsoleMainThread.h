@@ -7,7 +7,7 @@
 // elsewhere); everything else on any thread. See IMainThread. Nothing here may be called from a
 // signal handler: a front end that reacts to signals receives them on a thread of its own
 // (sigwait) and hands them over with Queue.
-#include "Apps/MainThread.h"
+#include "Session/MainThread.h"
 #include "Apps/MainThreadCalls.h"
 
 #include <condition_variable>

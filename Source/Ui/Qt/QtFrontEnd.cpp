@@ -1,6 +1,6 @@
 #include "Ui/Qt/QtFrontEnd.h"
 
-#include "Apps/MainThread.h"
+#include "Session/MainThread.h"
 #include "Platform/SystemPaths.h"
 #include "Ui/Qt/QtText.h"
 

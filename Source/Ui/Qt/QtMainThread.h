@@ -6,7 +6,7 @@
 // Threading contract: constructed on the thread that owns the QApplication, after it exists;
 // ProcessPendingCalls and WaitFor on that thread only (std::logic_error elsewhere); the rest on any
 // thread (see IMainThread). Destroyed on the main thread before the QApplication.
-#include "Apps/MainThread.h"
+#include "Session/MainThread.h"
 #include "Apps/MainThreadCalls.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 #include "Ui/Qt/QtSetup.h"
 
-#include "Apps/MainThread.h"
+#include "Session/MainThread.h"
 #include "Platform/CarriedRunTime.h"
 #include "Platform/FrontEnd.h"
 #include "Startup/StartupSequence.h"

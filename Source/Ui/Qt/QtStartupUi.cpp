@@ -1,6 +1,6 @@
 #include "Ui/Qt/QtStartupUi.h"
 
-#include "Apps/MainThread.h"
+#include "Session/MainThread.h"
 #include "Platform/Process.h"
 #include "Platform/SystemInfo.h"
 #include "Session/StartupContext.h"

@@ -1,4 +1,4 @@
-#include "Apps/MainThread.h"
+#include "Session/MainThread.h"
 
 #include <mutex>
 #include <stdexcept>
