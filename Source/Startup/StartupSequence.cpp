@@ -22,6 +22,7 @@
 #include "Session/StartupContext.h"
 #include "Session/UnprotectedAddresses.h"
 #include "Session/WorkingFolders.h"
+#include "Syncronize/ReleaseTrust.h"
 #include "Syncronize/WebCDDispatch.h"
 #include "Utils/IniFile.h"
 #include "Utils/MessageBox.h"
@@ -309,6 +310,14 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
         !ctx.MasterAppAtStart.IsVersioneSviluppo)
         FetchPackageDescription(LoadConfigProxy());
     StartLog(ctx.VersioneSetup);
+    // What the maker did not sign is not installed: a refused package ends the start here.
+    if (const TTrustRefusal refusal = CheckReleaseTrustAtStart(
+            ctx.IsSetupOffLine && !ctx.CommandLine.IsUninstall() ? GetSetupPath() : std::string(),
+            ctx.MasterAppAtStart.Nome + "_" + std::to_string(ctx.MasterAppAtStart.Id_RilascioOrvoStore));
+        !refusal.Empty()) {
+        ShowStartupError(refusal.Shown);
+        return SetupExitError;
+    }
     // Once a run: in the copy that does the work.
     if (ctx.CommandLine.IsTempCopy())
         LogUnprotectedAddresses(JobContextOf(ctx));

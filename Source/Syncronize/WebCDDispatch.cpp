@@ -4,6 +4,7 @@
 #include "Session/SetupLog.h"
 #include "Session/StartupContext.h"
 #include "Session/WorkingFolders.h"
+#include "Syncronize/ReleaseTrust.h"
 #include "Base/Exceptions.h"
 #include "Utils/FileTree.h"
 #include "Base/TextUtils.h"
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -126,6 +129,18 @@ std::string PackageDescriptionAddress(const TDatiApp& AMaster)
 // A package description names a handful of data files: a few kilobytes.
 constexpr std::int64_t MaxPackageDescriptionBytes = 1024 * 1024;
 
+// The bytes of a downloaded file (bounded by its download); empty when it is missing.
+std::string ReadFileBytes(const std::string& AFile, std::int64_t AMax)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(AFile, ec) || static_cast<std::int64_t>(fs::file_size(AFile, ec)) > AMax || ec)
+        return {};
+    std::ifstream in(AFile, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 std::unique_ptr<TAcHTTPClient> NewHTTPClient(const TConfigProxy& AConfigProxy)
 {
     auto client = std::make_unique<TAcHTTPClient>();
@@ -160,6 +175,29 @@ bool DownloadPackageDescription(const std::string& AAddress, const std::string& 
     return false;
 }
 
+// The signature published beside the description ("<address>.sig"), checked against the
+// description's bytes with the setup's keys. A signature that cannot be fetched counts as none.
+static bool VerifyFetchedDescription(const std::string& AAddress, const std::string& ALocalFile,
+                              const TConfigProxy& AConfigProxy)
+{
+    const std::string signatureFile = ALocalFile + SignatureFileSuffix;
+    std::error_code ec;
+    fs::remove(signatureFile, ec);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (attempt > 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (DownloadPackageDescription(AAddress + SignatureFileSuffix, signatureFile, attempt, AConfigProxy))
+            break;
+    }
+    const std::string bytes = ReadFileBytes(ALocalFile, MaxPackageDescriptionBytes);
+    const std::string signature = ReadFileBytes(signatureFile, MaxPackageDescriptionBytes);
+    fs::remove(signatureFile, ec);
+    if (!VerifyPackageDescription(bytes, signature, AAddress))
+        return false;
+    KeepSignedDescription(bytes, signature);
+    return true;
+}
+
 void FetchPackageDescription(const TConfigProxy& AConfigProxy)
 {
     const TDatiApp& master = Startup().MasterAppAtStart;
@@ -181,6 +219,10 @@ void FetchPackageDescription(const TConfigProxy& AConfigProxy)
         }
         if (!fs::is_regular_file(localFile, ec))
             return;
+        if (SetupVerifiesReleases() && !VerifyFetchedDescription(address, localFile, AConfigProxy)) {
+            fs::remove(localFile, ec);
+            return;
+        }
         auto description = std::make_unique<TFilesDispatcher>();
         const bool recognised = description->Load(localFile) && description->IsEqualNome(name);
         const TWebCDFlags flags = recognised ? TWebCDFlags::FromOptions(description->Options()) : TWebCDFlags{};
