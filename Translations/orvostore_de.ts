@@ -761,4 +761,51 @@ Starten Sie das Programm erneut und setzen Sie die Installation fort.</translati
         <translation>%s deinstallieren</translation>
     </message>
 </context>
+<context>
+    <name>Trust</name>
+    <message>
+        <source>&quot;%s&quot; non porta la firma del produttore: non è stato installato nulla.</source>
+        <translation>„%s“ trägt keine Signatur des Herstellers: Es wurde nichts installiert.</translation>
+    </message>
+    <message>
+        <source>La firma di &quot;%s&quot; non è leggibile: non è stato installato nulla.</source>
+        <translation>Die Signatur von „%s“ ist nicht lesbar: Es wurde nichts installiert.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; è firmato con una chiave che questo setup non conosce: non è stato installato nulla.</source>
+        <translation>„%s“ ist mit einem Schlüssel signiert, den dieses Setup nicht kennt: Es wurde nichts installiert.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; è stato modificato dopo la firma del produttore: non è stato installato nulla.</source>
+        <translation>„%s“ wurde nach der Signatur des Herstellers verändert: Es wurde nichts installiert.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; non descrive questa versione del setup: non è stato installato nulla.</source>
+        <translation>„%s“ beschreibt nicht diese Version des Setups: Es wurde nichts installiert.</translation>
+    </message>
+    <message>
+        <source>Il file di dati &quot;%s&quot; non è quello firmato dal produttore: non è stato installato nulla.</source>
+        <translation>Die Datendatei „%s“ ist nicht die vom Hersteller signierte: Es wurde nichts installiert.</translation>
+    </message>
+    <message>
+        <source>Le chiavi del produttore di questo setup non sono leggibili: non è stato installato nulla.</source>
+        <translation>Die Herstellerschlüssel dieses Setups sind nicht lesbar: Es wurde nichts installiert.</translation>
+    </message>
+    <message>
+        <source>Il manifesto del rilascio &quot;%s&quot; non si può scaricare: non è stato installato nulla.</source>
+        <translation>Das Release-Manifest „%s“ kann nicht heruntergeladen werden: Es wurde nichts installiert.</translation>
+    </message>
+    <message>
+        <source>Il manifesto &quot;%s&quot; è di un altro rilascio: non è stato installato nulla.</source>
+        <translation>Das Manifest „%s“ gehört zu einer anderen Version: Es wurde nichts installiert.</translation>
+    </message>
+    <message>
+        <source>Il manifesto &quot;%s&quot; è scaduto: non è stato installato nulla.</source>
+        <translation>Das Manifest „%s“ ist abgelaufen: Es wurde nichts installiert.</translation>
+    </message>
+    <message>
+        <source>Il file &quot;%s&quot; non è quello firmato dal produttore nel manifesto del rilascio: non è stato installato nulla.</source>
+        <translation>Die Datei „%s“ ist nicht die, die der Hersteller im Release-Manifest signiert hat: Es wurde nichts installiert.</translation>
+    </message>
+</context>
 </TS>

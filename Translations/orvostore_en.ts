@@ -761,4 +761,51 @@ Start the program again and continue with the installation.</translation>
         <translation>Uninstall %s</translation>
     </message>
 </context>
+<context>
+    <name>Trust</name>
+    <message>
+        <source>&quot;%s&quot; non porta la firma del produttore: non è stato installato nulla.</source>
+        <translation>&quot;%s&quot; does not carry the maker&apos;s signature: nothing was installed.</translation>
+    </message>
+    <message>
+        <source>La firma di &quot;%s&quot; non è leggibile: non è stato installato nulla.</source>
+        <translation>The signature of &quot;%s&quot; cannot be read: nothing was installed.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; è firmato con una chiave che questo setup non conosce: non è stato installato nulla.</source>
+        <translation>&quot;%s&quot; is signed with a key this setup does not know: nothing was installed.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; è stato modificato dopo la firma del produttore: non è stato installato nulla.</source>
+        <translation>&quot;%s&quot; was changed after the maker signed it: nothing was installed.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; non descrive questa versione del setup: non è stato installato nulla.</source>
+        <translation>&quot;%s&quot; does not describe this release of the setup: nothing was installed.</translation>
+    </message>
+    <message>
+        <source>Il file di dati &quot;%s&quot; non è quello firmato dal produttore: non è stato installato nulla.</source>
+        <translation>The data file &quot;%s&quot; is not the one the maker signed: nothing was installed.</translation>
+    </message>
+    <message>
+        <source>Le chiavi del produttore di questo setup non sono leggibili: non è stato installato nulla.</source>
+        <translation>The maker&apos;s keys of this setup cannot be read: nothing was installed.</translation>
+    </message>
+    <message>
+        <source>Il manifesto del rilascio &quot;%s&quot; non si può scaricare: non è stato installato nulla.</source>
+        <translation>The release manifest &quot;%s&quot; cannot be downloaded: nothing was installed.</translation>
+    </message>
+    <message>
+        <source>Il manifesto &quot;%s&quot; è di un altro rilascio: non è stato installato nulla.</source>
+        <translation>The manifest &quot;%s&quot; belongs to another release: nothing was installed.</translation>
+    </message>
+    <message>
+        <source>Il manifesto &quot;%s&quot; è scaduto: non è stato installato nulla.</source>
+        <translation>The manifest &quot;%s&quot; has expired: nothing was installed.</translation>
+    </message>
+    <message>
+        <source>Il file &quot;%s&quot; non è quello firmato dal produttore nel manifesto del rilascio: non è stato installato nulla.</source>
+        <translation>The file &quot;%s&quot; is not the one the maker signed in the release manifest: nothing was installed.</translation>
+    </message>
+</context>
 </TS>

@@ -761,4 +761,51 @@ Vuelva a iniciar el programa y continúe con la instalación.</translation>
         <translation>Desinstalar %s</translation>
     </message>
 </context>
+<context>
+    <name>Trust</name>
+    <message>
+        <source>&quot;%s&quot; non porta la firma del produttore: non è stato installato nulla.</source>
+        <translation>&quot;%s&quot; no lleva la firma del fabricante: no se ha instalado nada.</translation>
+    </message>
+    <message>
+        <source>La firma di &quot;%s&quot; non è leggibile: non è stato installato nulla.</source>
+        <translation>La firma de &quot;%s&quot; no se puede leer: no se ha instalado nada.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; è firmato con una chiave che questo setup non conosce: non è stato installato nulla.</source>
+        <translation>&quot;%s&quot; está firmado con una clave que este instalador no conoce: no se ha instalado nada.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; è stato modificato dopo la firma del produttore: non è stato installato nulla.</source>
+        <translation>&quot;%s&quot; se ha modificado después de la firma del fabricante: no se ha instalado nada.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; non descrive questa versione del setup: non è stato installato nulla.</source>
+        <translation>&quot;%s&quot; no describe esta versión del instalador: no se ha instalado nada.</translation>
+    </message>
+    <message>
+        <source>Il file di dati &quot;%s&quot; non è quello firmato dal produttore: non è stato installato nulla.</source>
+        <translation>El archivo de datos &quot;%s&quot; no es el que firmó el fabricante: no se ha instalado nada.</translation>
+    </message>
+    <message>
+        <source>Le chiavi del produttore di questo setup non sono leggibili: non è stato installato nulla.</source>
+        <translation>Las claves del fabricante de este instalador no se pueden leer: no se ha instalado nada.</translation>
+    </message>
+    <message>
+        <source>Il manifesto del rilascio &quot;%s&quot; non si può scaricare: non è stato installato nulla.</source>
+        <translation>No se puede descargar el manifiesto de la versión &quot;%s&quot;: no se ha instalado nada.</translation>
+    </message>
+    <message>
+        <source>Il manifesto &quot;%s&quot; è di un altro rilascio: non è stato installato nulla.</source>
+        <translation>El manifiesto &quot;%s&quot; pertenece a otra versión: no se ha instalado nada.</translation>
+    </message>
+    <message>
+        <source>Il manifesto &quot;%s&quot; è scaduto: non è stato installato nulla.</source>
+        <translation>El manifiesto &quot;%s&quot; ha caducado: no se ha instalado nada.</translation>
+    </message>
+    <message>
+        <source>Il file &quot;%s&quot; non è quello firmato dal produttore nel manifesto del rilascio: non è stato installato nulla.</source>
+        <translation>El archivo &quot;%s&quot; no es el que el fabricante firmó en el manifiesto de la versión: no se ha instalado nada.</translation>
+    </message>
+</context>
 </TS>

@@ -761,4 +761,51 @@ Relancez le programme et poursuivez l&apos;installation.</translation>
         <translation>Désinstaller %s</translation>
     </message>
 </context>
+<context>
+    <name>Trust</name>
+    <message>
+        <source>&quot;%s&quot; non porta la firma del produttore: non è stato installato nulla.</source>
+        <translation>« %s » ne porte pas la signature de l&apos;éditeur : rien n&apos;a été installé.</translation>
+    </message>
+    <message>
+        <source>La firma di &quot;%s&quot; non è leggibile: non è stato installato nulla.</source>
+        <translation>La signature de « %s » est illisible : rien n&apos;a été installé.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; è firmato con una chiave che questo setup non conosce: non è stato installato nulla.</source>
+        <translation>« %s » est signé avec une clé que ce programme d&apos;installation ne connaît pas : rien n&apos;a été installé.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; è stato modificato dopo la firma del produttore: non è stato installato nulla.</source>
+        <translation>« %s » a été modifié après la signature de l&apos;éditeur : rien n&apos;a été installé.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; non descrive questa versione del setup: non è stato installato nulla.</source>
+        <translation>« %s » ne décrit pas cette version du programme d&apos;installation : rien n&apos;a été installé.</translation>
+    </message>
+    <message>
+        <source>Il file di dati &quot;%s&quot; non è quello firmato dal produttore: non è stato installato nulla.</source>
+        <translation>Le fichier de données « %s » n&apos;est pas celui que l&apos;éditeur a signé : rien n&apos;a été installé.</translation>
+    </message>
+    <message>
+        <source>Le chiavi del produttore di questo setup non sono leggibili: non è stato installato nulla.</source>
+        <translation>Les clés de l&apos;éditeur de ce programme d&apos;installation sont illisibles : rien n&apos;a été installé.</translation>
+    </message>
+    <message>
+        <source>Il manifesto del rilascio &quot;%s&quot; non si può scaricare: non è stato installato nulla.</source>
+        <translation>Le manifeste de la version « %s » ne peut pas être téléchargé : rien n&apos;a été installé.</translation>
+    </message>
+    <message>
+        <source>Il manifesto &quot;%s&quot; è di un altro rilascio: non è stato installato nulla.</source>
+        <translation>Le manifeste « %s » appartient à une autre version : rien n&apos;a été installé.</translation>
+    </message>
+    <message>
+        <source>Il manifesto &quot;%s&quot; è scaduto: non è stato installato nulla.</source>
+        <translation>Le manifeste « %s » a expiré : rien n&apos;a été installé.</translation>
+    </message>
+    <message>
+        <source>Il file &quot;%s&quot; non è quello firmato dal produttore nel manifesto del rilascio: non è stato installato nulla.</source>
+        <translation>Le fichier « %s » n&apos;est pas celui que l&apos;éditeur a signé dans le manifeste de la version : rien n&apos;a été installé.</translation>
+    </message>
+</context>
 </TS>

@@ -761,4 +761,51 @@ Inicie o programa novamente e continue a instalação.</translation>
         <translation>Desinstalar %s</translation>
     </message>
 </context>
+<context>
+    <name>Trust</name>
+    <message>
+        <source>&quot;%s&quot; non porta la firma del produttore: non è stato installato nulla.</source>
+        <translation>&quot;%s&quot; não traz a assinatura do fabricante: nada foi instalado.</translation>
+    </message>
+    <message>
+        <source>La firma di &quot;%s&quot; non è leggibile: non è stato installato nulla.</source>
+        <translation>A assinatura de &quot;%s&quot; não pode ser lida: nada foi instalado.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; è firmato con una chiave che questo setup non conosce: non è stato installato nulla.</source>
+        <translation>&quot;%s&quot; está assinado com uma chave que este instalador não conhece: nada foi instalado.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; è stato modificato dopo la firma del produttore: non è stato installato nulla.</source>
+        <translation>&quot;%s&quot; foi alterado depois da assinatura do fabricante: nada foi instalado.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; non descrive questa versione del setup: non è stato installato nulla.</source>
+        <translation>&quot;%s&quot; não descreve esta versão do instalador: nada foi instalado.</translation>
+    </message>
+    <message>
+        <source>Il file di dati &quot;%s&quot; non è quello firmato dal produttore: non è stato installato nulla.</source>
+        <translation>O arquivo de dados &quot;%s&quot; não é o que o fabricante assinou: nada foi instalado.</translation>
+    </message>
+    <message>
+        <source>Le chiavi del produttore di questo setup non sono leggibili: non è stato installato nulla.</source>
+        <translation>As chaves do fabricante deste instalador não podem ser lidas: nada foi instalado.</translation>
+    </message>
+    <message>
+        <source>Il manifesto del rilascio &quot;%s&quot; non si può scaricare: non è stato installato nulla.</source>
+        <translation>O manifesto da versão &quot;%s&quot; não pode ser baixado: nada foi instalado.</translation>
+    </message>
+    <message>
+        <source>Il manifesto &quot;%s&quot; è di un altro rilascio: non è stato installato nulla.</source>
+        <translation>O manifesto &quot;%s&quot; pertence a outra versão: nada foi instalado.</translation>
+    </message>
+    <message>
+        <source>Il manifesto &quot;%s&quot; è scaduto: non è stato installato nulla.</source>
+        <translation>O manifesto &quot;%s&quot; expirou: nada foi instalado.</translation>
+    </message>
+    <message>
+        <source>Il file &quot;%s&quot; non è quello firmato dal produttore nel manifesto del rilascio: non è stato installato nulla.</source>
+        <translation>O arquivo &quot;%s&quot; não é o que o fabricante assinou no manifesto da versão: nada foi instalado.</translation>
+    </message>
+</context>
 </TS>

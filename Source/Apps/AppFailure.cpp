@@ -2,6 +2,7 @@
 
 #include "Transfer/SvnErrorCodes.h"
 #include "Apps/SvnErrorText.h"
+#include "Syncronize/ReleaseTrust.h"
 #include "Syncronize/StagedRelease.h"
 #include "Transfer/SvnError.h"
 #include "Base/Exceptions.h"
@@ -103,6 +104,11 @@ TFailureOutcome AnalyseFailure(TFailureRecord& ARecord, TOpCancel AOpCancel, con
             italian = FormatText(TextPlaceTaken, {taken->Path()}) + "\r\n" + TextInstallStopped;
             ARecord.InfoError = FormatText(Tr("Job", TextPlaceTaken), {taken->Path()}) + "\r\n" +
                                 Tr("Job", TextInstallStopped);
+        }
+        if (const auto* refused = dynamic_cast<const EReleaseRefused*>(AE)) {
+            // The cause is the message itself: what was offered is not what the maker signed.
+            italian = std::string(refused->what()) + "\r\n" + TextInstallStopped;
+            ARecord.InfoError = refused->Shown() + "\r\n" + Tr("Job", TextInstallStopped);
         }
         // Refused credentials say nothing about what the cache holds: a run the server accepts
         // continues from it.

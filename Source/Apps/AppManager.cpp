@@ -2,6 +2,7 @@
 
 #include "Descriptor/ConfigProxyStore.h"
 #include "Apps/OfflinePackageFolder.h"
+#include "Syncronize/ReleaseTrust.h"
 #include "Apps/SvnErrorText.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/FrontEnd.h"
@@ -421,6 +422,8 @@ void TAppManager::PrepareSetupDataFolder()
         files.push_back(std::string("DataFiles/") + job->AppInfo().NameDataFile());
     files.push_back(FContext->CommandLine.IsCreateMaster() ? OfflinePackageMarkName(master->IdRilascio())
                                                            : std::string(OfflinePackageSetupName));
+    for (const auto& [name, bytes] : SignedDescriptionFilesForPackage(FContext->IsWebCDAvailable))
+        files.push_back("DataFiles/" + name);
     WritePackageRecord(boot, files);
 }
 
@@ -551,6 +554,14 @@ void TAppManager::FinishOfflinePackage()
             failed = copy + ": " + ec.message();
         else
             fs::permissions(copy, fs::perms(0755), ec);
+    }
+    // The signed description of the web data the package was made from goes with it.
+    for (const auto& [name, bytes] : SignedDescriptionFilesForPackage(FContext->IsWebCDAvailable)) {
+        try {
+            Platform::ReplaceFileAtomically(master->BootPath() + "DataFiles/" + name, bytes, 0644);
+        } catch (const std::exception& e) {
+            failed += (failed.empty() ? "" : "; ") + std::string(e.what());
+        }
     }
     if (!failed.empty())
         WriteLogError(master->ProgramName(), "Scrittura non riuscita: " + failed, 0, static_cast<int>(FSyncOp));

@@ -5,18 +5,26 @@
 #include "Descriptor/CredentialCipher.h"
 #include "Descriptor/DescriptorChecks.h"
 #include "Descriptor/DescriptorJson.h"
+#include "Descriptor/FilesDispatcherData.h"
+#include "Descriptor/MakerSignature.h"
 #include "Descriptor/PackageDescriptionWriter.h"
+#include "Descriptor/ReleaseManifest.h"
 #include "Descriptor/SetupServiceClient.h"
+#include "Descriptor/SignedServiceAnswer.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/ResourceBundle.h"
 #include "Platform/SystemPaths.h"
 #include "Transfer/Sha256.h"
+#include "Transfer/SvnEngine.h"
 #include "Base/Exceptions.h"
+#include "Base/TextUtils.h"
 #include "Utils/ZipHelpers.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,8 +48,10 @@ constexpr int kExitUsage = 2;
 const char* const kUsage =
     "Usage:\n"
     "  orvostore-pack [--template <setup executable>] [--system-libraries] --descriptor <json file>\n"
-    "                 --output <new setup executable>\n"
+    "                 --output <new setup executable> [--public-key <key>.pub]...\n"
     "      Writes a copy of the setup executable that carries the descriptor (resource INFOLICENZA).\n"
+    "      Each --public-key (at most two: the current key and the next one) is carried as well\n"
+    "      (resource MAKERKEYS): such a setup then installs only what that key signed.\n"
     "      The descriptor must be a setup-service document whose \"Response\" holds at least one setup.\n"
     "      The template is by default orvostore-setup-portable beside this tool: a single file that\n"
     "      carries its run-time and starts on any x86-64 Linux desktop. --system-libraries takes\n"
@@ -59,12 +69,31 @@ const char* const kUsage =
     "      Prints a credential (SvnUser, SvnPwd) in the descriptor's scrambled form; with \"-\" the\n"
     "      text is read from the first line of standard input (keeps it out of the process list).\n"
     "  orvostore-pack --describe <setup executable> <data folder> [--server-path <path>] [--update-by-data]\n"
-    "                 [--no-install-by-data] [--out <file>]\n"
+    "                 [--no-install-by-data] [--out <file> [--sign <key>]]\n"
     "      Writes the package description of the setup's release (for a web package) from the data files\n"
     "      of every application in <data folder> (the DataFiles folder of an offline package): name,\n"
     "      size, SHA-256 and path on the download server (--server-path, default /OrvoStore/Data, + the\n"
     "      name). Installs take the data files unless --no-install-by-data; updates only with\n"
-    "      --update-by-data. Prints where the description is to be published.\n"
+    "      --update-by-data. Prints where the description is to be published. With --sign the\n"
+    "      description is signed with the maker's private key into <file>.sig, to be published\n"
+    "      beside it (an offline package: --out <package>/DataFiles/Package.info).\n"
+    "  orvostore-pack --sign-release <url>@<revision> --release <number> --valid-until <YYYY-MM-DDTHH:MM:SSZ>\n"
+    "                 --sign <key> --out <file> [--svn-user <name> --svn-password <password>|-]\n"
+    "      Writes the signed release manifest of an application's Subversion content: the revision,\n"
+    "      the release number, the end of its validity (UTC) and the SHA-256 of every file at that\n"
+    "      revision, and its signature <file>.sig. Publish both at <download base>/OrvoStore/Manifest/\n"
+    "      <program>_<family key>_<release>.manifest (the data file's name with .manifest).\n"
+    "  orvostore-pack --sign-answer <json file> --sign <key> [--out <file>]\n"
+    "      Signs a setup-service answer that names a release (member \"Firma\" over the canonical\n"
+    "      JSON). Its \"Response\" must hold \"ValidoFino\" (\"YYYY-MM-DDTHH:MM:SSZ\", UTC) and, for a\n"
+    "      release older than the installed one, \"Downgrade\": \"1\".\n"
+    "  orvostore-pack --new-key <file>\n"
+    "      Makes a new Ed25519 key pair: the private key to <file> (mode 0600, keep it secret), the\n"
+    "      public key to <file>.pub (for --public-key).\n"
+    "  orvostore-pack --verify <setup executable or offline package folder>\n"
+    "      Says which keys a setup carries; for a package folder, also checks the signature of its\n"
+    "      DataFiles/Package.info against the keys of its Setup.exe and every data file against it.\n"
+    "      Exit code 0 when everything holds, 1 otherwise.\n"
     "  orvostore-pack --help | --version\n";
 
 // A usage mistake: the message, then a hint to --help; exit code 2.
@@ -95,6 +124,72 @@ void WriteFileAtomically(const std::string& AFileName, const std::string& ABytes
 {
     Platform::ReplaceFileAtomically(AFileName, ABytes,
                                     Platform::ExistingFileMode(AFileName, Platform::DefaultFileMode()));
+}
+
+// Writes a new file with exactly AMode, refusing to replace one that exists (a key is never
+// overwritten by mistake).
+void WriteNewFile(const std::string& AFileName, const std::string& ABytes, mode_t AMode)
+{
+    const int fd = ::open(AFileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, AMode);
+    if (fd < 0)
+        throw EAcException("Cannot create " + AFileName + ": " + std::generic_category().message(errno));
+    bool ok = ::fchmod(fd, AMode) == 0;
+    for (std::size_t done = 0; ok && done < ABytes.size();) {
+        const ssize_t n = ::write(fd, ABytes.data() + done, ABytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(AFileName.c_str());
+        throw EAcException("Cannot write " + AFileName);
+    }
+}
+
+int NewKey(const std::string& AFile)
+{
+    std::error_code ec;
+    for (const std::string& file : {AFile, AFile + ".pub"})
+        if (fs::exists(fs::symlink_status(file, ec)))
+            throw EAcException(file + " exists already: a key is never overwritten");
+    const TEd25519Key key = TEd25519Key::Generate();
+    WriteNewFile(AFile, key.PrivatePem(), 0600);
+    WriteNewFile(AFile + ".pub", PublicKeyLine(key), 0644);
+    std::cout << "Wrote the private key " << AFile << " (keep it secret) and the public key " << AFile
+              << ".pub, key id " << KeyIdOf(key) << '\n';
+    return 0;
+}
+
+TEd25519Key ReadPrivateKey(const std::string& AFile)
+{
+    try {
+        return TEd25519Key::FromPrivatePem(ReadWholeFile(AFile, "private key"));
+    } catch (const std::exception& e) {
+        throw EAcException("The key " + AFile + " cannot be used for signing: " + e.what());
+    }
+}
+
+// The keys of the --public-key files, in order, each file one key line.
+TMakerKeys ReadPublicKeys(const std::vector<std::string>& AFiles)
+{
+    if (AFiles.size() > MaxMakerKeys)
+        throw EUsage("A setup carries at most " + std::to_string(MaxMakerKeys) + " public keys");
+    std::string text;
+    for (const std::string& file : AFiles) {
+        TMakerKeys one;
+        try {
+            one = TMakerKeys::Parse(ReadWholeFile(file, "public key"));
+        } catch (const std::exception& e) {
+            throw EAcException("The public key " + file + " cannot be read: " + e.what());
+        }
+        if (one.Entries().size() != 1)
+            throw EAcException("The public key " + file + " must hold exactly one key");
+        text += one.Text();
+    }
+    return TMakerKeys::Parse(text);
 }
 
 bool StartsWithElfMagic(const std::string& AFileName)
@@ -138,8 +233,10 @@ std::string ChooseTemplate(const std::string& ATemplate, bool ASystemLibraries)
     return beside.string();
 }
 
-int Pack(const std::string& ATemplate, const std::string& ADescriptor, const std::string& AOutput)
+int Pack(const std::string& ATemplate, const std::string& ADescriptor, const std::string& AOutput,
+         const std::vector<std::string>& APublicKeys)
 {
+    const TMakerKeys keys = ReadPublicKeys(APublicKeys);
     std::string text = ReadWholeFile(ADescriptor, "descriptor file");
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)
         text.erase(0, 3);   // the resource holds UTF-8 without byte-order mark
@@ -173,12 +270,22 @@ int Pack(const std::string& ATemplate, const std::string& ADescriptor, const std
     TAcInfoLicenza info;
     info.FDataJson = text;
     info.SaveResFileCopy(ATemplate, AOutput);
+    if (!keys.Empty()) {
+        Platform::TResourceEntry entry;
+        entry.Type = Platform::RT_RCDATA;
+        entry.Name = MakerKeysResName;
+        entry.Bytes = keys.Text();
+        Platform::WriteResourcesCopy(AOutput, AOutput, {entry});
+    }
 
     const TAppSetup& master = setups->GetMaster();
     std::cout << "Wrote " << AOutput << ": " << setups->Count() << (setups->Count() == 1 ? " setup" : " setups")
               << ", master \"" << master.AppName() << "\" " << master.VersioneStr << " (" << master.LngExt
               << "), " << (master.LsDip ? master.LsDip->size() : 0) << " dependencies, descriptor "
               << text.size() << " bytes\n";
+    if (!keys.Empty())
+        std::cout << "The setup installs only what is signed by the key" << (keys.Entries().size() == 1 ? " " : "s ")
+                  << keys.Ids() << '\n';
     return 0;
 }
 
@@ -331,9 +438,10 @@ std::unique_ptr<TAppSetupList> ReadCarriedDescriptor(const std::string& ASetup)
 }
 
 struct TDescribeOptions {
-    std::string Setup, DataFolder, ServerPath = "/OrvoStore/Data", Out;
+    std::string Setup, DataFolder, ServerPath = "/OrvoStore/Data", Out, SignKey;
     bool InstallByData = true, UpdateByData = false;
 };
+
 
 int Describe(const TDescribeOptions& AOptions)
 {
@@ -364,13 +472,168 @@ int Describe(const TDescribeOptions& AOptions)
         description.DataFiles.push_back(data);
     }
     const std::string xml = WritePackageDescriptionXml(description);
-    if (AOptions.Out.empty())
+    if (AOptions.Out.empty()) {
         std::cout << xml;
-    else
+    } else if (!AOptions.SignKey.empty()) {
+        const std::string signature = SignatureFileText(ReadPrivateKey(AOptions.SignKey), xml);
         WriteFileAtomically(AOptions.Out, xml);
+        WriteFileAtomically(AOptions.Out + SignatureFileSuffix, signature);
+        std::cerr << "Signed " << AOptions.Out << " into " << AOptions.Out << SignatureFileSuffix << '\n';
+    } else {
+        WriteFileAtomically(AOptions.Out, xml);
+    }
     std::cerr << "Publish the description at <download base>" << PackageDescriptionPath(*setups)
               << " and each data file at <download base>" << prefix << "/<name>\n";
     return 0;
+}
+
+struct TSignReleaseOptions {
+    std::string UrlAtRevision, Release, ValidUntil, SvnUser, SvnPassword, Out;
+};
+
+// Checks out <url>@<rev> into a private folder and writes the signed manifest of its files.
+int SignRelease(const TSignReleaseOptions& AOptions, const std::string& AKey)
+{
+    const auto at = AOptions.UrlAtRevision.rfind('@');
+    TReleaseManifest manifest;
+    manifest.Url = AOptions.UrlAtRevision.substr(0, at == std::string::npos ? 0 : at);
+    const std::string revision = at == std::string::npos ? std::string() : AOptions.UrlAtRevision.substr(at + 1);
+    if (manifest.Url.empty() || revision.empty() ||
+        revision.find_first_not_of("0123456789") != std::string::npos || revision.size() > 10 ||
+        std::stoll(revision) < 1 || std::stoll(revision) > 2147483647)
+        throw EUsage("--sign-release needs <url>@<revision>, the revision a number from 1");
+    manifest.Revision = static_cast<int>(std::stoll(revision));
+    if (AOptions.Release.empty() || AOptions.Release.find_first_not_of("0123456789") != std::string::npos ||
+        AOptions.Release.size() > 18)
+        throw EUsage("--sign-release needs --release <release number>");
+    manifest.Release = std::stoll(AOptions.Release);
+    manifest.ValidUntil = AOptions.ValidUntil;
+    if (!ParseUtcTime(manifest.ValidUntil, manifest.ValidEnd))
+        throw EUsage("--valid-until needs a time YYYY-MM-DDTHH:MM:SSZ (UTC)");
+    if (AOptions.Out.empty())
+        throw EUsage("--sign-release needs --out <file>");
+    const TEd25519Key key = ReadPrivateKey(AKey);
+    std::string password = AOptions.SvnPassword;
+    if (password == "-" && !std::getline(std::cin, password))
+        throw EAcException("No password on standard input");
+
+    TTempFolder temp;
+    const std::string workingCopy = temp.Path() + "/wc/";
+    std::string error;
+    TSvnEngine engine(temp.Path() + "/svn/", AOptions.SvnUser, password, manifest.Url, workingCopy, TConfigProxy{});
+    engine.OnCancel = [&error](bool&, TOpCancel&, const std::exception* AE) {
+        if (AE && error.empty())
+            error = AE->what();
+    };
+    if (!engine.Checkout(manifest.Revision))
+        throw EAcException("Cannot check out " + AOptions.UrlAtRevision + (error.empty() ? "" : ": " + error));
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(workingCopy, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->path().filename() == ".svn") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->symlink_status(ec).type() == fs::file_type::regular)
+            manifest.Files[it->path().lexically_relative(workingCopy).generic_string()] =
+                Sha256OfFile(it->path().string());
+    }
+    if (ec)
+        throw EAcException("Cannot list the checkout: " + ec.message());
+    const std::string text = WriteReleaseManifest(manifest);
+    WriteFileAtomically(AOptions.Out, text);
+    WriteFileAtomically(AOptions.Out + SignatureFileSuffix, SignatureFileText(key, text));
+    std::cout << "Wrote " << AOptions.Out << " (" << manifest.Files.size() << " files of revision "
+              << manifest.Revision << ", release " << manifest.Release << ", valid until " << manifest.ValidUntil
+              << ") and its signature " << AOptions.Out << SignatureFileSuffix << '\n';
+    return 0;
+}
+
+// Signs a setup-service answer (a JSON document) into its "Firma" member.
+int SignAnswer(const std::string& AFile, const std::string& AKey, const std::string& AOut)
+{
+    const std::string text = SignServiceAnswer(ReadPrivateKey(AKey), ReadWholeFile(AFile, "answer"));
+    if (AOut.empty())
+        std::cout << text << '\n';
+    else
+        WriteFileAtomically(AOut, text);
+    return 0;
+}
+
+const char* SignatureCheckText(TSignatureCheck ACheck)
+{
+    switch (ACheck) {
+    case TSignatureCheck::scValid: return "signed by the maker";
+    case TSignatureCheck::scUnsigned: return "NOT SIGNED";
+    case TSignatureCheck::scMalformed: return "SIGNATURE UNREADABLE";
+    case TSignatureCheck::scUnknownKey: return "SIGNED BY A KEY THE SETUP DOES NOT CARRY";
+    case TSignatureCheck::scBadSignature: return "CHANGED AFTER SIGNING";
+    }
+    return "?";
+}
+
+std::string ReadOptionalFile(const fs::path& AFile)
+{
+    std::error_code ec;
+    return fs::is_regular_file(AFile, ec) ? ReadWholeFile(AFile.string(), "file") : std::string();
+}
+
+// Checks a setup's keys and, for an offline package folder, its signed description and every
+// data file against it. Prints one line per finding; 0 when everything holds.
+int Verify(const std::string& ATarget)
+{
+    std::error_code ec;
+    const bool package = fs::is_directory(ATarget, ec);
+    const fs::path setup = package ? fs::path(ATarget) / "Setup.exe" : fs::path(ATarget);
+    const auto setups = ReadCarriedDescriptor(setup.string());
+    const TMakerKeys keys = TMakerKeys::OfSetup(setup.string());
+    if (keys.Empty())
+        std::cout << setup.string() << ": carries no key; it installs without verifying anything\n";
+    else
+        std::cout << setup.string() << ": installs only what is signed by the key"
+                  << (keys.Entries().size() == 1 ? " " : "s ") << keys.Ids() << '\n';
+    if (!package)
+        return 0;
+
+    int failures = 0;
+    const fs::path folder = fs::path(ATarget) / "DataFiles";
+    const fs::path descriptionFile = folder / OfflinePackageDescriptionName;
+    const std::string bytes = ReadOptionalFile(descriptionFile);
+    if (bytes.empty()) {
+        std::cout << descriptionFile.string() << ": MISSING (write it with orvostore-pack --describe ... --out "
+                  << descriptionFile.string() << " --sign <key>)\n";
+        return 1;
+    }
+    std::string keyId;
+    const TSignatureCheck check =
+        CheckSignatureFile(keys, bytes, ReadOptionalFile(descriptionFile.string() + SignatureFileSuffix), keyId);
+    if (!keys.Empty()) {
+        std::cout << descriptionFile.string() << ": " << SignatureCheckText(check)
+                  << (keyId.empty() ? std::string() : " (key " + keyId + ")") << '\n';
+        failures += check != TSignatureCheck::scValid;
+    }
+    TFilesDispatcher description;
+    if (!description.LoadText(bytes) || !description.IsEqualNome(PackageDescriptionNome(*setups))) {
+        std::cout << descriptionFile.string() << ": NOT THE DESCRIPTION OF " << PackageDescriptionNome(*setups)
+                  << '\n';
+        return 1;
+    }
+    for (const std::string& name : PackageDataFileNames(*setups)) {
+        const TDispFile* listed = description.FindDataFile(name);
+        const fs::path file = folder / name;
+        std::string verdict = "matches its description";
+        if (!listed)
+            verdict = "NOT IN THE DESCRIPTION";
+        else if (!fs::is_regular_file(file, ec))
+            verdict = "MISSING";
+        else if (static_cast<std::int64_t>(fs::file_size(file, ec)) != listed->BytesSize ||
+                 TextLowerCase(Sha256OfFile(file.string())) != TextLowerCase(Trim(listed->HashSha256)))
+            verdict = "CHANGED";
+        failures += verdict != "matches its description";
+        std::cout << file.string() << ": " << verdict << '\n';
+    }
+    std::cout << (failures ? "The package does not hold what the maker signed\n" : "The package is whole\n");
+    return failures ? kExitFailure : 0;
 }
 
 // The value after an option; EUsage when it is missing.
@@ -386,9 +649,11 @@ int Run(const std::vector<std::string>& AArgs)
     if (AArgs.empty())
         throw EUsage("No command given");
     std::string command, templateFile, descriptorFile, outputFile, listFile, extractName, extractFile, outFile,
-        scrambleText, resourceName, resourceFile, resourceSetup;
+        scrambleText, resourceName, resourceFile, resourceSetup, newKeyFile, verifyTarget, answerFile;
+    std::vector<std::string> publicKeys;
     bool asJson = false, zipResource = false, systemLibraries = false;
     TDescribeOptions describe;
+    TSignReleaseOptions release;
     auto setCommand = [&](const std::string& AName) {
         if (!command.empty() && command != AName)
             throw EUsage("Options " + command + " and " + AName + " cannot be combined");
@@ -425,7 +690,7 @@ int Run(const std::vector<std::string>& AArgs)
             setCommand("--extract");
             asJson = true;
         } else if (arg == "--out") {
-            if (command != "--describe")
+            if (command != "--describe" && command != "--sign-answer" && command != "--sign-release")
                 setCommand("--extract");
             outFile = TakeValue(AArgs, i);
         } else if (arg == "--describe") {
@@ -443,6 +708,35 @@ int Run(const std::vector<std::string>& AArgs)
         } else if (arg == "--no-install-by-data") {
             setCommand("--describe");
             describe.InstallByData = false;
+        } else if (arg == "--public-key") {
+            setCommand("--template");
+            publicKeys.push_back(TakeValue(AArgs, i));
+        } else if (arg == "--sign") {
+            describe.SignKey = TakeValue(AArgs, i);
+        } else if (arg == "--sign-release") {
+            setCommand("--sign-release");
+            release.UrlAtRevision = TakeValue(AArgs, i);
+        } else if (arg == "--release") {
+            setCommand("--sign-release");
+            release.Release = TakeValue(AArgs, i);
+        } else if (arg == "--valid-until") {
+            setCommand("--sign-release");
+            release.ValidUntil = TakeValue(AArgs, i);
+        } else if (arg == "--svn-user") {
+            setCommand("--sign-release");
+            release.SvnUser = TakeValue(AArgs, i);
+        } else if (arg == "--svn-password") {
+            setCommand("--sign-release");
+            release.SvnPassword = TakeValue(AArgs, i);
+        } else if (arg == "--sign-answer") {
+            setCommand("--sign-answer");
+            answerFile = TakeValue(AArgs, i);
+        } else if (arg == "--new-key") {
+            setCommand("--new-key");
+            newKeyFile = TakeValue(AArgs, i);
+        } else if (arg == "--verify") {
+            setCommand("--verify");
+            verifyTarget = TakeValue(AArgs, i);
         } else if (arg == "--add-resource") {
             setCommand("--add-resource");
             if (i + 3 >= AArgs.size())
@@ -463,14 +757,34 @@ int Run(const std::vector<std::string>& AArgs)
     if (command == "--template") {
         if (descriptorFile.empty() || outputFile.empty())
             throw EUsage("Packing needs --descriptor and --output");
-        return Pack(ChooseTemplate(templateFile, systemLibraries), descriptorFile, outputFile);
+        return Pack(ChooseTemplate(templateFile, systemLibraries), descriptorFile, outputFile, publicKeys);
     }
+    if (!describe.SignKey.empty() && command != "--describe" && command != "--sign-answer" &&
+        command != "--sign-release")
+        throw EUsage("--sign goes with --describe, --sign-release or --sign-answer");
+    if (command == "--sign-release") {
+        if (describe.SignKey.empty())
+            throw EUsage("--sign-release needs --sign <key>");
+        release.Out = outFile;
+        return SignRelease(release, describe.SignKey);
+    }
+    if (command == "--sign-answer") {
+        if (describe.SignKey.empty())
+            throw EUsage("--sign-answer needs --sign <key>");
+        return SignAnswer(answerFile, describe.SignKey, outFile);
+    }
+    if (command == "--new-key")
+        return NewKey(newKeyFile);
+    if (command == "--verify")
+        return Verify(verifyTarget);
     if (command == "--list")
         return List(listFile);
     if (command == "--describe") {
         if (describe.Setup.empty())
             throw EUsage("--describe needs a setup executable and a data folder");
         describe.Out = outFile;
+        if (!describe.SignKey.empty() && describe.Out.empty())
+            throw EUsage("--sign needs --out: the signature is written beside the description");
         return Describe(describe);
     }
     if (command == "--extract") {

@@ -9,6 +9,9 @@
 
 namespace OrvoStore {
 
+// An offline package carries its signed description as "DataFiles/Package.info" (and ".sig").
+inline constexpr const char* OfflinePackageDescriptionName = "Package.info";
+
 struct TDescribedDataFile {
     std::string Name;       // data file name (TAppInfo::NameDataFile)
     std::int64_t BytesSize = 0;

@@ -7,6 +7,7 @@
 #include "Transfer/ServiceHttp.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -141,25 +142,50 @@ TRESTEnvelope TRESTSrv::CallService(const std::string& AUrl, std::string* ABody)
     return envelope;
 }
 
+namespace {
+
+// The list an answer names, once the guard (when it holds keys) has accepted the answer.
+std::unique_ptr<TAppSetupList> GuardedList(const TRESTEnvelope& AEnvelope, const std::string& ABody,
+                                           const TAnswerGuard& AGuard)
+{
+    auto list = ListFromEnvelope(AEnvelope);
+    if (!AGuard.Keys || AGuard.Keys->Empty())
+        return list;
+    const std::int64_t offered = list && !list->Empty() ? list->GetMaster().Id_RilascioOrvoStore : 0;
+    const TAnswerCheck check =
+        CheckServiceAnswer(*AGuard.Keys, ABody, AGuard.InstalledRelease, offered, std::time(nullptr));
+    if (check != TAnswerCheck::acValid)
+        throw ERESTException(ServiceAnswerRefusal(check));
+    return list;
+}
+
+} // namespace
+
 std::unique_ptr<TAppSetupList> TRESTConnect::GetInfoSetupList(const std::string& AIDLicenza,
-                                                              TInfoSetupOptions AInfoSetupOptions)
+                                                              TInfoSetupOptions AInfoSetupOptions,
+                                                              const TAnswerGuard& AGuard)
 {
     const std::string url = Settings().ApiRoot() + "GetInfoSetup/" + EncodeQueryValue(AIDLicenza);
-    return ListFromEnvelope(CallService(AppendInfoSetupOptions(url, AInfoSetupOptions)));
+    std::string body;
+    const TRESTEnvelope envelope = CallService(AppendInfoSetupOptions(url, AInfoSetupOptions), &body);
+    return GuardedList(envelope, body, AGuard);
 }
 
 std::unique_ptr<TAppSetupList> TRESTConnect::GetInfoStoricoSetupList(const std::string& AIDLicenza,
                                                                      std::int64_t AIdStorico,
-                                                                     TInfoSetupOptions AInfoSetupOptions)
+                                                                     TInfoSetupOptions AInfoSetupOptions,
+                                                                     const TAnswerGuard& AGuard)
 {
     const std::string url = Settings().ApiRoot() + "GetInfoSetup/" + EncodeQueryValue(AIDLicenza) +
                             "?IdStorico=" + std::to_string(AIdStorico);
-    return ListFromEnvelope(CallService(AppendInfoSetupOptions(url, AInfoSetupOptions)));
+    std::string body;
+    const TRESTEnvelope envelope = CallService(AppendInfoSetupOptions(url, AInfoSetupOptions), &body);
+    return GuardedList(envelope, body, AGuard);
 }
 
-std::unique_ptr<TAppSetupList> TRESTConnect::GetUpgradeSetup(const TDatiApp& AMasterApp)
+std::unique_ptr<TAppSetupList> TRESTConnect::GetUpgradeSetup(const TDatiApp& AMasterApp, const TAnswerGuard& AGuard)
 {
-    return GetInfoSetupList(AMasterApp.IDLicenza, AMasterApp.IsTest ? isAbilitaTest : TInfoSetupOptions(0));
+    return GetInfoSetupList(AMasterApp.IDLicenza, AMasterApp.IsTest ? isAbilitaTest : TInfoSetupOptions(0), AGuard);
 }
 
 bool TRESTConnect::IsTester(const std::string& AIDLicenza)

@@ -8,6 +8,7 @@
 #include "Descriptor/AppSetupList.h"
 #include "Descriptor/LogRecords.h"
 #include "Descriptor/ServiceSettings.h"
+#include "Descriptor/SignedServiceAnswer.h"
 #include "Base/Exceptions.h"
 
 #include <nlohmann/json.hpp>
@@ -63,12 +64,17 @@ class TServiceHttpAbort;
 
 class TRESTConnect : public TRESTSrv {
 public:
+    // The descriptor operations. With a guard that holds keys, the answer must be signed by one
+    // of them, valid now and offer no release older than the installed one unless the maker
+    // signed a downgrade (SignedServiceAnswer.h); otherwise ERESTException names what failed.
     static std::unique_ptr<TAppSetupList> GetInfoSetupList(const std::string& AIDLicenza,
-                                                           TInfoSetupOptions AInfoSetupOptions);
+                                                           TInfoSetupOptions AInfoSetupOptions,
+                                                           const TAnswerGuard& AGuard = {});
     static std::unique_ptr<TAppSetupList> GetInfoStoricoSetupList(const std::string& AIDLicenza,
                                                                   std::int64_t AIdStorico,
-                                                                  TInfoSetupOptions AInfoSetupOptions);
-    static std::unique_ptr<TAppSetupList> GetUpgradeSetup(const TDatiApp& AMasterApp);
+                                                                  TInfoSetupOptions AInfoSetupOptions,
+                                                                  const TAnswerGuard& AGuard = {});
+    static std::unique_ptr<TAppSetupList> GetUpgradeSetup(const TDatiApp& AMasterApp, const TAnswerGuard& AGuard = {});
     static bool IsTester(const std::string& AIDLicenza);
     // The raw body of "Check/", without envelope check.
     static std::string CheckREST();

@@ -25,6 +25,7 @@
 #include "Session/StartupContext.h"
 #include "Session/UnprotectedAddresses.h"
 #include "Session/WorkingFolders.h"
+#include "Syncronize/ReleaseTrust.h"
 #include "Syncronize/WebCDDispatch.h"
 #include "Utils/IniFile.h"
 #include "Utils/MessageBox.h"
@@ -339,6 +340,14 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
         return SetupExitError;
     }
     StartLog(ctx.VersioneSetup);
+    // What the maker did not sign is not installed: a refused package ends the start here.
+    if (const TTrustRefusal refusal = CheckReleaseTrustAtStart(
+            ctx.IsSetupOffLine && !ctx.CommandLine.IsUninstall() ? StartupSetupPath() : std::string(),
+            ctx.MasterAppAtStart.Nome + "_" + std::to_string(ctx.MasterAppAtStart.Id_RilascioOrvoStore));
+        !refusal.Empty()) {
+        ShowStartupError(refusal.Shown);
+        return SetupExitError;
+    }
     // Once a run: in the copy that does the work.
     if (ctx.CommandLine.IsTempCopy())
         LogUnprotectedAddresses(JobContextOf(ctx));

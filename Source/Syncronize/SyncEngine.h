@@ -243,6 +243,9 @@ protected:
     bool DownloadDataFile(const std::string& ASource, const std::string& ATarget);
     bool CheckDataFile(const std::string& ASource, const std::string& ATarget, int AAttempt);
     bool LoadFileBoot();
+    // With the maker's key: the files a checkout or an update brought are the ones the signed
+    // release manifest lists (SyncEngineManifest.cpp); raises EReleaseRefused otherwise.
+    void VerifyReleaseManifest();
 
     // A Subversion engine for the application, with DoCancel as its OnCancel.
     std::unique_ptr<TSvnEngine> NewSvnEngine();

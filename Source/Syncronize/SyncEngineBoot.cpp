@@ -7,6 +7,7 @@
 
 #include "Session/SetupLog.h"
 #include "Syncronize/DataFileEntries.h"
+#include "Syncronize/ReleaseTrust.h"
 #include "Syncronize/WebCDDispatch.h"
 #include "Transfer/ProgressFileStream.h"
 #include "Utils/CancelHelpers.h"
@@ -337,6 +338,9 @@ bool TSyncEngine::LoadFileBoot()
     const std::string dataFile = BootFileData();
     const std::string release = std::to_string(FAppInfo.DatiApp.Id_RilascioOrvoStore);
     const std::string oldName = "~" + FAppInfo.DatiApp.Nome + "_" + release;
+    // An offline package's data file is only unpacked when it is the one the maker signed.
+    if (FContext->IsSetupOffLine)
+        CheckOfflineDataFile(FAppInfo.NameDataFile(), dataFile);
     // Every entry must stay inside the application's working copy before anything is written.
     std::error_code sizeError;
     const auto dataFileBytes = static_cast<std::int64_t>(fs::file_size(dataFile, sizeError));

@@ -205,6 +205,7 @@ void TSyncEngine::CompleteInstall()
     // connection and has told the owner; nothing may be installed from it.
     if (Cancelled() || FSyncState == TSyncState::syncInstalled || FSyncState < TSyncState::syncDownload)
         return;
+    VerifyReleaseManifest();
     const std::string updater = SetupDirUpdater();
     if (!FIsInstallBoot) {
         RaiseBefore(OnInitCompleteInstall, 0, TrNoop("State", "Salvataggio informazioni di installazione in corso..."));

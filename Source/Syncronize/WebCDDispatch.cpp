@@ -4,6 +4,7 @@
 #include "Session/SetupLog.h"
 #include "Session/StartupContext.h"
 #include "Session/WorkingFolders.h"
+#include "Syncronize/ReleaseTrust.h"
 #include "Base/Exceptions.h"
 #include "Utils/FileTree.h"
 #include "Base/TextUtils.h"
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -126,6 +129,18 @@ std::string PackageDescriptionAddress(const TDatiApp& AMaster)
 // A package description names a handful of data files: a few kilobytes.
 constexpr std::int64_t MaxPackageDescriptionBytes = 1024 * 1024;
 
+// The bytes of a downloaded file (bounded by its download); empty when it is missing.
+std::string ReadFileBytes(const std::string& AFile, std::int64_t AMax)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(AFile, ec) || static_cast<std::int64_t>(fs::file_size(AFile, ec)) > AMax || ec)
+        return {};
+    std::ifstream in(AFile, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 std::unique_ptr<TAcHTTPClient> NewHTTPClient(const TConfigProxy& AConfigProxy)
 {
     auto client = std::make_unique<TAcHTTPClient>();
@@ -178,6 +193,21 @@ bool DownloadAttempt(const std::string& AAddress, const std::string& ALocalFile,
     return false;
 }
 
+// Checks the description against the signature published beside it ("<address>.sig", fetched
+// with it) with the setup's keys; a signature that could not be fetched counts as none. Main thread.
+bool VerifyFetchedDescription(const TPackageDescriptionFetch& AFetch)
+{
+    const std::string signatureFile = AFetch.LocalFile + SignatureFileSuffix;
+    const std::string bytes = ReadFileBytes(AFetch.LocalFile, MaxPackageDescriptionBytes);
+    const std::string signature = ReadFileBytes(signatureFile, MaxPackageDescriptionBytes);
+    std::error_code ec;
+    fs::remove(signatureFile, ec);
+    if (!VerifyPackageDescription(bytes, signature, AFetch.Address))
+        return false;
+    KeepSignedDescription(bytes, signature);
+    return true;
+}
+
 } // namespace
 
 bool DownloadPackageDescription(const std::string& AAddress, const std::string& ALocalFile, int AAttempt,
@@ -192,6 +222,7 @@ TPackageDescriptionFetch PreparePackageDescriptionFetch()
     TPackageDescriptionFetch fetch;
     fetch.Name = master.Nome + "_" + std::to_string(master.Id_RilascioOrvoStore);
     fetch.LogPrefix = master.AppName();
+    fetch.FetchSignature = SetupVerifiesReleases();
     try {
         fetch.Address = PackageDescriptionAddress(master);
         // The local name is fixed now: the setup type (part of the cache folder's name) changes
@@ -200,6 +231,7 @@ TPackageDescriptionFetch PreparePackageDescriptionFetch()
         ForceFolder(fs::path(fetch.LocalFile).parent_path().string());
         std::error_code ec;
         fs::remove(fetch.LocalFile, ec);
+        fs::remove(fetch.LocalFile + SignatureFileSuffix, ec);
     } catch (const std::exception& e) {
         WriteLogError(fetch.Address, e.what(), -3001);
         fetch.LocalFile.clear();
@@ -213,12 +245,17 @@ void DownloadPackageDescriptionAttempts(const TPackageDescriptionFetch& AFetch, 
     if (AFetch.LocalFile.empty())
         return;
     auto stopped = [AStop] { return AStop && AStop->load(); };
-    for (int attempt = 1; attempt <= 3 && !stopped(); ++attempt) {
-        if (attempt > 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        if (!stopped() && DownloadAttempt(AFetch.Address, AFetch.LocalFile, attempt, AConfigProxy, AFetch.LogPrefix, AStop))
-            return;
-    }
+    auto fetch = [&](const std::string& AAddress, const std::string& ALocalFile) {
+        for (int attempt = 1; attempt <= 3 && !stopped(); ++attempt) {
+            if (attempt > 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (!stopped() && DownloadAttempt(AAddress, ALocalFile, attempt, AConfigProxy, AFetch.LogPrefix, AStop))
+                return true;
+        }
+        return false;
+    };
+    if (fetch(AFetch.Address, AFetch.LocalFile) && AFetch.FetchSignature)
+        fetch(AFetch.Address + SignatureFileSuffix, AFetch.LocalFile + SignatureFileSuffix);
 }
 
 void FinishPackageDescriptionFetch(const TPackageDescriptionFetch& AFetch)
@@ -229,6 +266,10 @@ void FinishPackageDescriptionFetch(const TPackageDescriptionFetch& AFetch)
         std::error_code ec;
         if (!fs::is_regular_file(AFetch.LocalFile, ec))
             return;
+        if (AFetch.FetchSignature && !VerifyFetchedDescription(AFetch)) {
+            fs::remove(AFetch.LocalFile, ec);
+            return;
+        }
         auto description = std::make_unique<TFilesDispatcher>();
         const bool recognised = description->Load(AFetch.LocalFile) && description->IsEqualNome(AFetch.Name);
         const TWebCDFlags flags = recognised ? TWebCDFlags::FromOptions(description->Options()) : TWebCDFlags{};

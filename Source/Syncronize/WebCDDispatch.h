@@ -54,6 +54,7 @@ struct TPackageDescriptionFetch {
     std::string Address;
     std::string LocalFile; // empty when the preparation failed
     std::string LogPrefix; // the master's name, for the log lines of the attempts
+    bool FetchSignature = false; // the setup carries keys: "<address>.sig" is fetched too
 };
 TPackageDescriptionFetch PreparePackageDescriptionFetch();
 void DownloadPackageDescriptionAttempts(const TPackageDescriptionFetch& AFetch, const TConfigProxy& AConfigProxy,

@@ -22,15 +22,15 @@ using OrvoTest::TSetupServiceOptions;
 
 namespace {
 
-const std::string KCalcId = "6F1C2B7A-3D4E-4F50-8A9B-0C1D2E3F4A5B";
-const std::string KApi = "/OrvoStoreSetup/REST/v4/";
+const std::string kCalcId = "6F1C2B7A-3D4E-4F50-8A9B-0C1D2E3F4A5B";
+const std::string kApi = "/OrvoStoreSetup/REST/v4/";
 
-// A descriptors folder whose GetInfoSetup/<KCalcId> answer is the sample document.
+// A descriptors folder whose GetInfoSetup/<kCalcId> answer is the sample document.
 std::string DescriptorsDir()
 {
     const std::string dir = OrvoTest::TestDir() + "/descriptors";
     std::filesystem::create_directories(dir);
-    OrvoTest::WriteFile(dir + "/" + KCalcId + ".json", OrvoTest::CalcSetupJson());
+    OrvoTest::WriteFile(dir + "/" + kCalcId + ".json", OrvoTest::CalcSetupJson());
     return dir;
 }
 
@@ -38,7 +38,7 @@ TSetupServiceOptions WithDescriptors()
 {
     TSetupServiceOptions options;
     options.DescriptorsDir = DescriptorsDir();
-    options.Testers = {KCalcId};
+    options.Testers = {kCalcId};
     return options;
 }
 
@@ -88,34 +88,34 @@ TEST(SetupServiceClient, DescriptorRequestsUsePathsOptionsAndBasicAuth)
 {
     TSetupServiceFixture service(WithDescriptors());
 
-    auto list = TRESTConnect::GetInfoSetupList(KCalcId, isAbilitaSospesa | isAbilitaTest);
+    auto list = TRESTConnect::GetInfoSetupList(kCalcId, isAbilitaSospesa | isAbilitaTest);
     ASSERT_EQ(list->Count(), 1u);
     EXPECT_EQ(list->GetMaster().ProgramName, "Calc");
     EXPECT_EQ(list->GetMaster().SvnPwd, "Rd#2026!pass");
     EXPECT_EQ(list->GetMaster().LsDip->size(), 2u);
 
     TDatiApp master;
-    master.IDLicenza = KCalcId;
+    master.IDLicenza = kCalcId;
     master.IsTest = true;
     EXPECT_EQ(TRESTConnect::GetUpgradeSetup(master)->Count(), 1u);
     master.IsTest = false;
     EXPECT_EQ(TRESTConnect::GetUpgradeSetup(master)->Count(), 1u);
-    EXPECT_EQ(TRESTConnect::GetInfoStoricoSetupList(KCalcId, 42, isAbilitaTest)->Count(), 1u);
-    EXPECT_TRUE(TRESTConnect::IsTester(KCalcId));
+    EXPECT_EQ(TRESTConnect::GetInfoStoricoSetupList(kCalcId, 42, isAbilitaTest)->Count(), 1u);
+    EXPECT_TRUE(TRESTConnect::IsTester(kCalcId));
     EXPECT_FALSE(TRESTConnect::IsTester("11111111-2222-3333-4444-555555555555"));
     EXPECT_EQ(TRESTConnect::CheckREST(), "OrvoStore setup service OK");
 
     const auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 7u);
-    const std::string info = KApi + "GetInfoSetup/" + KCalcId;
+    const std::string info = kApi + "GetInfoSetup/" + kCalcId;
     EXPECT_EQ(requests[0].Path, info);
     EXPECT_EQ(requests[0].Query, "isAbilitaSospesa=1&isAbilitaTest=1&");
     EXPECT_EQ(requests[1].Query, "isAbilitaTest=1&");
     EXPECT_EQ(requests[2].Query, "");
     EXPECT_EQ(requests[3].Path, info);
     EXPECT_EQ(requests[3].Query, "IdStorico=42&isAbilitaTest=1&");
-    EXPECT_EQ(requests[4].Path, KApi + "IsTester/" + KCalcId);
-    EXPECT_EQ(requests[6].Path, KApi + "Check/");
+    EXPECT_EQ(requests[4].Path, kApi + "IsTester/" + kCalcId);
+    EXPECT_EQ(requests[6].Path, kApi + "Check/");
     for (const auto& request : requests) {
         EXPECT_EQ(request.Authorization, service.ExpectedAuthorization()) << request.Path;
         EXPECT_EQ(request.UserAgent, "OrvoStoreClient");
@@ -137,10 +137,10 @@ TEST(SetupServiceClient, FailedAnswersRaiseTheirMessages)
 
     // A wrong password is refused by the service; the message never carries the password.
     setenv("ORVOSTORE_SERVICE_PASSWORD", "wrong-secret-991", 1);
-    const auto refused = Raised<EServiceHttpError>([] { TRESTConnect::IsTester(KCalcId); });
+    const auto refused = Raised<EServiceHttpError>([] { TRESTConnect::IsTester(kCalcId); });
     EXPECT_EQ(refused.ErrorCode(), 401);
     EXPECT_EQ(std::string(refused.what()).find("wrong-secret-991"), std::string::npos);
-    EXPECT_FALSE(TRESTConnect::SendLogSetup(TLogSetup(), KCalcId));
+    EXPECT_FALSE(TRESTConnect::SendLogSetup(TLogSetup(), kCalcId));
 }
 
 TEST(SetupServiceClient, ReportsSendEveryFieldEncodedInOrder)
@@ -170,11 +170,11 @@ TEST(SetupServiceClient, ReportsSendEveryFieldEncodedInOrder)
     entry.Eccezioni = "Errore: 100% fallito\r\n+più";
     entry.Data = "not sent";
     entry.PostResult = "not sent";
-    EXPECT_TRUE(TRESTConnect::SendLogSetup(entry, KCalcId));
+    EXPECT_TRUE(TRESTConnect::SendLogSetup(entry, kCalcId));
 
     TLogDownload download;
     download.IPAddress = "192.0.2.7";
-    download.IdLicenza = KCalcId;
+    download.IdLicenza = kCalcId;
     download.FileName = "Calc_PRO_Win64_IT_11516.data";
     download.DataOraDownload = "12/12/2026 10:00:00";
     download.ByteSend = 100;
@@ -187,7 +187,7 @@ TEST(SetupServiceClient, ReportsSendEveryFieldEncodedInOrder)
 
     const auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[0].Path, KApi + "SetLogSetup/" + KCalcId);
+    EXPECT_EQ(requests[0].Path, kApi + "SetLogSetup/" + kCalcId);
     using TPairs = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(requests[0].Params,
               (TPairs{{"IdProvider", entry.IdProvider}, {"IdLocalMachine", entry.IDLocalMachine},
@@ -203,7 +203,7 @@ TEST(SetupServiceClient, ReportsSendEveryFieldEncodedInOrder)
     EXPECT_NE(requests[0].Query.find("FileName=Calc%20Setup.exe&"), std::string::npos);
     EXPECT_NE(requests[0].Query.find("Eccezioni=Errore%3A%20100%25%20fallito%0D%0A%2Bpi%C3%B9"), std::string::npos);
 
-    EXPECT_EQ(requests[1].Path, KApi + "SetLogDownload/" + KCalcId);
+    EXPECT_EQ(requests[1].Path, kApi + "SetLogDownload/" + kCalcId);
     EXPECT_EQ(requests[1].Params,
               (TPairs{{"IpAddress", "192.0.2.7"}, {"FileName", download.FileName},
                       {"DataOraDownload", download.DataOraDownload}, {"ByteSend", "100"}, {"FileSize", "-1"},
@@ -218,9 +218,9 @@ TEST(SetupServiceClient, ServiceDownFailsQuicklyAndReportsAreSwallowed)
     TSetupServiceFixture service(WithDescriptors());
     service.Stop();
     const auto start = std::chrono::steady_clock::now();
-    const auto down = Raised<EServiceHttpError>([] { TRESTConnect::GetInfoSetupList(KCalcId, 0); });
+    const auto down = Raised<EServiceHttpError>([] { TRESTConnect::GetInfoSetupList(kCalcId, 0); });
     EXPECT_EQ(down.ErrorCode(), -1);
-    EXPECT_FALSE(TRESTConnect::SendLogSetup(TLogSetup(), KCalcId));
+    EXPECT_FALSE(TRESTConnect::SendLogSetup(TLogSetup(), kCalcId));
     EXPECT_FALSE(TRESTConnect::SendLogDownload(TLogDownload()));
     // Refused connections do not wait for the connect time-out.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
@@ -234,14 +234,14 @@ TEST(SetupServiceClient, RedirectsAreFollowedWithTheCredentials)
     const int deadPort = OrvoTest::FreeTcpPort();
     for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"})
         setenv(name, ("http://127.0.0.1:" + std::to_string(deadPort)).c_str(), 1);
-    const bool tester = TRESTConnect::IsTester(KCalcId);
+    const bool tester = TRESTConnect::IsTester(kCalcId);
     for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"})
         unsetenv(name);
     EXPECT_TRUE(tester);
     const auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].Path, "/moved" + KApi + "IsTester/" + KCalcId);
-    EXPECT_EQ(requests[1].Path, KApi + "IsTester/" + KCalcId);
+    EXPECT_EQ(requests[0].Path, "/moved" + kApi + "IsTester/" + kCalcId);
+    EXPECT_EQ(requests[1].Path, kApi + "IsTester/" + kCalcId);
     EXPECT_EQ(requests[1].Authorization, service.ExpectedAuthorization());
 }
 
@@ -251,12 +251,12 @@ TEST(SetupServiceClient, HttpsVerifiesTheServerCertificate)
     options.Https = true;
     {
         TSetupServiceFixture trusted(options);
-        EXPECT_TRUE(TRESTConnect::IsTester(KCalcId));
+        EXPECT_TRUE(TRESTConnect::IsTester(kCalcId));
         EXPECT_EQ(trusted.Requests().size(), 1u);
     }
     options.TrustCertificate = false;
     TSetupServiceFixture untrusted(options);
-    const auto refused = Raised<EServiceHttpError>([] { TRESTConnect::IsTester(KCalcId); });
+    const auto refused = Raised<EServiceHttpError>([] { TRESTConnect::IsTester(kCalcId); });
     EXPECT_EQ(refused.ErrorCode(), -1);
     EXPECT_TRUE(untrusted.Requests().empty());
 }
@@ -308,7 +308,7 @@ TEST(SetupServiceClient, AStalledAnswerEndsAtTheReadTimeout)
     TSetupServiceFixture service;
     const auto start = std::chrono::steady_clock::now();
     const auto stalled = Raised<EServiceHttpError>([&] {
-        TRESTSrv::doHTTPRequest(service.BaseUrl() + KApi + "IsTester/slow", "OrvoStoreSetupV4", "fixture-key-7c1e",
+        TRESTSrv::doHTTPRequest(service.BaseUrl() + kApi + "IsTester/slow", "OrvoStoreSetupV4", "fixture-key-7c1e",
                                 "OrvoStoreClient", 5000, 1000);
     });
     EXPECT_EQ(stalled.ErrorCode(), -1);
@@ -319,7 +319,7 @@ TEST(SetupServiceClient, AnAbortEndsARequestInProgressAtOnceAndRefusesTheNext)
 {
     TSetupServiceFixture service;
     TServiceHttpRequest request;
-    request.Url = service.BaseUrl() + KApi + "IsTester/slow"; // the body comes after 30 seconds
+    request.Url = service.BaseUrl() + kApi + "IsTester/slow"; // the body comes after 30 seconds
     request.Username = "OrvoStoreSetupV4";
     request.Password = "fixture-key-7c1e";
     request.ReadTimeoutMs = 60000;
@@ -342,7 +342,7 @@ TEST(SetupServiceClient, AnAbortEndsARequestInProgressAtOnceAndRefusesTheNext)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     // The same abort ends a later request before it connects.
     const std::size_t served = service.Requests().size();
-    request.Url = service.BaseUrl() + KApi + "IsTester/" + KCalcId;
+    request.Url = service.BaseUrl() + kApi + "IsTester/" + kCalcId;
     EXPECT_THROW(ServiceHttpGet(request), EServiceHttpError);
     EXPECT_EQ(service.Requests().size(), served);
 }
@@ -377,7 +377,7 @@ TEST(SetupServiceClient, TheStoredProxySettingsCarryEveryRequest)
         const std::size_t logBefore = proxy.AccessLog().size();
         bool answered = false;
         try {
-            answered = TRESTConnect::IsTester(KCalcId);
+            answered = TRESTConnect::IsTester(kCalcId);
         } catch (const EServiceHttpError& e) {
             EXPECT_EQ(std::string(e.what()).find(c.Password), std::string::npos) << "no secret in the message";
         }
@@ -392,7 +392,7 @@ TEST(SetupServiceClient, TheStoredProxySettingsCarryEveryRequest)
         std::vector<std::string> seen;
         const auto passed = [&](const std::string& path) {
             return std::any_of(seen.begin(), seen.end(), [&](const std::string& line) {
-                return line.find(" " + proxy.User() + " \"GET " + service.BaseUrl() + KApi + path) != std::string::npos &&
+                return line.find(" " + proxy.User() + " \"GET " + service.BaseUrl() + kApi + path) != std::string::npos &&
                        line.size() > 4 && line.compare(line.size() - 4, 4, " 200") == 0;
             });
         };
@@ -406,7 +406,7 @@ TEST(SetupServiceClient, TheStoredProxySettingsCarryEveryRequest)
         else
             read();
         EXPECT_EQ(!seen.empty(), c.ThroughProxy) << proxy.ErrorLog();
-        EXPECT_EQ(passed("IsTester/" + KCalcId), c.Answered && c.ThroughProxy);
+        EXPECT_EQ(passed("IsTester/" + kCalcId), c.Answered && c.ThroughProxy);
         EXPECT_EQ(passed("SetLogDownload/"), c.Answered && c.ThroughProxy);
     }
 }

@@ -31,7 +31,7 @@ namespace {
 // Runs in the command's own mount namespace (private propagation, so nothing reaches the host's
 // mount table): binds what the root borrows from the host, then enters the root with only the
 // given environment. The mounts go with the namespace when its last process ends.
-const char* const KEnterRoot = R"(set -e
+const char* const kEnterRoot = R"(set -e
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 root=$1 xsocket=$2
 shift 2
@@ -264,7 +264,7 @@ TRootProcess TMinimalRoot::Start(const std::vector<std::string>& argv, const TRo
         if (entry.find('=') == std::string::npos || entry[0] == '-' || entry[0] == '=')
             throw std::runtime_error("not an environment entry: " + entry);
     std::vector<std::string> command = {"unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-                                        KEnterRoot, "enter-root", FFolder, options.XSocket ? "1" : "0"};
+                                        kEnterRoot, "enter-root", FFolder, options.XSocket ? "1" : "0"};
     command.insert(command.end(), options.Environment.begin(), options.Environment.end());
     command.insert(command.end(), argv.begin(), argv.end());
 

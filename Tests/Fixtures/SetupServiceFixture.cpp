@@ -13,19 +13,19 @@ namespace {
 
 std::string Base64(const std::string& AText)
 {
-    static const char* const KAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     std::size_t i = 0;
     for (; i + 2 < AText.size(); i += 3) {
         const unsigned v = (unsigned char)AText[i] << 16 | (unsigned char)AText[i + 1] << 8 | (unsigned char)AText[i + 2];
-        out += {KAlphabet[v >> 18], KAlphabet[(v >> 12) & 63], KAlphabet[(v >> 6) & 63], KAlphabet[v & 63]};
+        out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63], kAlphabet[v & 63]};
     }
     if (i + 1 == AText.size()) {
         const unsigned v = (unsigned char)AText[i] << 16;
-        out += {KAlphabet[v >> 18], KAlphabet[(v >> 12) & 63], '=', '='};
+        out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], '=', '='};
     } else if (i + 2 == AText.size()) {
         const unsigned v = (unsigned char)AText[i] << 16 | (unsigned char)AText[i + 1] << 8;
-        out += {KAlphabet[v >> 18], KAlphabet[(v >> 12) & 63], KAlphabet[(v >> 6) & 63], '='};
+        out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63], '='};
     }
     return out;
 }

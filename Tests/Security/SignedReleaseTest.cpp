@@ -1,0 +1,349 @@
+// Signed releases end to end: a setup that carries the maker's public key installs a web package
+// from nginx and an offline package only when they are what the maker signed. Each way of
+// tampering is refused with its own message, before anything is installed or any hook runs,
+// and nothing outside the test's root changes. A setup without a key installs as before and
+// says in its log that it verified nothing.
+#include "E2E/OfflinePackageFixture.h"
+
+#include "Fixtures/HttpServers.h"
+#include "Security/SecuritySupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+using namespace OrvoStore;
+namespace fs = std::filesystem;
+
+namespace {
+
+using OrvoTest::TMachine;
+
+const std::string kInfoPath = "/OrvoStore/Info/Calc/3/PRO_Win64_IT/30200.info";
+
+class SignedRelease : public OrvoTest::TOfflinePackageFixture {
+protected:
+    void SetUp() override
+    {
+        TOfflinePackageFixture::SetUp();
+        // Calc's hook leaves a mark: a refused run must not reach it.
+        HookMark = OrvoTest::TestDir() + "/hook-ran";
+        auto& repo = Server->Repository("calc");
+        Calc.Revision = repo.Commit({"mkdir", ".InstallInfo", "put",
+                                     repo.Content("echo ran >> '" + HookMark + "'\n"), ".InstallInfo/BeforeInstallFiles"},
+                                    "hook");
+        Server->GrantAccess();
+        Keys = OrvoTest::TestDir() + "/keys/";
+        fs::create_directories(Keys);
+        for (const char* key : {"maker.key", "stranger.key"})
+            ASSERT_EQ(OrvoTest::RunTool({ORVOSTORE_PACK_EXE, "--new-key", Keys + key}).ExitCode, 0);
+        Canary = OrvoTest::MakeCanaryTree();
+        CanaryBefore = OrvoTest::TreeSnapshot(Canary);
+    }
+
+    // The setup program carrying the maker's public key.
+    std::string PackSignedSetup(const std::string& name = "calc-setup")
+    {
+        const std::string setup = PackSetup(name);
+        const auto added =
+            OrvoTest::RunTool({ORVOSTORE_PACK_EXE, "--add-resource", "MAKERKEYS", Keys + "maker.key.pub", setup});
+        EXPECT_EQ(added.ExitCode, 0) << added.Output;
+        return setup;
+    }
+
+    // The package's data files and their description, signed with `key`, below `www`.
+    void PublishSigned(const std::string& package, const std::string& www, const std::string& key)
+    {
+        const std::string info = www + kInfoPath;
+        fs::create_directories(fs::path(info).parent_path());
+        const auto described =
+            OrvoTest::RunTool({ORVOSTORE_PACK_EXE, "--describe", package + "Setup.exe", package + "DataFiles",
+                               "--out", info, "--sign", Keys + key});
+        ASSERT_EQ(described.ExitCode, 0) << described.Output;
+        fs::create_directories(www + "/OrvoStore/Data");
+        for (const std::string& name : OrvoTest::PackageDataFiles())
+            fs::copy_file(package + "DataFiles/" + name, www + "/OrvoStore/Data/" + name);
+    }
+
+    static TMachine NewMachine(const std::string& name)
+    {
+        TMachine m{OrvoTest::TestDir() + "/" + name + "-root", OrvoTest::TestDir() + "/" + name + "-tmp"};
+        fs::create_directories(m.Root);
+        fs::create_directories(m.Tmp);
+        return m;
+    }
+
+    // Nothing of the release on the machine, no hook run, nothing outside the root changed.
+    void ExpectNothingInstalled(const TMachine& m, const std::string& row)
+    {
+        EXPECT_FALSE(fs::exists(m.InstallDir("Calc"))) << row;
+        EXPECT_FALSE(fs::exists(m.InstallDir("Runtime"))) << row;
+        EXPECT_FALSE(fs::exists(HookMark)) << row;
+        EXPECT_EQ(OrvoTest::TreeSnapshot(Canary), CanaryBefore) << row;
+    }
+
+    // The installed files are the release's (the hook's folder is the setup's business on both sides).
+    void ExpectInstalled(const TMachine& m, const OrvoTest::TApp& app)
+    {
+        const std::string exportDir = OrvoTest::TestTmp() + "/export-" + app.Name;
+        fs::remove_all(exportDir);
+        OrvoTest::SvnCommand({"export", "-q", "-r", std::to_string(app.Revision),
+                              Server->Repository(TextOf(app)).FileUrl(), exportDir});
+        auto installed = OrvoTest::TreeOf(m.InstallDir(app.Name));
+        auto exported = OrvoTest::TreeOf(exportDir);
+        for (auto* tree : {&installed, &exported})
+            std::erase_if(*tree, [](const auto& entry) { return entry.first.rfind(".InstallInfo/", 0) == 0; });
+        EXPECT_EQ(installed.size(), exported.size()) << app.Name;
+        EXPECT_TRUE(installed == exported) << app.Name;
+    }
+
+    static void FlipLastByte(const std::string& file)
+    {
+        std::string bytes = OrvoTest::ReadFile(file);
+        bytes.back() ^= 1;
+        OrvoTest::WriteFile(file, bytes);
+    }
+
+    std::string HookMark, Keys, Canary;
+    std::map<std::string, std::string> CanaryBefore;
+};
+
+} // namespace
+
+TEST_F(SignedRelease, WebAndOfflinePackagesInstallOnlyAsTheMakerSignedThem)
+{
+    const std::string package = CreateBoot();
+    const std::string www = OrvoTest::TestDir() + "/www";
+    PublishSigned(package, www, "maker.key");
+    const std::string setup = PackSignedSetup();
+
+    struct TRow {
+        const char* Name;
+        std::function<void(const std::string& AWww)> Tamper;
+        const char* Message;
+    } rows[] = {
+        {"changed data file",
+         [](const std::string& w) { FlipLastByte(w + "/OrvoStore/Data/Runtime_Win64_IT_30101.data"); }, "NON VALIDO"},
+        {"changed description",
+         [](const std::string& w) {
+             std::string xml = OrvoTest::ReadFile(w + kInfoPath);
+             xml.replace(xml.find("updateByData=\"false\""), 20, "updateByData=\"true\" ");
+             OrvoTest::WriteFile(w + kInfoPath, xml);
+         },
+         "è stato modificato dopo la firma del produttore"},
+        {"signature by an unknown key",
+         [this, &package](const std::string& w) {
+             fs::remove_all(w);
+             PublishSigned(package, w, "stranger.key");
+         },
+         "è firmato con una chiave che questo setup non conosce"},
+        {"stripped signature", [](const std::string& w) { fs::remove(w + kInfoPath + ".sig"); },
+         "non porta la firma del produttore"},
+    };
+    int n = 0;
+    for (const TRow& row : rows) {
+        const std::string rowWww = OrvoTest::TestDir() + "/www-" + std::to_string(++n);
+        fs::copy(www, rowWww, fs::copy_options::recursive);
+        row.Tamper(rowWww);
+        OrvoTest::TNginxServer nginx(rowWww);
+        nginx.Start();
+        const TMachine m = NewMachine("web-" + std::to_string(n));
+        const auto run = Run(m, {setup}, {"ORVOSTORE_DOWNLOAD_BASE=" + nginx.BaseUrl()});
+        EXPECT_NE(run.ExitCode, 0) << row.Name << "\n" << run.Output;
+        EXPECT_NE(run.Output.find(row.Message), std::string::npos) << row.Name << "\n" << run.Output;
+        ExpectNothingInstalled(m, row.Name);
+    }
+
+    // Untampered, the web package installs (hook and all) ...
+    OrvoTest::TNginxServer nginx(www);
+    nginx.Start();
+    const std::vector<std::string> fromNginx = {"ORVOSTORE_DOWNLOAD_BASE=" + nginx.BaseUrl()};
+    const auto web = Run(Second, {setup}, fromNginx);
+    ASSERT_EQ(web.ExitCode, 0) << web.Output;
+    ExpectInstalled(Second, Calc);
+    EXPECT_TRUE(fs::exists(HookMark));
+    EXPECT_NE(OrvoTest::ReadFile(Second.LogFile()).find("Firma verificata: " + nginx.BaseUrl() + kInfoPath),
+              std::string::npos);
+    fs::remove(HookMark);
+
+    // ... and an offline package made of it carries the signed description and installs too.
+    const TMachine maker = NewMachine("maker");
+    const auto boot = Run(maker, {setup, "-CREATEBOOT"}, fromNginx);
+    ASSERT_EQ(boot.ExitCode, 0) << boot.Output;
+    const std::string signedPackage = maker.Root + "/opt/Orvo/SETUP/Calc/";
+    ASSERT_TRUE(fs::exists(signedPackage + "DataFiles/Package.info.sig"));
+    const auto verified = OrvoTest::RunTool({ORVOSTORE_PACK_EXE, "--verify", signedPackage});
+    EXPECT_EQ(verified.ExitCode, 0) << verified.Output;
+    nginx.Stop();
+    Server->Stop();
+
+    struct TOfflineRow {
+        const char* Name;
+        std::function<void(const std::string& APackage)> Tamper;
+        const char* Message;
+    } offlineRows[] = {
+        {"changed data file in the package",
+         [](const std::string& p) { FlipLastByte(p + "DataFiles/Runtime_Win64_IT_30101.data"); },
+         "non è quello firmato dal produttore"},
+        {"package without signature", [](const std::string& p) { fs::remove(p + "DataFiles/Package.info.sig"); },
+         "non porta la firma del produttore"},
+    };
+    for (const TOfflineRow& row : offlineRows) {
+        const std::string usb = OrvoTest::TestDir() + "/usb-" + std::to_string(++n) + "/Calc/";
+        fs::create_directories(usb);
+        fs::copy(signedPackage, usb, fs::copy_options::recursive);
+        row.Tamper(usb);
+        const auto checked = OrvoTest::RunTool({ORVOSTORE_PACK_EXE, "--verify", usb});
+        EXPECT_EQ(checked.ExitCode, 1) << row.Name << "\n" << checked.Output;
+        const TMachine m = NewMachine("offline-" + std::to_string(n));
+        const auto run = Run(m, {usb + "Setup.exe"});
+        EXPECT_NE(run.ExitCode, 0) << row.Name << "\n" << run.Output;
+        EXPECT_NE(run.Output.find(row.Message), std::string::npos) << row.Name << "\n" << run.Output;
+        ExpectNothingInstalled(m, row.Name);
+    }
+
+    const std::string usb = OrvoTest::TestDir() + "/usb/Calc/";
+    fs::create_directories(usb);
+    fs::copy(signedPackage, usb, fs::copy_options::recursive);
+    const TMachine offlineMachine = NewMachine("offline");
+    const auto offline = Run(offlineMachine, {usb + "Setup.exe"});
+    ASSERT_EQ(offline.ExitCode, 0) << offline.Output;
+    ExpectInstalled(offlineMachine, Runtime);
+    ExpectInstalled(offlineMachine, Calc);
+    EXPECT_TRUE(fs::exists(HookMark));
+    EXPECT_EQ(OrvoTest::TreeSnapshot(Canary), CanaryBefore);
+}
+
+namespace {
+
+const std::string kRuntimeManifest = "/OrvoStore/Manifest/Runtime_Win64_IT_30101.manifest";
+const std::string kCalcManifest = "/OrvoStore/Manifest/Calc_PRO_Win64_IT_30200.manifest";
+
+} // namespace
+
+TEST_F(SignedRelease, SubversionContentInstallsAndUpdatesOnlyAsItsSignedManifestSays)
+{
+    const std::string www = OrvoTest::TestDir() + "/manifests";
+    const auto signRelease = [this](const std::string& repo, int revision, std::int64_t release,
+                                    const std::string& validUntil, const std::string& key, const std::string& out) {
+        fs::create_directories(fs::path(out).parent_path());
+        const auto made = OrvoTest::RunTool(
+            {ORVOSTORE_PACK_EXE, "--sign-release", Server->Repository(repo).FileUrl() + "@" + std::to_string(revision),
+             "--release", std::to_string(release), "--valid-until", validUntil, "--sign", Keys + key, "--out", out});
+        ASSERT_EQ(made.ExitCode, 0) << made.Output;
+    };
+    const std::string future = "2099-01-01T00:00:00Z";
+    signRelease("runtime", Runtime.Revision, Runtime.Release, future, "maker.key", www + kRuntimeManifest);
+    signRelease("calc", Calc.Revision, Calc.Release, future, "maker.key", www + kCalcManifest);
+    EXPECT_NE(OrvoTest::ReadFile(www + kCalcManifest).find(" .InstallInfo/BeforeInstallFiles\n"), std::string::npos);
+    const std::string setup = PackSignedSetup();
+
+    // Runtime, at the same revision, with other content: what a server changed after signing.
+    const std::string runtimePath = Server->Repository("runtime").Path();
+    auto& evil = Server->Repository("runtime-evil");
+    std::vector<std::string> actions = {"mkdir", "bin"};
+    for (int i = 0; i < 6; ++i)
+        actions.insert(actions.end(), {"put", evil.Content(OrvoTest::RandomBytes(4096, 1000 + i)),
+                                       "bin/part" + std::to_string(i) + ".bin"});
+    actions.insert(actions.end(), {"put", evil.Content("runtime readme, changed\n"), "readme.txt"});
+    ASSERT_EQ(evil.Commit(actions, "first"), Runtime.Revision);
+    Server->GrantAccess();
+    const auto swapRuntime = [&] {
+        fs::rename(runtimePath, runtimePath + "-swap");
+        fs::rename(evil.Path(), runtimePath);
+        fs::rename(runtimePath + "-swap", evil.Path());
+    };
+
+    struct TRow {
+        const char* Name;
+        std::function<void(const std::string& AWww)> Tamper;
+        const char* Message;
+        bool SwapRuntime = false;
+    } rows[] = {
+        {"changed manifest",
+         [](const std::string& w) {
+             std::string text = OrvoTest::ReadFile(w + kRuntimeManifest);
+             const auto at = text.find("File: ") + 6;
+             text[at] = text[at] == '0' ? '1' : '0';
+             OrvoTest::WriteFile(w + kRuntimeManifest, text);
+         },
+         "è stato modificato dopo la firma del produttore"},
+        {"checkout file changed on the server after signing", [](const std::string&) {},
+         "\"readme.txt\" non è quello firmato dal produttore nel manifesto", true},
+        {"replayed older release",
+         [&](const std::string& w) {
+             signRelease("runtime", Runtime.Revision, Runtime.Release - 1, future, "maker.key", w + kRuntimeManifest);
+         },
+         "è di un altro rilascio"},
+        {"expired manifest",
+         [&](const std::string& w) {
+             signRelease("runtime", Runtime.Revision, Runtime.Release, "2020-01-01T00:00:00Z", "maker.key",
+                         w + kRuntimeManifest);
+         },
+         "è scaduto"},
+        {"signature by an unknown key",
+         [&](const std::string& w) {
+             signRelease("runtime", Runtime.Revision, Runtime.Release, future, "stranger.key", w + kRuntimeManifest);
+         },
+         "è firmato con una chiave che questo setup non conosce"},
+        {"stripped signature", [](const std::string& w) { fs::remove(w + kRuntimeManifest + ".sig"); },
+         "non porta la firma del produttore"},
+    };
+    int n = 0;
+    for (const TRow& row : rows) {
+        const std::string rowWww = OrvoTest::TestDir() + "/manifests-" + std::to_string(++n);
+        fs::copy(www, rowWww, fs::copy_options::recursive);
+        row.Tamper(rowWww);
+        OrvoTest::TNginxServer nginx(rowWww);
+        nginx.Start();
+        if (row.SwapRuntime)
+            swapRuntime();
+        const TMachine m = NewMachine("svn-" + std::to_string(n));
+        const auto run = Run(m, {setup}, {"ORVOSTORE_DOWNLOAD_BASE=" + nginx.BaseUrl()});
+        if (row.SwapRuntime)
+            swapRuntime();
+        EXPECT_NE(run.ExitCode, 0) << row.Name << "\n" << run.Output;
+        EXPECT_NE(run.Output.find(row.Message), std::string::npos) << row.Name << "\n" << run.Output;
+        ExpectNothingInstalled(m, row.Name);
+    }
+
+    // Untampered, the release installs with its hook, and a later signed release updates it.
+    OrvoTest::TNginxServer nginx(www);
+    nginx.Start();
+    const std::vector<std::string> fromNginx = {"ORVOSTORE_DOWNLOAD_BASE=" + nginx.BaseUrl()};
+    const auto install = Run(Second, {setup}, fromNginx);
+    ASSERT_EQ(install.ExitCode, 0) << install.Output;
+    ExpectInstalled(Second, Runtime);
+    ExpectInstalled(Second, Calc);
+    EXPECT_TRUE(fs::exists(HookMark));
+    EXPECT_NE(OrvoTest::ReadFile(Second.LogFile()).find("Manifesto del rilascio verificato"), std::string::npos);
+
+    auto& repo = Server->Repository("calc");
+    Calc.Revision = repo.Commit({"put", repo.Content("calc readme, second release\n"), "readme.txt"}, "second");
+    Server->GrantAccess();
+    Calc.Release = 30201;
+    signRelease("calc", Calc.Revision, Calc.Release, future, "maker.key",
+                www + "/OrvoStore/Manifest/Calc_PRO_Win64_IT_30201.manifest");
+    const auto update = Run(Second, {PackSignedSetup("calc-setup-2")}, fromNginx);
+    ASSERT_EQ(update.ExitCode, 0) << update.Output;
+    ExpectInstalled(Second, Calc);
+    EXPECT_NE(OrvoTest::ReadFile(Second.LogFile()).find("Manifesto del rilascio verificato: 1 file cambiati"),
+              std::string::npos)
+        << OrvoTest::ReadFile(Second.LogFile());
+    EXPECT_EQ(OrvoTest::TreeSnapshot(Canary), CanaryBefore);
+}
+
+TEST_F(SignedRelease, ASetupWithoutAKeyInstallsAsBeforeAndSaysItVerifiedNothing)
+{
+    const std::string package = CreateBoot();
+    const std::string www = OrvoTest::TestDir() + "/www";
+    PublishWebData(package, www, "/OrvoStore/Data");
+    OrvoTest::TNginxServer nginx(www);
+    nginx.Start();
+    const auto run = Run(Second, {PackSetup()}, {"ORVOSTORE_DOWNLOAD_BASE=" + nginx.BaseUrl()});
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    ExpectInstalled(Second, Calc);
+    EXPECT_NE(OrvoTest::ReadFile(Second.LogFile()).find("nulla di quanto installa viene verificato"),
+              std::string::npos);
+}
