@@ -343,7 +343,8 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
     // What the maker did not sign is not installed: a refused package ends the start here.
     if (const TTrustRefusal refusal = CheckReleaseTrustAtStart(
             ctx.IsSetupOffLine && !ctx.CommandLine.IsUninstall() ? StartupSetupPath() : std::string(),
-            ctx.MasterAppAtStart.Nome + "_" + std::to_string(ctx.MasterAppAtStart.Id_RilascioOrvoStore));
+            ctx.MasterAppAtStart.Nome + "_" + std::to_string(ctx.MasterAppAtStart.Id_RilascioOrvoStore),
+            ctx.CommandLine.IsTempCopy());
         !refusal.Empty()) {
         ShowStartupError(refusal.Shown);
         return SetupExitError;

@@ -180,11 +180,13 @@ std::vector<std::pair<std::string, std::string>> SignedDescriptionFilesForPackag
     return {{name, state.DescriptionBytes}, {name + SignatureFileSuffix, state.DescriptionSignature}};
 }
 
-TTrustRefusal CheckReleaseTrustAtStart(const std::string& AOfflineSetupPath, const std::string& AExpectedNome)
+TTrustRefusal CheckReleaseTrustAtStart(const std::string& AOfflineSetupPath, const std::string& AExpectedNome,
+                                       bool ALogUnverified)
 {
     const TMakerKeys& keys = SetupMakerKeys();
     if (keys.Empty() && State().Refusal.Empty()) {
-        WriteLogError("Firma", "Il setup non porta chiavi del produttore: nulla di quanto installa viene verificato", 0);
+        if (ALogUnverified)
+            WriteLogError("Firma", "Il setup non porta chiavi del produttore: nulla di quanto installa viene verificato", 0);
         return {};
     }
     if (!AOfflineSetupPath.empty() && State().Refusal.Empty() && !State().OfflineDescription) {

@@ -66,11 +66,13 @@ void KeepSignedDescription(std::string ABytes, std::string ASignatureText);
 // package is not made of the web data (`AFromWebData` false: its data files are built here).
 std::vector<std::pair<std::string, std::string>> SignedDescriptionFilesForPackage(bool AFromWebData);
 
-// The start-up check: logs that nothing is verified when the setup has no key; for an install
-// from an offline package (`AOfflineSetupPath`: the package folder, empty when not offline)
-// verifies "DataFiles/Package.info" against its signature and `AExpectedNome`. Answers the
-// refusal of the run so far (empty when it may go on).
-TTrustRefusal CheckReleaseTrustAtStart(const std::string& AOfflineSetupPath, const std::string& AExpectedNome);
+// The start-up check: logs that nothing is verified when the setup has no key (when
+// `ALogUnverified`: once a run, by the process that does the work); for an install from an
+// offline package (`AOfflineSetupPath`: the package folder, empty when not offline) verifies
+// "DataFiles/Package.info" against its signature and `AExpectedNome`. Answers the refusal of the
+// run so far (empty when it may go on).
+TTrustRefusal CheckReleaseTrustAtStart(const std::string& AOfflineSetupPath, const std::string& AExpectedNome,
+                                       bool ALogUnverified);
 
 // The offline package's verified description; null when the setup verifies nothing.
 const TFilesDispatcher* OfflinePackageDescription();

@@ -249,8 +249,11 @@ TEST_F(SetupE2E, SilentInstallRunsTheDependenciesThenTheMasterAndLogsTheRun)
     // release does not publish, and the warning line of each plain-http address of the run.
     const auto unprotected = LogLinesWith(LogFile(), "Connessione non protetta (http): ").size();
     EXPECT_EQ(unprotected, 4u); // the download base and the three repositories
+    // A setup without the maker's keys says once that it verifies nothing.
+    const auto unverified = LogLinesWith(LogFile(), "nulla di quanto installa viene verificato").size();
+    EXPECT_EQ(unverified, 1u);
     EXPECT_EQ(count("stlgInError"),
-              static_cast<long>(LogLinesWith(LogFile(), "[_DowloadInfo: ").size() + unprotected));
+              static_cast<long>(LogLinesWith(LogFile(), "[_DowloadInfo: ").size() + unprotected + unverified));
     EXPECT_EQ(LogLinesWith(LogFile(), "[_DowloadInfo: ").size(), 6u);
 
     // The end of the setup carries the run's figures: the master's operation and the bytes.
