@@ -1,6 +1,13 @@
 #include "ChildRun.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <map>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -14,6 +21,67 @@
 extern char** environ;
 
 namespace OrvoBench {
+
+namespace {
+
+// The resident memory of ARoot and every process below it now, in KB: one look at /proc.
+long TreeResidentKb(pid_t ARoot)
+{
+    std::map<pid_t, pid_t> parents;
+    std::map<pid_t, long> resident;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return 0;
+    const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
+    while (dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        FILE* stat = std::fopen(path, "r");
+        if (!stat)
+            continue;
+        char text[1024] = {};
+        const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
+        std::fclose(stat);
+        text[got] = '\0';
+        // "pid (name) state ppid ...": the name may hold blanks and brackets, the last ')' ends it.
+        const char* close = std::strrchr(text, ')');
+        char state = 0;
+        long ppid = 0;
+        if (!close || std::sscanf(close + 1, " %c %ld", &state, &ppid) != 2)
+            continue;
+        std::snprintf(path, sizeof path, "/proc/%ld/statm", pid);
+        FILE* statm = std::fopen(path, "r");
+        long size = 0, pages = 0;
+        if (statm) {
+            if (std::fscanf(statm, "%ld %ld", &size, &pages) != 2)
+                pages = 0;
+            std::fclose(statm);
+        }
+        parents[static_cast<pid_t>(pid)] = static_cast<pid_t>(ppid);
+        resident[static_cast<pid_t>(pid)] = pages * pageKb;
+    }
+    closedir(proc);
+    long total = 0;
+    for (const auto& [pid, pages] : resident) {
+        for (pid_t up = pid; up > 1;) {
+            if (up == ARoot) {
+                total += pages;
+                break;
+            }
+            const auto parent = parents.find(up);
+            if (parent == parents.end())
+                break;
+            up = parent->second;
+        }
+    }
+    return total;
+}
+
+} // namespace
 
 TRun RunChild(const std::vector<std::string>& argv)
 {
@@ -33,10 +101,23 @@ TRun RunChild(const std::vector<std::string>& argv)
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         throw std::runtime_error("cannot start " + argv[0]);
+    std::atomic<bool> ended{false};
+    std::atomic<long> treePeak{0};
+    std::thread sampler([&] {
+        while (!ended) {
+            const long now = TreeResidentKb(pid);
+            if (now > treePeak)
+                treePeak = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
+    ended = true;
+    sampler.join();
     TRun run;
+    run.TreePeakKb = std::max<long>(treePeak, usage.ru_maxrss);
     run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.PeakKb = usage.ru_maxrss;
     run.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
