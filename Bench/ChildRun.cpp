@@ -24,14 +24,39 @@ namespace OrvoBench {
 
 namespace {
 
-// The resident memory of ARoot and every process below it now, in KB: one look at /proc.
-long TreeResidentKb(pid_t ARoot)
+// A /proc/<pid>/smaps_rollup field ("Pss:"), in KB; 0 when it cannot be read.
+long RollupKb(long APid, const char* AField)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/smaps_rollup", APid);
+    FILE* file = std::fopen(path, "r");
+    if (!file)
+        return 0;
+    char line[256];
+    long value = 0;
+    const std::size_t length = std::strlen(AField);
+    while (std::fgets(line, sizeof line, file))
+        if (std::strncmp(line, AField, length) == 0) {
+            value = std::strtol(line + length, nullptr, 10);
+            break;
+        }
+    std::fclose(file);
+    return value;
+}
+
+struct TTreeMemory {
+    long ResidentKb = 0;     // summed: a library two processes share counts twice
+    long ProportionalKb = 0; // summed proportional set sizes: shared pages divided among their users
+};
+
+// The memory of ARoot and every process below it now: one look at /proc.
+TTreeMemory TreeMemory(pid_t ARoot)
 {
     std::map<pid_t, pid_t> parents;
     std::map<pid_t, long> resident;
     DIR* proc = opendir("/proc");
     if (!proc)
-        return 0;
+        return {};
     const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
     while (dirent* entry = readdir(proc)) {
         char* end = nullptr;
@@ -65,11 +90,12 @@ long TreeResidentKb(pid_t ARoot)
         resident[static_cast<pid_t>(pid)] = pages * pageKb;
     }
     closedir(proc);
-    long total = 0;
+    TTreeMemory total;
     for (const auto& [pid, pages] : resident) {
         for (pid_t up = pid; up > 1;) {
             if (up == ARoot) {
-                total += pages;
+                total.ResidentKb += pages;
+                total.ProportionalKb += RollupKb(pid, "Pss:");
                 break;
             }
             const auto parent = parents.find(up);
@@ -102,12 +128,14 @@ TRun RunChild(const std::vector<std::string>& argv)
     if (rc != 0)
         throw std::runtime_error("cannot start " + argv[0]);
     std::atomic<bool> ended{false};
-    std::atomic<long> treePeak{0};
+    std::atomic<long> treePeak{0}, treePssPeak{0};
     std::thread sampler([&] {
         while (!ended) {
-            const long now = TreeResidentKb(pid);
-            if (now > treePeak)
-                treePeak = now;
+            const TTreeMemory now = TreeMemory(pid);
+            if (now.ResidentKb > treePeak)
+                treePeak = now.ResidentKb;
+            if (now.ProportionalKb > treePssPeak)
+                treePssPeak = now.ProportionalKb;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
@@ -118,6 +146,7 @@ TRun RunChild(const std::vector<std::string>& argv)
     sampler.join();
     TRun run;
     run.TreePeakKb = std::max<long>(treePeak, usage.ru_maxrss);
+    run.TreePssPeakKb = treePssPeak;
     run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.PeakKb = usage.ru_maxrss;
     run.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +

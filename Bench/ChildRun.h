@@ -13,6 +13,7 @@ struct TRun {
     long PeakKb = 0;     // the largest single process (wait4's ru_maxrss)
     long TreePeakKb = 0; // the largest sum of resident memory of the child and its descendants
                          // at one moment, sampled every 10 ms (shared libraries count per process)
+    long TreePssPeakKb = 0; // the same with proportional set sizes: what the tree costs the machine
     int ExitCode = -1;
 };
 

@@ -10,7 +10,8 @@
 //       the temporary copy it waits for and their children, summed, sampled every 10 ms; the
 //       largest single process beside it), the load average, the ratio setup / svn of the pair,
 //       peak memory per file, and where the setup's time went (the steps of its log). With
-//       ORVOBENCH_KEEP set the work folder is kept and named at the end.
+//       ORVOBENCH_KEEP set the work folder is kept and named at the end. The repository is
+//       kept for the next run under ORVOBENCH_CACHE (see RepositoryCacheFolder).
 #include "ChildRun.h"
 #include "Fixtures/SetupDescriptorJson.h"
 #include "Fixtures/SetupServiceFixture.h"
@@ -79,6 +80,43 @@ void FillRepository(TSvnRepository& repo, const std::string& work, int files, in
     }
     RunToolOrThrow({"/bin/sh", "-c", "exec svnadmin load -q \"$0\" < \"$1\"", repo.Path(), dumpFile});
     fs::remove(dumpFile);
+}
+
+// The repository's revisions (its db folder) kept outside the work folder between runs, by number
+// and size of files: loading tens of thousands of files takes many minutes on a busy machine, the
+// copy seconds. ORVOBENCH_CACHE names the folder (default /var/cache/orvostore-bench); an empty
+// value turns the cache off.
+std::string RepositoryCacheFolder(int AFiles, int AMaxBytes)
+{
+    const char* set = std::getenv("ORVOBENCH_CACHE");
+    const std::string base = set ? set : "/var/cache/orvostore-bench";
+    if (base.empty())
+        return {};
+    return base + "/scale-" + std::to_string(AFiles) + "-" + std::to_string(AMaxBytes);
+}
+
+void FillRepositoryCached(TSvnRepository& ARepo, const std::string& AWork, int AFiles, int AMaxBytes)
+{
+    const std::string cache = RepositoryCacheFolder(AFiles, AMaxBytes);
+    const std::string db = ARepo.Path() + "/db";
+    if (!cache.empty() && fs::exists(cache + "/complete")) {
+        std::cerr << "repository taken from " << cache << "\n";
+        fs::remove_all(db);
+        RunToolOrThrow({"cp", "-a", cache + "/db", db});
+        return;
+    }
+    std::cerr << "building the repository (" << AFiles << " files)...\n";
+    FillRepository(ARepo, AWork, AFiles, AMaxBytes);
+    if (cache.empty())
+        return;
+    try {
+        fs::remove_all(cache);
+        fs::create_directories(cache);
+        RunToolOrThrow({"cp", "-a", db, cache + "/db"});
+        std::ofstream(cache + "/complete") << "made by bench_scale\n";
+    } catch (const std::exception& e) {
+        std::cerr << "repository not cached: " << e.what() << "\n";
+    }
 }
 
 // The machine's load average (1, 5, 15 minutes), printed beside each figure: the bench shares
@@ -173,8 +211,7 @@ int Run(int argc, char** argv)
     try {
         TSvnHttpServer server(work + "/apache");
         TSvnRepository& repo = server.Repository("calc");
-        std::cerr << "building the repository (" << files << " files)...\n";
-        FillRepository(repo, work, files, maxBytes);
+        FillRepositoryCached(repo, work, files, maxBytes);
         const int revision = repo.Head();
         repo.ServeAsWebUser();
         server.Start();
@@ -226,8 +263,9 @@ int Run(int argc, char** argv)
             std::printf("%-7d | %7.2f s %7.2f s %8ld KB | %7.2f s %7.2f s %8ld KB | %6.3f  %6.0f B\n", round,
                         svn.Seconds, svn.CpuSeconds, svn.TreePeakKb, engine.Seconds, engine.CpuSeconds,
                         engine.TreePeakKb, ratio, static_cast<double>(engine.TreePeakKb) * 1024.0 / files);
-            std::printf("        | largest single process: svn %ld KB, setup %ld KB; load average %s\n", svn.PeakKb,
-                        engine.PeakKb, LoadAverage().c_str());
+            std::printf("        | proportional (PSS) tree peak: svn %ld KB, setup %ld KB; largest single process: svn %ld KB, "
+                        "setup %ld KB; load average %s\n",
+                        svn.TreePssPeakKb, engine.TreePssPeakKb, svn.PeakKb, engine.PeakKb, LoadAverage().c_str());
             std::fflush(stdout);
             if (round == rounds)
                 PrintSteps(root + "/tmp/~OrvoStoreSetup/Log/Calc.aclog");
