@@ -1,15 +1,17 @@
 // An application of many small files installed by the whole setup program, next to `svn checkout`
 // of the same repository, over Apache httpd with mod_dav_svn on 127.0.0.1.
 //
-//   bench_scale run [--files N] [--bytes B] [--rounds R]
+//   bench_scale run [--files N] [--bytes B] [--rounds R] [--setup portable|developer]
 //       builds a repository of N files (default 70000) of 100 to B bytes (default 3000) of text,
 //       100 to a folder, serves it, packs a setup of it and then, R times (default 2), runs
 //       `svn checkout` of the repository and the packed setup with -SILENTMODE into an empty
 //       root, each as a child process, one after the other. Prints for each run the wall time,
-//       the processor time and the peak resident memory (wait4's ru_maxrss: the largest process
-//       among the setup and the temporary copy it waits for), the ratio setup / svn of the pair,
+//       the processor time and the peak resident memory of the whole process tree (the setup,
+//       the temporary copy it waits for and their children, summed, sampled every 10 ms; the
+//       largest single process beside it), the load average, the ratio setup / svn of the pair,
 //       peak memory per file, and where the setup's time went (the steps of its log). With
-//       ORVOBENCH_KEEP set the work folder is kept and named at the end.
+//       ORVOBENCH_KEEP set the work folder is kept and named at the end. The repository is
+//       kept for the next run under ORVOBENCH_CACHE (see RepositoryCacheFolder).
 #include "ChildRun.h"
 #include "Fixtures/SetupDescriptorJson.h"
 #include "Fixtures/SetupServiceFixture.h"
@@ -80,6 +82,53 @@ void FillRepository(TSvnRepository& repo, const std::string& work, int files, in
     fs::remove(dumpFile);
 }
 
+// The repository's revisions (its db folder) kept outside the work folder between runs, by number
+// and size of files: loading tens of thousands of files takes many minutes on a busy machine, the
+// copy seconds. ORVOBENCH_CACHE names the folder (default /var/cache/orvostore-bench); an empty
+// value turns the cache off.
+std::string RepositoryCacheFolder(int AFiles, int AMaxBytes)
+{
+    const char* set = std::getenv("ORVOBENCH_CACHE");
+    const std::string base = set ? set : "/var/cache/orvostore-bench";
+    if (base.empty())
+        return {};
+    return base + "/scale-" + std::to_string(AFiles) + "-" + std::to_string(AMaxBytes);
+}
+
+void FillRepositoryCached(TSvnRepository& ARepo, const std::string& AWork, int AFiles, int AMaxBytes)
+{
+    const std::string cache = RepositoryCacheFolder(AFiles, AMaxBytes);
+    const std::string db = ARepo.Path() + "/db";
+    if (!cache.empty() && fs::exists(cache + "/complete")) {
+        std::cerr << "repository taken from " << cache << "\n";
+        fs::remove_all(db);
+        RunToolOrThrow({"cp", "-a", cache + "/db", db});
+        return;
+    }
+    std::cerr << "building the repository (" << AFiles << " files)...\n";
+    FillRepository(ARepo, AWork, AFiles, AMaxBytes);
+    if (cache.empty())
+        return;
+    try {
+        fs::remove_all(cache);
+        fs::create_directories(cache);
+        RunToolOrThrow({"cp", "-a", db, cache + "/db"});
+        std::ofstream(cache + "/complete") << "made by bench_scale\n";
+    } catch (const std::exception& e) {
+        std::cerr << "repository not cached: " << e.what() << "\n";
+    }
+}
+
+// The machine's load average (1, 5, 15 minutes), printed beside each figure: the bench shares
+// its cores with whatever else runs.
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 std::int64_t CountFiles(const std::string& root)
 {
     std::int64_t n = 0;
@@ -125,11 +174,34 @@ void PrintSteps(const std::string& logFile)
     }
 }
 
+// The setup under test: "portable" is the single file a user downloads (the first stage, the
+// carried run-time unpacked once into the private folder, the windows module loaded only with a
+// display); "developer" is the build's own program on the system's libraries.
+std::string PackScaleSetup(const nlohmann::json& ADescriptor, const std::string& AWork, const std::string& AKind)
+{
+    if (AKind == "developer")
+        return PackSetupProgram(ADescriptor, AWork + "/setup/", "calc-setup");
+#ifdef ORVOBENCH_PORTABLE_TEMPLATE
+    fs::create_directories(AWork + "/setup");
+    const std::string descriptor = AWork + "/setup/calc.json";
+    std::ofstream(descriptor) << ADescriptor.dump(2);
+    const std::string setup = AWork + "/setup/calc-setup";
+    RunToolOrThrow({ORVOSTORE_PACK_EXE, "--template", ORVOBENCH_PORTABLE_TEMPLATE, "--descriptor", descriptor,
+                    "--output", setup});
+    return setup;
+#else
+    throw std::runtime_error("this build makes no portable setup: use --setup developer");
+#endif
+}
+
 int Run(int argc, char** argv)
 {
     const int files = std::stoi(Arg(argc, argv, "--files", "70000"));
     const int maxBytes = std::stoi(Arg(argc, argv, "--bytes", "3000"));
     const int rounds = std::stoi(Arg(argc, argv, "--rounds", "2"));
+    const std::string kind = Arg(argc, argv, "--setup", "portable");
+    if (kind != "portable" && kind != "developer")
+        throw std::runtime_error("--setup is portable or developer");
     const char* tmp = std::getenv("TMPDIR");
     std::string work = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvobench-XXXXXX";
     if (!mkdtemp(work.data()))
@@ -139,8 +211,7 @@ int Run(int argc, char** argv)
     try {
         TSvnHttpServer server(work + "/apache");
         TSvnRepository& repo = server.Repository("calc");
-        std::cerr << "building the repository (" << files << " files)...\n";
-        FillRepository(repo, work, files, maxBytes);
+        FillRepositoryCached(repo, work, files, maxBytes);
         const int revision = repo.Head();
         repo.ServeAsWebUser();
         server.Start();
@@ -156,7 +227,7 @@ int Run(int argc, char** argv)
         app.Password = server.Options().Password;
         app.ControlPanelUninstall = true;
         app.StartShortcut = true;
-        const std::string setup = PackSetupProgram(SetupDescriptorJson(app, {}), work + "/setup/", "calc-setup");
+        const std::string setup = PackScaleSetup(SetupDescriptorJson(app, {}), work, kind);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
 
@@ -190,8 +261,11 @@ int Run(int argc, char** argv)
             const double ratio = engine.Seconds / std::max(1e-6, svn.Seconds);
             ratios.push_back(ratio);
             std::printf("%-7d | %7.2f s %7.2f s %8ld KB | %7.2f s %7.2f s %8ld KB | %6.3f  %6.0f B\n", round,
-                        svn.Seconds, svn.CpuSeconds, svn.PeakKb, engine.Seconds, engine.CpuSeconds, engine.PeakKb,
-                        ratio, static_cast<double>(engine.PeakKb) * 1024.0 / files);
+                        svn.Seconds, svn.CpuSeconds, svn.TreePeakKb, engine.Seconds, engine.CpuSeconds,
+                        engine.TreePeakKb, ratio, static_cast<double>(engine.TreePeakKb) * 1024.0 / files);
+            std::printf("        | proportional (PSS) tree peak: svn %ld KB, setup %ld KB; largest single process: svn %ld KB, "
+                        "setup %ld KB; load average %s\n",
+                        svn.TreePssPeakKb, engine.TreePssPeakKb, svn.PeakKb, engine.PeakKb, LoadAverage().c_str());
             std::fflush(stdout);
             if (round == rounds)
                 PrintSteps(root + "/tmp/~OrvoStoreSetup/Log/Calc.aclog");
@@ -212,6 +286,6 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "run")
         return Run(argc, argv);
-    std::cerr << "usage: bench_scale run [--files N] [--bytes B] [--rounds R]\n";
+    std::cerr << "usage: bench_scale run [--files N] [--bytes B] [--rounds R] [--setup portable|developer]\n";
     return 2;
 }

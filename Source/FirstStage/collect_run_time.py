@@ -113,13 +113,18 @@ def tar_bytes(files):
     return out.getvalue()
 
 
+# Level 19 with zstd's own window for it (8 MB): the first stage's decompressor then holds at
+# most that much, where a long window of 128 MB made it hold the whole run-time while unpacking.
+ZSTD_OPTIONS = ["-q", "-f", "-19", "-T0"]
+
+
 def write_compressed(data, target):
     """Compresses `data` into `target` unless the archive there already holds exactly it."""
-    digest = hashlib.sha256(data).hexdigest()
+    digest = hashlib.sha256(data + " ".join(ZSTD_OPTIONS).encode()).hexdigest()
     stamp = target + ".content"
     if os.path.exists(target) and os.path.exists(stamp) and open(stamp).read() == digest:
         return
-    subprocess.run(["zstd", "-q", "-f", "-19", "--long=27", "-T0", "-o", target + ".part"], input=data, check=True)
+    subprocess.run(["zstd", *ZSTD_OPTIONS, "-o", target + ".part"], input=data, check=True)
     os.replace(target + ".part", target)
     with open(stamp, "w") as f:
         f.write(digest)

@@ -231,22 +231,25 @@ void AddDirectoryRecord(std::string& r, const std::string& AName, const TWritten
 
 } // namespace
 
-bool ReadZipDirectory(const std::string& AArchive, std::vector<TZipDirectoryEntry>& AEntries, std::int64_t& AArchiveSize)
+namespace {
+
+// Where the central directory of a plain archive lies, as its end record(s) say.
+struct TDirectoryPlace {
+    std::uint64_t Count = 0;
+    std::uint64_t Size = 0;
+    std::uint64_t At = 0;
+};
+
+// Reads the end record (and the ZIP64 end record this writer puts before it) of the archive
+// open as AFd, AFileSize bytes long. False when it is not a plain archive (see ZipAppend.h).
+bool LocateDirectory(int AFd, const std::string& AArchive, std::int64_t AFileSize, TDirectoryPlace& APlace)
 {
-    AEntries.clear();
-    const Platform::TUniqueFd fd(open(AArchive.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.Valid())
-        RaiseSystem("impossibile aprire", AArchive, errno);
-    struct stat st {};
-    if (fstat(fd.Get(), &st) != 0)
-        RaiseSystem("impossibile leggere", AArchive, errno);
-    AArchiveSize = st.st_size;
-    if (!S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(EndRecordSize) || st.st_size > Limit32)
+    if (AFileSize < static_cast<std::int64_t>(EndRecordSize) || AFileSize > Limit32)
         return false;
     // The end record is the last thing in the file: a comment after it is not ours to keep.
     unsigned char end[EndRecordSize];
-    const std::int64_t endAt = st.st_size - static_cast<std::int64_t>(EndRecordSize);
-    ReadAt(fd.Get(), end, sizeof end, endAt, AArchive);
+    const std::int64_t endAt = AFileSize - static_cast<std::int64_t>(EndRecordSize);
+    ReadAt(AFd, end, sizeof end, endAt, AArchive);
     if (Get32(end) != EndSignature || Get16(end + 20) != 0 || Get16(end + 4) != 0 || Get16(end + 6) != 0 ||
         Get16(end + 8) != Get16(end + 10))
         return false;
@@ -256,7 +259,7 @@ bool ReadZipDirectory(const std::string& AArchive, std::vector<TZipDirectoryEntr
     std::int64_t directoryEnd = endAt; // where the directory must end: the end record(s) follow it
     unsigned char locator[Zip64LocatorSize] = {};
     if (endAt >= static_cast<std::int64_t>(Zip64LocatorSize))
-        ReadAt(fd.Get(), locator, sizeof locator, endAt - static_cast<std::int64_t>(Zip64LocatorSize), AArchive);
+        ReadAt(AFd, locator, sizeof locator, endAt - static_cast<std::int64_t>(Zip64LocatorSize), AArchive);
     if (Get32(locator) == Zip64LocatorSignature) {
         // Only the form this writer makes is taken: one disk, the ZIP64 end record right before
         // the locator, and the plain record's fields either its markers or the same values.
@@ -265,7 +268,7 @@ bool ReadZipDirectory(const std::string& AArchive, std::vector<TZipDirectoryEntr
             Get64(locator + 8) != static_cast<std::uint64_t>(recordAt))
             return false;
         unsigned char record[Zip64EndRecordSize];
-        ReadAt(fd.Get(), record, sizeof record, recordAt, AArchive);
+        ReadAt(AFd, record, sizeof record, recordAt, AArchive);
         if (Get32(record) != Zip64EndSignature || Get64(record + 4) != Zip64EndRecordSize - 12 ||
             Get32(record + 16) != 0 || Get32(record + 20) != 0 || Get64(record + 24) != Get64(record + 32))
             return false;
@@ -283,17 +286,105 @@ bool ReadZipDirectory(const std::string& AArchive, std::vector<TZipDirectoryEntr
     if (directoryAt > static_cast<std::uint64_t>(directoryEnd) ||
         directoryAt + directorySize != static_cast<std::uint64_t>(directoryEnd))
         return false;
-    std::vector<unsigned char> directory(directorySize);
-    ReadAt(fd.Get(), directory.data(), directory.size(), directoryAt, AArchive);
-    std::size_t at = 0;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        if (at + DirectoryRecordSize > directory.size() || Get32(&directory[at]) != DirectorySignature)
+    APlace = TDirectoryPlace{count, directorySize, directoryAt};
+    return true;
+}
+
+// The directory of a plain archive read record by record through a window of a fixed size: an
+// archive of a working copy has one record per file, and its directory need never be in memory
+// whole. Next answers false at the end, or when a record is malformed (Malformed tells which).
+class TDirectoryReader {
+public:
+    TDirectoryReader(int AFd, const std::string& AArchive, const TDirectoryPlace& APlace)
+        : FFd(AFd), FArchive(AArchive), FPlace(APlace)
+    {
+    }
+
+    // The next record (fixed part, name, extra field and comment), valid until the next call.
+    bool Next(const unsigned char*& ARecord, std::size_t& ALength)
+    {
+        if (FRead == FPlace.Count)
             return false;
-        const unsigned char* r = &directory[at];
-        const std::size_t nameLength = Get16(r + 28), extraLength = Get16(r + 30), commentLength = Get16(r + 32);
-        const std::size_t length = DirectoryRecordSize + nameLength + extraLength + commentLength;
-        if (at + length > directory.size() || Get16(r + 34) != 0)
+        if (!Have(DirectoryRecordSize) || Get32(Window()) != DirectorySignature)
+            return Fail();
+        const unsigned char* r = Window();
+        const std::size_t length =
+            DirectoryRecordSize + Get16(r + 28) + static_cast<std::size_t>(Get16(r + 30)) + Get16(r + 32);
+        if (!Have(length) || Get16(Window() + 34) != 0)
+            return Fail();
+        ARecord = Window();
+        ALength = length;
+        FUsed += length;
+        FConsumed += length;
+        ++FRead;
+        return true;
+    }
+
+    bool Malformed() const { return FMalformed; }
+    // Whether every record was read and they fill the directory exactly.
+    bool Complete() const { return !FMalformed && FRead == FPlace.Count && FConsumed == FPlace.Size; }
+
+private:
+    static constexpr std::size_t WindowSize = 1 << 18; // larger than any one record can be
+
+    const unsigned char* Window() const { return FBuffer.data() + FUsed; }
+
+    // Makes ACount bytes of the directory from the current record on available in the window.
+    bool Have(std::size_t ACount)
+    {
+        if (FConsumed + ACount > FPlace.Size)
             return false;
+        if (FFilled - FUsed >= ACount)
+            return true;
+        FBuffer.erase(FBuffer.begin(), FBuffer.begin() + static_cast<std::ptrdiff_t>(FUsed));
+        FFilled -= FUsed;
+        FUsed = 0;
+        const std::uint64_t left = FPlace.Size - (FConsumed + FFilled);
+        const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(left, WindowSize));
+        FBuffer.resize(FFilled + more);
+        ReadAt(FFd, FBuffer.data() + FFilled, more, static_cast<std::int64_t>(FPlace.At + FConsumed + FFilled),
+               FArchive);
+        FFilled += more;
+        return FFilled >= ACount;
+    }
+
+    bool Fail()
+    {
+        FMalformed = true;
+        return false;
+    }
+
+    int FFd;
+    const std::string& FArchive;
+    TDirectoryPlace FPlace;
+    std::vector<unsigned char> FBuffer;
+    std::size_t FUsed = 0;      // bytes of the window already handed out
+    std::size_t FFilled = 0;    // bytes of the window read from the file
+    std::uint64_t FConsumed = 0; // bytes of the directory handed out in all
+    std::uint64_t FRead = 0;
+    bool FMalformed = false;
+};
+
+} // namespace
+
+bool ReadZipDirectory(const std::string& AArchive, std::vector<TZipDirectoryEntry>& AEntries, std::int64_t& AArchiveSize)
+{
+    AEntries.clear();
+    const Platform::TUniqueFd fd(open(AArchive.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid())
+        RaiseSystem("impossibile aprire", AArchive, errno);
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0)
+        RaiseSystem("impossibile leggere", AArchive, errno);
+    AArchiveSize = st.st_size;
+    TDirectoryPlace place;
+    if (!S_ISREG(st.st_mode) || !LocateDirectory(fd.Get(), AArchive, st.st_size, place))
+        return false;
+    TDirectoryReader reader(fd.Get(), AArchive, place);
+    const unsigned char* r = nullptr;
+    std::size_t length = 0;
+    while (reader.Next(r, length)) {
+        const std::size_t nameLength = Get16(r + 28), extraLength = Get16(r + 30);
         const std::uint32_t compressed = Get32(r + 20), size = Get32(r + 24), offset = Get32(r + 42);
         if (compressed == 0xFFFFFFFFu || size == 0xFFFFFFFFu || offset == 0xFFFFFFFFu)
             return false;
@@ -307,9 +398,57 @@ bool ReadZipDirectory(const std::string& AArchive, std::vector<TZipDirectoryEntr
         entry.IsRegularFile = !entry.IsFolder && (!unix || (mode & 0170000) == 0 || (mode & 0170000) == 0100000);
         entry.Record.assign(reinterpret_cast<const char*>(r), length);
         AEntries.push_back(std::move(entry));
-        at += length;
     }
-    return at == directory.size();
+    return reader.Complete();
+}
+
+void VerifyWrittenZip(const std::string& AArchive, std::int64_t AExpectedEntries, bool ACheckHeaders)
+{
+    const auto broken = [&AArchive](const std::string& AWhy) {
+        return EAcException("ZIP: l'archivio \"" + AArchive + "\" non e' valido: " + AWhy);
+    };
+    const Platform::TUniqueFd fd(open(AArchive.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid())
+        RaiseSystem("impossibile aprire", AArchive, errno);
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0)
+        RaiseSystem("impossibile leggere", AArchive, errno);
+    TDirectoryPlace place;
+    if (!S_ISREG(st.st_mode) || !LocateDirectory(fd.Get(), AArchive, st.st_size, place))
+        throw broken("record finale mancante o danneggiato");
+    if (place.Count != static_cast<std::uint64_t>(AExpectedEntries))
+        throw EAcException("ZIP: l'archivio \"" + AArchive + "\" contiene " + std::to_string(place.Count) +
+                           " voci invece di " + std::to_string(AExpectedEntries));
+    TDirectoryReader reader(fd.Get(), AArchive, place);
+    const unsigned char* r = nullptr;
+    std::size_t length = 0;
+    std::uint64_t index = 0;
+    std::vector<unsigned char> local(LocalHeaderSize + 0xFFFF);
+    while (reader.Next(r, length)) {
+        const std::size_t nameLength = Get16(r + 28);
+        const std::uint32_t compressed = Get32(r + 20), offset = Get32(r + 42);
+        if (!ACheckHeaders)
+            continue;
+        // The local header must say what the directory says, and its data must end before the
+        // directory begins.
+        const std::uint64_t headerEnd = static_cast<std::uint64_t>(offset) + LocalHeaderSize + nameLength;
+        if (headerEnd > place.At)
+            throw broken("voce " + std::to_string(index) + " fuori dall'archivio");
+        ReadAt(fd.Get(), local.data(), LocalHeaderSize + nameLength, offset, AArchive);
+        const unsigned char* h = local.data();
+        const std::uint64_t dataEnd = headerEnd + Get16(h + 28) + static_cast<std::uint64_t>(compressed);
+        const bool sizesInDescriptor = (Get16(r + 8) & 0x0008) != 0;
+        if (Get32(h) != LocalHeaderSignature || Get16(h + 26) != nameLength ||
+            std::memcmp(h + LocalHeaderSize, r + DirectoryRecordSize, nameLength) != 0 ||
+            Get16(h + 8) != Get16(r + 10) ||
+            (!sizesInDescriptor && (Get32(h + 14) != Get32(r + 16) || Get32(h + 18) != compressed ||
+                                    Get32(h + 22) != Get32(r + 24))) ||
+            dataEnd > place.At)
+            throw broken("l'intestazione della voce " + std::to_string(index) + " non corrisponde alla directory");
+        ++index;
+    }
+    if (!reader.Complete())
+        throw broken("directory danneggiata");
 }
 
 namespace {

@@ -93,6 +93,13 @@ enum class TZipAppendResult {
 bool ReadZipDirectory(const std::string& AArchive, std::vector<TZipDirectoryEntry>& AEntries,
                       std::int64_t& AArchiveSize);
 
+// Reads back an archive this writer wrote: its end record, the number of entries (AExpectedEntries)
+// and, with ACheckHeaders, every entry's local header against its directory record (name,
+// method, checksum and sizes, and that its data ends before the directory). The directory is read
+// through a small window and nothing is kept per entry. Raises EAcException when anything does
+// not match (EOSError when the file cannot be read).
+void VerifyWrittenZip(const std::string& AArchive, std::int64_t AExpectedEntries, bool ACheckHeaders = true);
+
 // Keeps, in their order, the entries of AArchive that AKeep accepts and writes AEntries after
 // them. AOnEntry is called after each new entry is written; AOnCancel is asked before each file
 // or link (folders take no time). A failure raises EAcException (EOSError for the system's

@@ -382,7 +382,7 @@ TZipAppendResult ZipFilesAppending(const std::string& ABaseZip,
         try {
             // The directory and the count; the headers of the entries kept were checked when
             // they were written, and the new ones were written with the directory itself.
-            VerifyArchive(ABaseZip, expected, false);
+            VerifyWrittenZip(ABaseZip, expected, false);
         } catch (...) {
             RestoreZipAppendBase(ABaseZip, oldSize);
             answer = TZipAppendResult::Stopped;
@@ -404,28 +404,33 @@ bool ZipFilesAnew(const std::string& AZipName, const std::vector<std::string>& A
     bool fallBack = false;
     const std::string part = AZipName + ".part";
     const bool result = ReportingFailures("la compressione di \"" + AZipName + "\"", AOnCancel, [&] {
-        TPackPlan plan(ARootDir, AZipName);
-        for (const std::string& item : AFiles)
-            plan.AddListItem(item);
-        if (plan.Empty())
-            return true;
-        const TPlanEntries entries(plan);
+        // The plan holds a few dozen bytes per entry: it goes before the archive is read back.
+        std::int64_t entryCount = 0;
         int files = 0;
-        for (std::size_t index = 0; index < plan.Count(); ++index)
-            files += plan.Kind(index) != TPackKind::Folder;
-        const TZipAppendResult written = WriteNewZip(
-            part, entries,
-            [&](const TZipNewEntry& AEntry) {
-                if (AOnUpdate && !AEntry.IsFolder()) // files and links, as ZipFiles reports them
-                    AOnUpdate(AEntry.Name, AEntry.Size < 0 ? 0 : AEntry.Size);
-            },
-            AOnCancel);
-        if (written != TZipAppendResult::Appended) {
-            fallBack = written == TZipAppendResult::NotPossible;
-            return false;
+        {
+            TPackPlan plan(ARootDir, AZipName);
+            for (const std::string& item : AFiles)
+                plan.AddListItem(item);
+            if (plan.Empty())
+                return true;
+            const TPlanEntries entries(plan);
+            for (std::size_t index = 0; index < plan.Count(); ++index)
+                files += plan.Kind(index) != TPackKind::Folder;
+            const TZipAppendResult written = WriteNewZip(
+                part, entries,
+                [&](const TZipNewEntry& AEntry) {
+                    if (AOnUpdate && !AEntry.IsFolder()) // files and links, as ZipFiles reports them
+                        AOnUpdate(AEntry.Name, AEntry.Size < 0 ? 0 : AEntry.Size);
+                },
+                AOnCancel);
+            if (written != TZipAppendResult::Appended) {
+                fallBack = written == TZipAppendResult::NotPossible;
+                return false;
+            }
+            entryCount = static_cast<std::int64_t>(entries.Count());
         }
         try {
-            VerifyArchive(part, static_cast<std::int64_t>(entries.Count()));
+            VerifyWrittenZip(part, entryCount);
             if (std::rename(part.c_str(), AZipName.c_str()) != 0)
                 throw EOSError("ZIP: impossibile scrivere \"" + AZipName + "\": " + std::strerror(errno), errno);
         } catch (...) {
