@@ -1,5 +1,7 @@
 #include "Syncronize/ReleaseTrust.h"
 
+#include "Utils/FileTree.h"
+
 #include "Base/TextUtils.h"
 #include "Base/UiText.h"
 #include "Descriptor/AppInfo.h"
@@ -11,11 +13,9 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -89,18 +89,6 @@ bool DownloadSmallFile(const std::string& AAddress, const std::string& AFile, co
         WriteLogError("Firma", "[" + AAddress + "] " + e.what(), 0);
         return false;
     }
-}
-
-// The bytes of a small file; empty when it is missing or larger than AMax.
-std::string ReadSmallFile(const std::string& AFile, std::size_t AMax)
-{
-    std::error_code ec;
-    if (!fs::is_regular_file(AFile, ec) || fs::file_size(AFile, ec) > AMax || ec)
-        return {};
-    std::ifstream in(AFile, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 } // namespace

@@ -13,8 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -129,18 +127,6 @@ std::string PackageDescriptionAddress(const TDatiApp& AMaster)
 // A package description names a handful of data files: a few kilobytes.
 constexpr std::int64_t MaxPackageDescriptionBytes = 1024 * 1024;
 
-// The bytes of a downloaded file (bounded by its download); empty when it is missing.
-std::string ReadFileBytes(const std::string& AFile, std::int64_t AMax)
-{
-    std::error_code ec;
-    if (!fs::is_regular_file(AFile, ec) || static_cast<std::int64_t>(fs::file_size(AFile, ec)) > AMax || ec)
-        return {};
-    std::ifstream in(AFile, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 std::unique_ptr<TAcHTTPClient> NewHTTPClient(const TConfigProxy& AConfigProxy)
 {
     auto client = std::make_unique<TAcHTTPClient>();
@@ -198,8 +184,8 @@ bool DownloadAttempt(const std::string& AAddress, const std::string& ALocalFile,
 bool VerifyFetchedDescription(const TPackageDescriptionFetch& AFetch)
 {
     const std::string signatureFile = AFetch.LocalFile + SignatureFileSuffix;
-    const std::string bytes = ReadFileBytes(AFetch.LocalFile, MaxPackageDescriptionBytes);
-    const std::string signature = ReadFileBytes(signatureFile, MaxPackageDescriptionBytes);
+    const std::string bytes = ReadSmallFile(AFetch.LocalFile, static_cast<std::size_t>(MaxPackageDescriptionBytes));
+    const std::string signature = ReadSmallFile(signatureFile, static_cast<std::size_t>(MaxPackageDescriptionBytes));
     std::error_code ec;
     fs::remove(signatureFile, ec);
     if (!VerifyPackageDescription(bytes, signature, AFetch.Address))
@@ -209,12 +195,6 @@ bool VerifyFetchedDescription(const TPackageDescriptionFetch& AFetch)
 }
 
 } // namespace
-
-bool DownloadPackageDescription(const std::string& AAddress, const std::string& ALocalFile, int AAttempt,
-                                const TConfigProxy& AConfigProxy)
-{
-    return DownloadAttempt(AAddress, ALocalFile, AAttempt, AConfigProxy, Startup().MasterAppAtStart.AppName(), nullptr);
-}
 
 TPackageDescriptionFetch PreparePackageDescriptionFetch()
 {

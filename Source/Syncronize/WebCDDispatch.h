@@ -63,9 +63,6 @@ void FinishPackageDescriptionFetch(const TPackageDescriptionFetch& AFetch);
 // Download base + "/OrvoStore/Info/" + program + "/" + major version + "/" + family key + "/" +
 // release + ".info", each path part percent-encoded.
 std::string PackageDescriptionAddress(const TDatiApp& AMaster);
-// One attempt of downloading the description; failures are logged (-2012) and answer false.
-bool DownloadPackageDescription(const std::string& AAddress, const std::string& ALocalFile, int AAttempt,
-                                const TConfigProxy& AConfigProxy);
 // Installs ADescription and its flags as the process-wide ones (the fetch does it; tests too).
 void SetPackageDescription(std::unique_ptr<TFilesDispatcher> ADescription, const TWebCDFlags& AFlags);
 

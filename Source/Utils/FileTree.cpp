@@ -6,6 +6,7 @@
 #include "Base/TextUtils.h"
 
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -303,6 +304,22 @@ void WalkFiles(const std::string& folder, void* data, const TWalkFilesCallback& 
     for (const fs::directory_entry& entry : entries)
         if (IsRealFolder(entry))
             WalkFiles(root + entry.path().filename().string() + "/", data, callback);
+}
+
+std::string ReadSmallFile(const std::string& AFile, std::size_t AMax)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(AFile, ec))
+        return {};
+    std::ifstream in(AFile, std::ios::binary);
+    // One byte more than allowed tells a file that grew past the bound from one that fits.
+    std::string bytes(AMax + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got > AMax)
+        return {};
+    bytes.resize(got);
+    return bytes;
 }
 
 } // namespace OrvoStore

@@ -52,6 +52,10 @@ using TWalkFilesCallback =
     std::function<void(const std::string& folder, void* data, const std::filesystem::directory_entry& entry)>;
 void WalkFiles(const std::string& folder, void* data, const TWalkFilesCallback& callback);
 
+// The bytes of a small file (at most AMax of them are read); empty when it is missing, not a
+// regular file or larger than AMax.
+std::string ReadSmallFile(const std::string& AFile, std::size_t AMax);
+
 // True when the file name matches the mask ("*", "?", ignoring case; "*.*" matches every name).
 bool MatchesMask(const std::string& name, const std::string& mask);
 

@@ -392,3 +392,13 @@ TEST(FileTree, WalkFilesVisitsFilesBeforeSubfoldersDepthFirst)
         src + "sub/c.txt", src + "sub/deeper/d.txt"};
     EXPECT_EQ(seen, expected);
 }
+
+TEST(FileTree, ASmallFileIsReadOnlyWithinItsBound)
+{
+    WriteFile(Tmp("four"), "four");
+    EXPECT_EQ(ReadSmallFile(Tmp("four"), 4), "four");
+    EXPECT_EQ(ReadSmallFile(Tmp("four"), 3), "");   // past the bound: nothing, never a part
+    EXPECT_EQ(ReadSmallFile(Tmp("missing"), 4), "");
+    fs::create_directories(Tmp("folder"));
+    EXPECT_EQ(ReadSmallFile(Tmp("folder"), 4), "");
+}
