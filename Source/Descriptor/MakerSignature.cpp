@@ -63,15 +63,14 @@ TMakerKeys TMakerKeys::Parse(const std::string& AText)
 
 TMakerKeys TMakerKeys::OfSetup(const std::string& ASetupFile)
 {
-    const auto entries = ASetupFile.empty() ? Platform::ReadOwnResources() : Platform::ReadResources(ASetupFile);
-    for (const Platform::TResourceEntry& entry : entries)
-        if (entry.Type == Platform::RT_RCDATA && TextUpperCase(entry.Name) == MakerKeysResName) {
-            TMakerKeys keys = Parse(entry.Bytes);
-            if (keys.Empty())
-                throw EAcException(std::string("The resource ") + MakerKeysResName + " holds no key");
-            return keys;
-        }
-    return {};
+    // Only the key entry is read: a setup that carries its run-time holds tens of megabytes beside it.
+    const std::optional<std::string> bytes = Platform::FindResource(ASetupFile, Platform::RT_RCDATA, MakerKeysResName);
+    if (!bytes)
+        return {};
+    TMakerKeys keys = Parse(*bytes);
+    if (keys.Empty())
+        throw EAcException(std::string("The resource ") + MakerKeysResName + " holds no key");
+    return keys;
 }
 
 void TMakerKeys::Add(TEd25519Key AKey)

@@ -10,6 +10,7 @@ fontconfig, freetype). Outputs, in --out:
                           cxx/ (libstdc++, libgcc_s), plugins/, translations/, versions
   RunTimeProgram.tar.zst  program/ (the setup program and its windows module)
   RunTimeId               hex name of the pair (part of a SHA-256 over both archives)
+ICU's data library is carried trimmed to what Qt reads (see trimmed_icu_data).
 An archive is compressed again only when its content changed.
 """
 import argparse
@@ -20,6 +21,7 @@ import re
 import subprocess
 import sys
 import tarfile
+import tempfile
 
 # Must come from the system: drivers, and libraries whose data files belong to the system.
 # libOpenGL (the vendor-neutral dispatcher of the OpenGL API, which Qt links) is carried: many
@@ -35,6 +37,21 @@ CXX_FAMILY = re.compile(r"^(libstdc\+\+\.so\.6|libgcc_s\.so\.1)$")
 QT_PLUGINS = ["platforms/libqxcb.so", "imageformats/*", "iconengines/*",
               "platforminputcontexts/libcomposeplatforminputcontextplugin.so"]
 QT_TRANSLATION_LANGUAGES = ["it", "en", "fr", "de", "es", "pt_BR"]
+
+# ICU's data library is 31 MB, a third of the run-time. Qt reaches ICU only for collation, time
+# zones, case mapping and the text codecs it does not build in (the symbols libQt6Core imports:
+# ucol_*, ucal_*, ucnv_*, u_strToUpper/Lower); nothing carried reads the number, currency, unit,
+# language and region names, the break dictionaries or the transliterators. The carried data
+# keeps every non-locale item, the locale data of the setup's interface languages (others fall
+# back to the root data: English names, the root collation), and the single-byte codecs (the
+# large East Asian and EBCDIC tables are left out). It packs into about 0.9 MB instead of 8.8 MB.
+ICU_DROPPED_FOLDERS = re.compile(r"^(brkitr|curr|lang|region|unit|rbnf|translit)/")
+ICU_LOCALE_ITEM = re.compile(r"^([a-z]{2,3})(_[A-Za-z0-9]+)*\.res$")
+ICU_ALWAYS_KEPT = {"res_index.res", "pool.res", "root.res"}
+ICU_LANGUAGES = {language.split("_")[0] for language in QT_TRANSLATION_LANGUAGES}
+ICU_MAX_CODEC_SIZE = 32 * 1024
+ICU_REQUIRED = ["coll/root.res", "coll/ucadata.icu", "root.res", "zoneinfo64.res", "supplementalData.res",
+                "cnvalias.icu", "it.res"]
 
 
 def run(argv):
@@ -88,6 +105,73 @@ def closure(roots):
 def highest_version(path, prefix):
     versions = re.findall(r"Name: " + re.escape(prefix) + r"([0-9.]+)", run(["readelf", "-V", "-W", path]))
     return max(versions, key=lambda v: [int(p) for p in v.split(".")])
+
+
+def icu_item_kept(item, size):
+    if ICU_DROPPED_FOLDERS.match(item):
+        return False
+    name = item.rpartition("/")[2]
+    if name in ICU_ALWAYS_KEPT:
+        return True
+    if name.endswith(".cnv"):
+        return size <= ICU_MAX_CODEC_SIZE
+    locale = ICU_LOCALE_ITEM.match(name)
+    return not locale or locale.group(1) in ICU_LANGUAGES
+
+
+def trimmed_icu_data(path):
+    """The bytes of a library standing in for ICU's data library `path`: the same soname and data
+    symbol, holding only the items icu_item_kept() keeps."""
+    symbols = re.findall(r"^([0-9a-f]+) ([0-9a-f]+) R (icudt\d+_dat)$", run(["nm", "-D", "-S", "--defined-only", path]),
+                         re.M)
+    sections = re.findall(r"\.rodata\s+PROGBITS\s+([0-9a-f]+)\s+([0-9a-f]+)", run(["readelf", "-S", "-W", path]))
+    if len(symbols) != 1 or len(sections) != 1:
+        sys.exit(f"collect_run_time: {path} does not hold one ICU data package")
+    address, size, symbol = int(symbols[0][0], 16), int(symbols[0][1], 16), symbols[0][2]
+    file_offset = int(sections[0][1], 16) + address - int(sections[0][0], 16)
+    package = symbol[:-len("_dat")] + "l"              # item prefix of a little-endian package
+    soname = re.search(r"\(SONAME\)\s+Library soname: \[([^\]]+)\]", run(["readelf", "-d", "-W", path])).group(1)
+    with tempfile.TemporaryDirectory(prefix="orvo-icu-") as work:
+        original, trimmed = os.path.join(work, "in", package + ".dat"), os.path.join(work, package + ".dat")
+        os.makedirs(os.path.dirname(original))
+        with open(path, "rb") as f:
+            f.seek(file_offset)
+            data = f.read(size)
+        with open(original, "wb") as f:
+            f.write(data)
+        items = run(["icupkg", "-l", original]).split()
+        sizes = {}
+        extracted = os.path.join(work, "items")
+        os.makedirs(extracted)
+        run(["icupkg", "-x", "*", "-d", extracted, original])
+        for item in items:
+            sizes[item] = os.path.getsize(os.path.join(extracted, item))
+        dropped = {item for item in items if not icu_item_kept(item, sizes[item])}
+        # A codec that builds on a dropped table goes with it (icupkg names each such pair). The
+        # list's name must end in .txt: icupkg takes any other argument for an item name.
+        while True:
+            with open(os.path.join(work, "dropped.txt"), "w") as f:
+                f.write("".join(item + "\n" for item in sorted(dropped)))
+            result = subprocess.run(["icupkg", "-r", os.path.join(work, "dropped.txt"), original, trimmed],
+                                    capture_output=True, text=True)
+            dependents = set(re.findall(r"Item (\S+) depends on missing item", result.stderr + result.stdout))
+            if result.returncode == 0 and not dependents:
+                break
+            if not dependents - dropped:
+                sys.exit("collect_run_time: icupkg failed: " + result.stderr)
+            dropped |= dependents
+        kept = set(run(["icupkg", "-l", trimmed]).split())
+        missing = [item for item in ICU_REQUIRED if item not in kept]
+        if missing:
+            sys.exit("collect_run_time: the trimmed ICU data lacks " + ", ".join(missing))
+        run(["genccode", "-a", "gcc", "-e", symbol[:-len("_dat")], "-d", work, trimmed])
+        assembly = os.path.join(work, package + "_dat.S")
+        run(["cc", "-c", "-o", os.path.join(work, "data.o"), assembly])
+        library = os.path.join(work, soname)
+        run(["cc", "-shared", "-nostdlib", "-Wl,-soname," + soname, "-Wl,-z,noexecstack", "-o", library,
+             os.path.join(work, "data.o")])
+        with open(library, "rb") as f:
+            return f.read()
 
 
 def tar_bytes(files):
@@ -155,7 +239,8 @@ def main():
     files = []
     for name, path in libraries.items():
         folder = "libc" if GLIBC_FAMILY.match(name) else "cxx" if CXX_FAMILY.match(name) else "lib"
-        files.append((f"{folder}/{name}", path, name.startswith("ld-linux")))
+        source = trimmed_icu_data(path) if name.startswith("libicudata.so") else path
+        files.append((f"{folder}/{name}", source, name.startswith("ld-linux")))
     files += [(name, path, False) for name, path in plugins]
     for language in QT_TRANSLATION_LANGUAGES:
         path = os.path.join(args.qt_translations, f"qtbase_{language}.qm")

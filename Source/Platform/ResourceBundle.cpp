@@ -278,7 +278,7 @@ std::vector<TResourceEntry> ReadOwnResources()
     return ReadAll(OwnProgramFile(), ExecutablePath());
 }
 
-std::string LoadResource(const std::string& fileName, std::uint32_t type, const std::string& name)
+std::optional<std::string> FindResource(const std::string& fileName, std::uint32_t type, const std::string& name)
 {
     const bool own = fileName.empty();
     const std::string displayName = own ? ExecutablePath() : fileName;
@@ -289,7 +289,15 @@ std::string LoadResource(const std::string& fileName, std::uint32_t type, const 
         if (record.Type == type && FoldName(record.Name) == folded)
             return ReadEntry(file, layout, record, displayName).Bytes;
     }
-    throw EResourceError("Resource " + name + " not found");
+    return std::nullopt;
+}
+
+std::string LoadResource(const std::string& fileName, std::uint32_t type, const std::string& name)
+{
+    std::optional<std::string> bytes = FindResource(fileName, type, name);
+    if (!bytes)
+        throw EResourceError("Resource " + name + " not found");
+    return std::move(*bytes);
 }
 
 namespace {

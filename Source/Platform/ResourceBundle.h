@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,10 @@ std::vector<TResourceEntry> ReadResources(const std::string& fileName);
 // The resources of the running program.
 std::vector<TResourceEntry> ReadOwnResources();
 // One resource of a file ("" = the running program); EResourceError("Resource <name> not found")
-// when it is missing.
+// when it is missing. Only that entry's bytes are read, whatever else the bundle carries.
 std::string LoadResource(const std::string& fileName, std::uint32_t type, const std::string& name);
+// The same, with no value when the file carries no such resource.
+std::optional<std::string> FindResource(const std::string& fileName, std::uint32_t type, const std::string& name);
 
 // Writes `target` as a copy of `source` whose bundle holds the source's resources with `entries`
 // added or replaced (same type and name, case ignored; a replaced entry keeps its place, new ones
