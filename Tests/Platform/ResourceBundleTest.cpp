@@ -328,3 +328,20 @@ TEST(ResourceBundle, FailedWritesLeaveTheTargetUntouched)
         names.push_back(item.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"setup"});
 }
+
+// Looking one resource up reads that entry's bytes only: a setup carrying tens of megabytes
+// beside its descriptor reads the descriptor alone, and a damaged neighbour does not matter.
+TEST(ResourceBundle, LookingUpOneResourceReadsOnlyThatEntry)
+{
+    const std::string file = CopyWithResources({Entry("BIG", std::string(4096, 'x')), Entry("KEYS", "k1")});
+    std::string bytes = OrvoTest::ReadFile(file);
+    const std::size_t programSize = fs::file_size(BareSetupExe());
+    bytes[programSize + 100] ^= 0x5A; // inside BIG
+    OrvoTest::WriteFile(file, bytes);
+
+    EXPECT_EQ(FindResource(file, RT_RCDATA, "keys"), std::optional<std::string>("k1"));
+    EXPECT_EQ(FindResource(file, RT_RCDATA, "MISSING"), std::nullopt);
+    EXPECT_THROW(LoadResource(file, RT_RCDATA, "MISSING"), EResourceError);
+    EXPECT_THROW(FindResource(file, RT_RCDATA, "BIG"), EResourceError);
+    EXPECT_THROW(ReadResources(file), EResourceError);
+}
