@@ -39,6 +39,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -266,19 +267,15 @@ bool FetchPackageDescriptionOrStop(IStartupUi& ui)
     return true;
 }
 
-} // namespace
+// A value ends the start with that exit code; none goes on to the next phase.
+using TStartEnd = std::optional<int>;
 
-int RunSetup(int argc, char** argv, IStartupUi& ui)
+// Steps 1-8: the checks of the start files, the descriptor, the interface language, the working
+// folders and the machine's and user's identifiers.
+TStartEnd ReadRunValues(TStartupContext& ctx, IStartupUi& ui)
 {
-    auto& ctx = Startup();
-    ctx.CommandLine = TCommandLine::FromArgv(argc, argv);
-    if (ctx.ExecutableFile.empty())
-        ctx.ExecutableFile = Platform::ExecutablePath();
-    SetForceConnection(ctx.CommandLine.IsForceConnection());
-    TEndOfProcess endOfProcess;
     // Until the descriptor names the language, messages speak the system's.
     ui.SetLanguage(SystemLanguageCode());
-
     if (std::string message; !Platform::SystemRootSettingIsValid(message) || !TrustedStartFiles(ctx, message)) {
         ShowStartupError(message);
         return SetupExitError;
@@ -288,8 +285,7 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
 
     // The interface language is known with the descriptor: every text from here on (the ends of
     // a second start, the splash) is already in it; the log records the switch in its place.
-    const std::string language = InterfaceLanguageCode(ctx.MasterApp.LngExt);
-    ui.SetLanguage(language);
+    ui.SetLanguage(InterfaceLanguageCode(ctx.MasterApp.LngExt));
 
     // The temporary area holds caches and logs of this user only.
     try {
@@ -302,34 +298,34 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
     ctx.IdLocalMachine = ReadOrCreateIdentifier(Platform::TRegRoot::HKLM, "IdLocalMachine", IsVantelFamily(ctx.MasterApp));
     ctx.IdCurrentUser = ReadOrCreateIdentifier(Platform::TRegRoot::HKCU, "IdCurrentUser", IsVantelFamily(ctx.MasterApp));
     ctx.VersioneSetup = OrvoStoreSetupVersion;
+    return std::nullopt;
+}
 
-    if (ctx.CommandLine.IsRebootClearCache()) {
-        if (DeleteStartupCacheSetupDir())
-            DeleteResourceDir();
-        return SetupExitSuccess;
-    }
-
-    DeleteRunValues();
-
+// Steps 10-11: a second start of the same setup ends here; the first owns the start marker.
+TStartEnd ClaimTheStart(TStartupContext& ctx, IStartupUi& ui, const std::string& AMarker)
+{
     const bool skipsInstanceChecks = ctx.CommandLine.IsTempCopy() || ctx.CommandLine.IsCreateSetupOffline();
     if (!skipsInstanceChecks && BringRunningInstanceForward(ctx.MasterApp.IDLicenza)) {
         ctx.FoundWindow = true;
         ui.ShowEndOfStart(Tr("Startup", TextAlreadyRunning));
         return SetupExitAlreadyRunning;
     }
-
-    const std::string marker = GetStartMarkerFile();
     if (skipsInstanceChecks) {
         ctx.IsStartOwner = true;
-    } else {
-        if (StartMarkerIsFresh(marker)) {
-            ui.ShowEndOfStart(Tr("Startup", TextStartedMoments));
-            return SetupExitAlreadyRunning;
-        }
-        ctx.IsStartOwner = CreateStartMarker(marker);
+        return std::nullopt;
     }
+    if (StartMarkerIsFresh(AMarker)) {
+        ui.ShowEndOfStart(Tr("Startup", TextStartedMoments));
+        return SetupExitAlreadyRunning;
+    }
+    ctx.IsStartOwner = CreateStartMarker(AMarker);
+    return std::nullopt;
+}
 
-    ui.ShowSplash();
+// The package description of a web package (fetched while the splash shows), the log's start and
+// the maker's signatures: what the maker did not sign is not installed.
+TStartEnd CheckWhatIsOffered(TStartupContext& ctx, IStartupUi& ui)
+{
     // Without the rights this run only asks for them: the elevated run reads the package
     // description itself.
     if (Platform::IsAdministrator() && !ctx.IsSetupOffLine && !ctx.CommandLine.IsUninstall() && !ctx.IsModify() && !ctx.CommandLine.IsCreateMaster() &&
@@ -340,7 +336,6 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
         return SetupExitError;
     }
     StartLog(ctx.VersioneSetup);
-    // What the maker did not sign is not installed: a refused package ends the start here.
     if (const TTrustRefusal refusal = CheckReleaseTrustAtStart(
             ctx.IsSetupOffLine && !ctx.CommandLine.IsUninstall() ? StartupSetupPath() : std::string(),
             ctx.MasterAppAtStart.Nome + "_" + std::to_string(ctx.MasterAppAtStart.Id_RilascioOrvoStore),
@@ -352,46 +347,82 @@ int RunSetup(int argc, char** argv, IStartupUi& ui)
     // Once a run: in the copy that does the work.
     if (ctx.CommandLine.IsTempCopy())
         LogUnprotectedAddresses(JobContextOf(ctx));
+    return std::nullopt;
+}
 
-    WriteLog(stlgInitLg, language);
-    ui.ShowSplashInfo();
+// A start without the rights asks for them and ends with the elevated run's code.
+int RunWithTheRights(TStartupContext& ctx, IStartupUi& ui, const std::string& AMarker)
+{
+    // A start with the rights owns the start from now on: it must not find this one's marker.
+    if (ctx.IsStartOwner) {
+        DeleteStartMarker(AMarker);
+        ctx.IsStartOwner = false;
+    }
+    const int elevated = ui.RunElevated();
+    if (elevated >= 0)
+        return elevated;
+    ShowMessageBox(Tr("Startup", "Per l'INSTALLAZIONE del programma bisogna avere i PRIVILEGI DI "
+                                 "AMMINISTRATORE.") +
+                       "\n\n" +
+                       Tr("Startup", "E' stato rilevato che tali privilegi non si posseggono, quindi è necessario "
+                                     "accedere al sistema con i diritti di AMMINISTRATORE.") +
+                       "\n\n" + Tr("Startup", "OPERAZIONE INTERROTTA!!!"),
+                   CaptionAttenzione, Platform::MB_OK | Platform::MB_ICONWARNING);
+    return SetupExitError;
+}
 
-    if (!Platform::IsAdministrator()) {
-        // A start with the rights owns the start from now on: it must not find this one's marker.
-        if (ctx.IsStartOwner) {
-            DeleteStartMarker(marker);
-            ctx.IsStartOwner = false;
-        }
-        const int elevated = ui.RunElevated();
-        if (elevated >= 0)
-            return elevated;
-        ShowMessageBox(Tr("Startup", "Per l'INSTALLAZIONE del programma bisogna avere i PRIVILEGI DI "
-                                     "AMMINISTRATORE.") +
-                           "\n\n" +
-                           Tr("Startup", "E' stato rilevato che tali privilegi non si posseggono, quindi è necessario "
-                                         "accedere al sistema con i diritti di AMMINISTRATORE.") +
-                           "\n\n" + Tr("Startup", "OPERAZIONE INTERROTTA!!!"),
-                       CaptionAttenzione, Platform::MB_OK | Platform::MB_ICONWARNING);
+// The run that starts here begins with a Subversion configuration of its own, in the temporary
+// copy.
+int HandOverToTheTemporaryCopy(IStartupUi& ui)
+{
+    try {
+        RemoveFoundSvnConfig();
+    } catch (const std::exception& e) {
+        ShowStartupError(e.what());
         return SetupExitError;
     }
+    return RelaunchAsTempCopy(ui);
+}
 
-    if (!ctx.CommandLine.IsTempCopy()) {
-        // The run that starts here begins with a Subversion configuration of its own.
-        try {
-            RemoveFoundSvnConfig();
-        } catch (const std::exception& e) {
-            ShowStartupError(e.what());
-            return SetupExitError;
-        }
-        return RelaunchAsTempCopy(ui);
+} // namespace
+
+int RunSetup(int argc, char** argv, IStartupUi& ui)
+{
+    auto& ctx = Startup();
+    ctx.CommandLine = TCommandLine::FromArgv(argc, argv);
+    if (ctx.ExecutableFile.empty())
+        ctx.ExecutableFile = Platform::ExecutablePath();
+    SetForceConnection(ctx.CommandLine.IsForceConnection());
+    TEndOfProcess endOfProcess;
+
+    if (const TStartEnd end = ReadRunValues(ctx, ui))
+        return *end;
+    if (ctx.CommandLine.IsRebootClearCache()) {
+        if (DeleteStartupCacheSetupDir())
+            DeleteResourceDir();
+        return SetupExitSuccess;
     }
+    DeleteRunValues();
+
+    const std::string marker = GetStartMarkerFile();
+    if (const TStartEnd end = ClaimTheStart(ctx, ui, marker))
+        return *end;
+    ui.ShowSplash();
+    if (const TStartEnd end = CheckWhatIsOffered(ctx, ui))
+        return *end;
+    WriteLog(stlgInitLg, InterfaceLanguageCode(ctx.MasterApp.LngExt));
+    ui.ShowSplashInfo();
+
+    if (!Platform::IsAdministrator())
+        return RunWithTheRights(ctx, ui, marker);
+    if (!ctx.CommandLine.IsTempCopy())
+        return HandOverToTheTemporaryCopy(ui);
 
     if (ctx.IsStartOwner) {
         if (!TAcInternalLib().LoadLibFromResource())
             return SetupExitError;
         WriteLog(stlgExportLib, "");
     }
-
     const int code = ui.RunMainForm();
     ui.HideSplash();
     return code;

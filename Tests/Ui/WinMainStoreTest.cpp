@@ -247,10 +247,12 @@ TEST_F(WinMainStoreTest, ReadyPhaseOfEachOperationAndMode)
         EXPECT_TRUE(view.CloseVisible);
         EXPECT_TRUE(view.CloseEnabled);
         const auto& ctl = w.Controls();
-        // "EN" and "XX" move the lower block down by 20 pixels and let the notice grow.
+        // "EN" and "XX" move the lower block down by 20 pixels and let the notice grow; a notice
+        // of more lines than the design's moves it further, to keep a paragraph's gap (8 pixels).
         const int shift = c.Language == "XX" ? 20 : 0;
-        EXPECT_EQ(ctl.LblInstallDir->y(), 306 + shift);
-        EXPECT_EQ(ctl.PnlInstallPath->y(), 324 + shift);
+        const int below = std::max(306 + shift, ctl.LblAutorization->geometry().bottom() + 1 + 8);
+        EXPECT_EQ(ctl.LblInstallDir->y(), below);
+        EXPECT_EQ(ctl.PnlInstallPath->y(), below + 18);
         EXPECT_EQ(ctl.LblAutorization->DesignSize().height(), 40 + shift);
         // Wrapped texts are never cut: the notice is as high as its lines.
         const QRect needed = QFontMetrics(ctl.LblAutorization->font())
@@ -284,7 +286,10 @@ TEST_F(WinMainStoreTest, DesignOfTheWindow)
     EXPECT_EQ(c.btnInstall->geometry(), QRect(717, 455, 90, 30));
     EXPECT_EQ(c.BtnClose->geometry(), QRect(801, 5, 22, 22));
     EXPECT_EQ(c.btnOpzioni->geometry(), QRect(5, 5, 22, 22));
-    EXPECT_EQ(c.PnlInstallPath->geometry(), QRect(420, 324, 387, 24));
+    // The folder field stands where the design puts it, or lower by as much as the notice above
+    // it needs more lines than the design's font did.
+    const int overflow = std::max(0, c.LblAutorization->geometry().bottom() + 1 + 8 - 306);
+    EXPECT_EQ(c.PnlInstallPath->geometry(), QRect(420, 324 + overflow, 387, 24));
     EXPECT_EQ(c.BtnSelDir->geometry(), QRect(363, 0, 24, 24));
     EXPECT_EQ(c.LblSubtitle->geometry(), QRect(420, 170, 387, 21));
     EXPECT_EQ(c.lblVersioneStr->Text().toStdString(), "v.1.8.8.4");

@@ -139,8 +139,17 @@ void TWinMainStore::CreateControls()
 {
     F.pnlSfondo = new TBackgroundPanel(this, ColorForm, Picture("Background"));
     F.pnlSfondo->setGeometry(0, 0, 830, 525);
-    QWidget* p = F.pnlSfondo;
+    CreateHeader(F.pnlSfondo);
+    CreateNotices(F.pnlSfondo);
+    CreateInstallFolder(F.pnlSfondo);
+    CreateProgress(F.pnlSfondo);
+    CreateButtons(F.pnlSfondo);
+}
 
+// The program's name, its version and language rows, the unprotected-connection notice and the
+// subtitle.
+void TWinMainStore::CreateHeader(QWidget* p)
+{
     F.LblProgramName = MakeLabel(p, 418, 21, 405, 64, DisplayFont(64), ColorText, QStringLiteral("ProgramName"));
     F.LblProgramName->SetAlignment(Qt::AlignLeft | Qt::AlignBottom);
     F.LblProgramName->SetWordWrap(true);
@@ -159,7 +168,11 @@ void TWinMainStore::CreateControls()
     F.lblUnprotected->hide();
     F.LblSubtitle = MakeLabel(p, 420, 170, 387, 21, TextFont(17), ColorText);
     F.LblSubtitle->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
 
+// The licence conditions, the uninstall notice and the connection notice.
+void TWinMainStore::CreateNotices(QWidget* p)
+{
     F.LblCondition = new QLabel(p);
     F.LblCondition->setGeometry(420, 206, 387, 38);
     F.LblCondition->setFont(TextFont(13));
@@ -176,6 +189,11 @@ void TWinMainStore::CreateControls()
     F.LblAutorization = MakeLabel(p, 420, 257, 373, 40, TextFont(13), ColorCaption, QTr("MainWindow", WinMainTexts::Autorization));
     F.LblAutorization->SetWordWrap(true);
     F.LblAutorization->SetAutoGrow(true);
+}
+
+// The install folder's caption, its field with the chooser button, and the offline-package link.
+void TWinMainStore::CreateInstallFolder(QWidget* p)
+{
     F.LblInstallDir = MakeLabel(p, 420, 306, 387, 16, TextFont(13), ColorCaption);
 
     F.PnlInstallPath = new QWidget(p);
@@ -205,7 +223,11 @@ void TWinMainStore::CreateControls()
         FExitCode = SetupExitSuccess;
         Terminate();
     });
+}
 
+// The step's name, its state and percentage, the two bars and the detail line.
+void TWinMainStore::CreateProgress(QWidget* p)
+{
     F.lblApp = MakeLabel(p, 420, 400, 387, 21, TextFont(13), ColorText);
     F.lblApp->SetEllipsis(true);
     F.lblApp->SetStopsMouse(true); // the step name is not a handle for moving the window
@@ -224,7 +246,11 @@ void TWinMainStore::CreateControls()
     F.pbContinousAnim->setGeometry(420, 446, 387, 7);
     F.LblDetail = MakeLabel(p, 420, 452, 383, 16, TextFont(11), ColorCaption);
     F.LblDetail->SetEllipsis(true);
+}
 
+// "Installa", "Sospendi", the close and options buttons, and the setup's own version.
+void TWinMainStore::CreateButtons(QWidget* p)
+{
     F.btnInstall = new QPushButton(QTr("MainWindow", "Installa"), p);
     F.btnInstall->setGeometry(717, 455, 90, 30);
     F.btnInstall->setFont(TextFont(13, true));
@@ -368,6 +394,9 @@ void TWinMainStore::ShowAppInfo()
     F.lblUnprotected->setVisible(!unprotected.isEmpty());
 }
 
+// The space between two paragraphs of the window's texts.
+constexpr int kParagraphGap = 8;
+
 void TWinMainStore::AdjustLayout()
 {
     TApp* master = FAppManager ? FAppManager->MasterApp() : nullptr;
@@ -380,6 +409,13 @@ void TWinMainStore::AdjustLayout()
         const QSize design = F.LblAutorization->DesignSize();
         F.LblAutorization->resize(design.width(), design.height() + 20);
         F.LblAutorization->SetAutoGrow(true);
+    }
+    // A notice that wraps to more lines than the design's (the desktop's font is not the
+    // design's) keeps a paragraph's gap above the folder caption: the block below moves down.
+    if (const int overflow = F.LblAutorization->geometry().bottom() + 1 + kParagraphGap - F.LblInstallDir->y();
+        overflow > 0 && !IsCreateBoot()) {
+        for (QWidget* w : {static_cast<QWidget*>(F.LblInstallDir), F.PnlInstallPath, static_cast<QWidget*>(F.lblCreaSetupOffLine)})
+            w->move(w->x(), w->y() + overflow);
     }
     if (IsCreateBoot()) {
         const int b = F.LblSubtitle->y() + F.LblSubtitle->height();

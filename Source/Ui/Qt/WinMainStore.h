@@ -110,7 +110,13 @@ private:
     void Quit();
     // Started with -UPDATE: the compact window of the tray.
     bool IsUpdaterMode() const;
+    // The controls at the design's positions, block by block from the top.
     void CreateControls();
+    void CreateHeader(QWidget* APanel);
+    void CreateNotices(QWidget* APanel);
+    void CreateInstallFolder(QWidget* APanel);
+    void CreateProgress(QWidget* APanel);
+    void CreateButtons(QWidget* APanel);
     void CreateActions();
     void RefreshAll();
     void ShowAppInfo();
