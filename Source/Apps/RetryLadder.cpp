@@ -84,14 +84,97 @@ void ShowCodeText(IRetryLadderHost& AHost, int ACode)
         AHost.ShowError("[" + std::to_string(ACode) + "] " + text);
 }
 
+// What one rung of the ladder did: changed something worth a retry, nothing (the next rung is
+// tried at once), or the ladder ends here without a retry.
+enum class TRungEnd { Retry, Next, GiveUp };
+
+TRungEnd Retried(IRetryLadderHost& AHost, const std::string& AWhat)
+{
+    AHost.LogRetry(AWhat + " " + AHost.LadderNameVers());
+    return TRungEnd::Retry;
+}
+
+// Each rung sets the one after it, then tries its own remedy.
+TRungEnd RungHttpSettings(TRetryLadderState& AState, int ACode, IRetryLadderHost& AHost)
+{
+    bool applied = false;
+    if (ACode == SvnCode::SerfBadResponse)
+        applied = WriteServersValue(AHost, "http-compression", "no");
+    else if (ACode == SvnCode::RaDavRequestFailed || ACode == SvnCode::RaDavConnTimeout)
+        applied = WriteServersValue(AHost, "http-timeout", "60");
+    AState.Last = TRetryType::rtHttpCodError;
+    return applied ? Retried(AHost, "rtHttpCodError:" + std::to_string(ACode)) : TRungEnd::Next;
+}
+
+TRungEnd RungProxy(TRetryLadderState& AState, int ACode, IRetryLadderHost& AHost)
+{
+    const bool applied = AHost.ExistProxy() && IsProxyRetryCode(ACode) && AHost.AskProxy(ACode);
+    AState.Last = TRetryType::rtHttpProxyError;
+    return applied ? Retried(AHost, "rtHttpProxyError:" + std::to_string(ACode)) : TRungEnd::Next;
+}
+
+TRungEnd RungNoChunkedRequests(TRetryLadderState& AState, int, IRetryLadderHost& AHost)
+{
+    if (!FileExists(AHost.ServersFile()))
+        return TRungEnd::GiveUp; // the ladder waits here until the file exists
+    const bool applied = WriteServersValue(AHost, "http-chunked-requests", "no");
+    AState.Last = TRetryType::rtHttpNoChunkedRequests;
+    return applied ? Retried(AHost, "rtHttpNoChunkedRequests") : TRungEnd::Next;
+}
+
+TRungEnd RungHttps(TRetryLadderState& AState, int, IRetryLadderHost& AHost)
+{
+    AState.Last = TRetryType::rtHttps;
+    if (AHost.PlainHttpAnsweredOnItsPort())
+        return TRungEnd::Next;
+    AState.UrlBeforeHttps = AHost.SvnURL();
+    AHost.SetSvnURL(ToHttps(AState.UrlBeforeHttps));
+    return Retried(AHost, "rtHttps");
+}
+
+TRungEnd RungDefaultConfiguration(TRetryLadderState& AState, int, IRetryLadderHost& AHost)
+{
+    if (!AState.UrlBeforeHttps.empty() && AState.UrlBeforeHttps != AHost.SvnURL())
+        AHost.SetSvnURL(AState.UrlBeforeHttps);
+    const std::string dir = AHost.SvnConfigDir();
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(std::filesystem::symlink_status(dir, ec));
+    AState.Last = TRetryType::rtHttpsDefault;
+    if (!exists)
+        return TRungEnd::Next;
+    DeleteFolderTree(dir);
+    return Retried(AHost, "rtHttpsDefault");
+}
+
+TRungEnd LadderEnd(TRetryLadderState& AState, int ACode, IRetryLadderHost& AHost)
+{
+    ShowCodeText(AHost, AState.FirstCode ? AState.FirstCode : ACode);
+    AState.Last = TRetryType::rtNone;
+    AState.FirstCode = 0;
+    return TRungEnd::GiveUp;
+}
+
+// The rung tried after the one last applied.
+TRungEnd ClimbOneRung(TRetryLadderState& AState, int ACode, IRetryLadderHost& AHost)
+{
+    switch (AState.Last) {
+    case TRetryType::rtNone: return RungHttpSettings(AState, ACode, AHost);
+    case TRetryType::rtHttpCodError: return RungProxy(AState, ACode, AHost);
+    case TRetryType::rtHttpProxyError: return RungNoChunkedRequests(AState, ACode, AHost);
+    case TRetryType::rtHttpNoChunkedRequests: return RungHttps(AState, ACode, AHost);
+    case TRetryType::rtHttps: return RungDefaultConfiguration(AState, ACode, AHost);
+    case TRetryType::rtHttpsDefault: return LadderEnd(AState, ACode, AHost);
+    }
+    return TRungEnd::GiveUp;
+}
+
 } // namespace
 
 bool AskRetryLadder(TRetryLadderState& AState, int ACodError, bool AIsSvnError, IRetryLadderHost& AHost)
 {
     if (!AIsSvnError)
         return false;
-    TRetryType& ARetryLast = AState.Last;
-    if (ARetryLast == TRetryType::rtNone) {
+    if (AState.Last == TRetryType::rtNone) {
         if (IsBeyondTheLadder(ACodError)) {
             ShowCodeText(AHost, ACodError);
             return false;
@@ -99,71 +182,11 @@ bool AskRetryLadder(TRetryLadderState& AState, int ACodError, bool AIsSvnError, 
         AState.FirstCode = ACodError;
         AState.UrlBeforeHttps.clear();
     }
-    const std::string code = std::to_string(ACodError);
     for (;;) {
-        switch (ARetryLast) {
-        case TRetryType::rtNone: {
-            bool applied = false;
-            if (ACodError == SvnCode::SerfBadResponse)
-                applied = WriteServersValue(AHost, "http-compression", "no");
-            else if (ACodError == SvnCode::RaDavRequestFailed || ACodError == SvnCode::RaDavConnTimeout)
-                applied = WriteServersValue(AHost, "http-timeout", "60");
-            ARetryLast = TRetryType::rtHttpCodError;
-            if (applied) {
-                AHost.LogRetry("rtHttpCodError:" + code + " " + AHost.LadderNameVers());
-                return true;
-            }
-            break;
-        }
-        case TRetryType::rtHttpCodError: {
-            const bool applied = AHost.ExistProxy() && IsProxyRetryCode(ACodError) && AHost.AskProxy(ACodError);
-            ARetryLast = TRetryType::rtHttpProxyError;
-            if (applied) {
-                AHost.LogRetry("rtHttpProxyError:" + code + " " + AHost.LadderNameVers());
-                return true;
-            }
-            break;
-        }
-        case TRetryType::rtHttpProxyError: {
-            if (!FileExists(AHost.ServersFile()))
-                return false; // the ladder waits here until the file exists
-            const bool applied = WriteServersValue(AHost, "http-chunked-requests", "no");
-            ARetryLast = TRetryType::rtHttpNoChunkedRequests;
-            if (applied) {
-                AHost.LogRetry("rtHttpNoChunkedRequests " + AHost.LadderNameVers());
-                return true;
-            }
-            break;
-        }
-        case TRetryType::rtHttpNoChunkedRequests:
-            if (AHost.PlainHttpAnsweredOnItsPort()) {
-                ARetryLast = TRetryType::rtHttps;
-                break;
-            }
-            AState.UrlBeforeHttps = AHost.SvnURL();
-            AHost.SetSvnURL(ToHttps(AState.UrlBeforeHttps));
-            ARetryLast = TRetryType::rtHttps;
-            AHost.LogRetry("rtHttps " + AHost.LadderNameVers());
-            return true;
-        case TRetryType::rtHttps: {
-            if (!AState.UrlBeforeHttps.empty() && AState.UrlBeforeHttps != AHost.SvnURL())
-                AHost.SetSvnURL(AState.UrlBeforeHttps);
-            const std::string dir = AHost.SvnConfigDir();
-            std::error_code ec;
-            const bool exists = std::filesystem::exists(std::filesystem::symlink_status(dir, ec));
-            ARetryLast = TRetryType::rtHttpsDefault;
-            if (exists) {
-                DeleteFolderTree(dir);
-                AHost.LogRetry("rtHttpsDefault " + AHost.LadderNameVers());
-                return true;
-            }
-            break;
-        }
-        case TRetryType::rtHttpsDefault:
-            ShowCodeText(AHost, AState.FirstCode ? AState.FirstCode : ACodError);
-            ARetryLast = TRetryType::rtNone;
-            AState.FirstCode = 0;
-            return false;
+        switch (ClimbOneRung(AState, ACodError, AHost)) {
+        case TRungEnd::Retry: return true;
+        case TRungEnd::GiveUp: return false;
+        case TRungEnd::Next: break;
         }
     }
 }
