@@ -332,6 +332,62 @@ std::string FindInPath(const std::string& name)
     return {};
 }
 
+// The pipe that carries a child's output back; false with `AError` set when it cannot be made.
+bool MakeCapturePipe(TUniqueFd& AReadEnd, TUniqueFd& AWriteEnd, std::string& AError)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        AError = "cannot create a pipe: " + SystemErrorText(errno);
+        return false;
+    }
+    AReadEnd.Reset(fds[0]);
+    AWriteEnd.Reset(fds[1]);
+    return true;
+}
+
+// The child's standard streams: its input, and its output and errors captured (into
+// `ACaptureFd`), appended to a file or discarded. Only the standard descriptors reach the child:
+// sockets, locks and files of this process must not live on in the programs it starts.
+void SetStandardStreams(TSpawnFileActions& AActions, const TSpawnOptions& AOptions, int ACaptureFd)
+{
+    const bool capture = AOptions.CaptureOutput;
+    if (AOptions.StdinFd >= 0)
+        posix_spawn_file_actions_adddup2(AActions.Get(), AOptions.StdinFd, 0);
+    else if (capture)
+        posix_spawn_file_actions_addopen(AActions.Get(), 0, "/dev/null", O_RDONLY, 0);
+    if (capture) {
+        posix_spawn_file_actions_adddup2(AActions.Get(), ACaptureFd, 1);
+        posix_spawn_file_actions_adddup2(AActions.Get(), ACaptureFd, 2);
+    } else if (!AOptions.OutputFile.empty()) {
+        posix_spawn_file_actions_addopen(AActions.Get(), 1, AOptions.OutputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(AActions.Get(), 1, 2);
+    } else if (AOptions.DiscardOutput) {
+        posix_spawn_file_actions_addopen(AActions.Get(), 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(AActions.Get(), 1, 2);
+    }
+    posix_spawn_file_actions_addclosefrom_np(AActions.Get(), 3);
+}
+
+// The child starts with no signal blocked and the usual ones at their default, in a process
+// group of its own when asked.
+void SetSignalsAndGroup(TSpawnAttributes& AAttributes, const TSpawnOptions& AOptions)
+{
+    sigset_t noSignals, defaultSignals;
+    sigemptyset(&noSignals);
+    sigemptyset(&defaultSignals);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2})
+        sigaddset(&defaultSignals, sig);
+    posix_spawnattr_setsigmask(AAttributes.Get(), &noSignals);
+    posix_spawnattr_setsigdefault(AAttributes.Get(), &defaultSignals);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (AOptions.NewProcessGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(AAttributes.Get(), 0);
+    }
+    posix_spawnattr_setflags(AAttributes.Get(), flags);
+}
+
 // Spawn for a child tied to this process: everything the keeper needs is made here, before
 // its fork.
 TSpawnResult SpawnTied(std::vector<std::string>& args, std::vector<std::string>& env, const TSpawnOptions& options)
@@ -347,13 +403,8 @@ TSpawnResult SpawnTied(std::vector<std::string>& args, std::vector<std::string>&
 
     TUniqueFd readEnd, writeEnd, input, output;
     if (options.CaptureOutput) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) {
-            result.Error = "cannot create a pipe: " + SystemErrorText(errno);
+        if (!MakeCapturePipe(readEnd, writeEnd, result.Error))
             return result;
-        }
-        readEnd.Reset(fds[0]);
-        writeEnd.Reset(fds[1]);
     } else if (!options.OutputFile.empty()) {
         output.Reset(open(options.OutputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
         if (!output.Valid()) {
@@ -417,52 +468,14 @@ TSpawnResult Spawn(const std::vector<std::string>& argv, const TSpawnOptions& op
     std::vector<char*> envPointers = PointerArray(env);
 
     TUniqueFd readEnd, writeEnd;
-    if (capture) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) {
-            result.Error = "cannot create a pipe: " + SystemErrorText(errno);
-            return result;
-        }
-        readEnd.Reset(fds[0]);
-        writeEnd.Reset(fds[1]);
-    }
-
+    if (capture && !MakeCapturePipe(readEnd, writeEnd, result.Error))
+        return result;
     TSpawnFileActions actions;
-    if (options.StdinFd >= 0)
-        posix_spawn_file_actions_adddup2(actions.Get(), options.StdinFd, 0);
-    else if (capture)
-        posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
-    if (capture) {
-        posix_spawn_file_actions_adddup2(actions.Get(), writeEnd.Get(), 1);
-        posix_spawn_file_actions_adddup2(actions.Get(), writeEnd.Get(), 2);
-    } else if (!options.OutputFile.empty()) {
-        posix_spawn_file_actions_addopen(actions.Get(), 1, options.OutputFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_adddup2(actions.Get(), 1, 2);
-    } else if (options.DiscardOutput) {
-        posix_spawn_file_actions_addopen(actions.Get(), 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(actions.Get(), 1, 2);
-    }
-    // Only the standard descriptors reach the child: sockets, locks and files of this process
-    // must not live on in the programs it starts.
-    posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
+    SetStandardStreams(actions, options, writeEnd.Get());
     if (!options.WorkingFolder.empty())
         posix_spawn_file_actions_addchdir_np(actions.Get(), options.WorkingFolder.c_str());
-
     TSpawnAttributes attributes;
-    sigset_t noSignals, defaultSignals;
-    sigemptyset(&noSignals);
-    sigemptyset(&defaultSignals);
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2})
-        sigaddset(&defaultSignals, sig);
-    posix_spawnattr_setsigmask(attributes.Get(), &noSignals);
-    posix_spawnattr_setsigdefault(attributes.Get(), &defaultSignals);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (options.NewProcessGroup) {
-        flags |= POSIX_SPAWN_SETPGROUP;
-        posix_spawnattr_setpgroup(attributes.Get(), 0);
-    }
-    posix_spawnattr_setflags(attributes.Get(), flags);
+    SetSignalsAndGroup(attributes, options);
 
     pid_t pid = -1;
     const int rc = hasSlash

@@ -112,58 +112,46 @@ TOpenFile OpenForReading(const std::string& path, const std::string& displayName
     return file;
 }
 
-TBundleLayout ReadLayout(const TOpenFile& file, const std::string& fileName)
+struct TBundleFooter {
+    std::uint32_t Count = 0;
+    std::uint64_t IndexSize = 0;
+    std::uint64_t DataSize = 0;
+    std::uint32_t IndexCrc = 0;
+};
+
+// The footer's numbers, checked against each other and against the file's size.
+TBundleFooter ParseFooter(const std::array<char, kResourceBundleFooterSize>& footer, std::uint64_t fileSize,
+                          const std::string& fileName)
 {
-    const int fd = file.Fd.Get();
-    const std::uint64_t fileSize = file.Size;
-    const TElfExtent elf = ElfImageExtent(fd, fileSize);
-    if (elf.IsElf && elf.End > fileSize)
-        Damaged(fileName, "the file is cut short (" + std::to_string(fileSize) + " bytes, the program alone needs " +
-                              std::to_string(elf.End) + ")");
-
-    std::array<char, kResourceBundleFooterSize> footer{};
-    const bool hasMagic =
-        fileSize >= footer.size() && ReadExactAt(fd, fileSize - footer.size(), footer.data(), footer.size()) &&
-        std::memcmp(footer.data() + 32, kResourceBundleMagic, sizeof(kResourceBundleMagic)) == 0;
-    if (!hasMagic) {
-        if (elf.IsElf && elf.End < fileSize)
-            Damaged(fileName, std::to_string(fileSize - elf.End) +
-                                  " bytes after the program end without a resource footer (cut short or overwritten)");
-        return TBundleLayout{fileSize, {}};
-    }
-
     const auto version = static_cast<std::uint32_t>(GetLe(footer.data(), 4));
     if (version != kResourceBundleVersion)
         Damaged(fileName, "unsupported format version " + std::to_string(version));
     if (ResourceCrc32(footer.data(), 28) != static_cast<std::uint32_t>(GetLe(footer.data() + 28, 4)))
         Damaged(fileName, "the footer does not match its checksum");
-    const auto count = static_cast<std::uint32_t>(GetLe(footer.data() + 4, 4));
-    const std::uint64_t indexSize = GetLe(footer.data() + 8, 8);
-    const std::uint64_t dataSize = GetLe(footer.data() + 16, 8);
-    const auto indexCrc = static_cast<std::uint32_t>(GetLe(footer.data() + 24, 4));
+    TBundleFooter parsed;
+    parsed.Count = static_cast<std::uint32_t>(GetLe(footer.data() + 4, 4));
+    parsed.IndexSize = GetLe(footer.data() + 8, 8);
+    parsed.DataSize = GetLe(footer.data() + 16, 8);
+    parsed.IndexCrc = static_cast<std::uint32_t>(GetLe(footer.data() + 24, 4));
 
-    if (count > kMaxResourceEntries)
-        Damaged(fileName, "implausible entry count " + std::to_string(count));
+    if (parsed.Count > kMaxResourceEntries)
+        Damaged(fileName, "implausible entry count " + std::to_string(parsed.Count));
     const std::uint64_t room = fileSize - footer.size();
-    if (indexSize > room || dataSize > room - indexSize)
-        Damaged(fileName, "index and data sizes (" + std::to_string(indexSize) + " + " + std::to_string(dataSize) +
-                              " bytes) are larger than the file");
-    if (indexSize < std::uint64_t(count) * (kResourceIndexFixedSize + 1) ||
-        indexSize > std::uint64_t(count) * (kResourceIndexFixedSize + kMaxResourceNameLength))
-        Damaged(fileName, "index size " + std::to_string(indexSize) + " does not fit " + std::to_string(count) +
-                              " entries");
+    if (parsed.IndexSize > room || parsed.DataSize > room - parsed.IndexSize)
+        Damaged(fileName, "index and data sizes (" + std::to_string(parsed.IndexSize) + " + " +
+                              std::to_string(parsed.DataSize) + " bytes) are larger than the file");
+    if (parsed.IndexSize < std::uint64_t(parsed.Count) * (kResourceIndexFixedSize + 1) ||
+        parsed.IndexSize > std::uint64_t(parsed.Count) * (kResourceIndexFixedSize + kMaxResourceNameLength))
+        Damaged(fileName, "index size " + std::to_string(parsed.IndexSize) + " does not fit " +
+                              std::to_string(parsed.Count) + " entries");
+    return parsed;
+}
 
-    TBundleLayout layout;
-    layout.ProgramSize = room - indexSize - dataSize;
-    if (elf.IsElf && elf.End > layout.ProgramSize)
-        Damaged(fileName, "the resources overlap the program");
-
-    std::string index(indexSize, '\0');
-    if (!ReadExactAt(fd, layout.ProgramSize + dataSize, index.data(), index.size()))
-        throw EResourceError("Cannot read the resources of " + fileName + ": " + OsText());
-    if (ResourceCrc32(index.data(), index.size()) != indexCrc)
-        Damaged(fileName, "the index does not match its checksum");
-
+// The index's records, each checked to lie inside the data, names unique per type.
+std::vector<TIndexRecord> ParseIndex(const std::string& index, std::uint32_t count, std::uint64_t dataSize,
+                                     const std::string& fileName)
+{
+    std::vector<TIndexRecord> records;
     std::set<std::pair<std::uint32_t, std::string>> seen;
     std::size_t pos = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -190,10 +178,45 @@ TBundleLayout ReadLayout(const TOpenFile& file, const std::string& fileName)
                                   std::to_string(record.Offset) + ", size " + std::to_string(record.Size) + ")");
         if (!seen.emplace(record.Type, FoldName(record.Name)).second)
             Damaged(fileName, "resource " + record.Name + " appears twice");
-        layout.Index.push_back(std::move(record));
+        records.push_back(std::move(record));
     }
     if (pos != index.size())
         Damaged(fileName, std::to_string(index.size() - pos) + " unused bytes at the end of the index");
+    return records;
+}
+
+TBundleLayout ReadLayout(const TOpenFile& file, const std::string& fileName)
+{
+    const int fd = file.Fd.Get();
+    const std::uint64_t fileSize = file.Size;
+    const TElfExtent elf = ElfImageExtent(fd, fileSize);
+    if (elf.IsElf && elf.End > fileSize)
+        Damaged(fileName, "the file is cut short (" + std::to_string(fileSize) + " bytes, the program alone needs " +
+                              std::to_string(elf.End) + ")");
+
+    std::array<char, kResourceBundleFooterSize> footer{};
+    const bool hasMagic =
+        fileSize >= footer.size() && ReadExactAt(fd, fileSize - footer.size(), footer.data(), footer.size()) &&
+        std::memcmp(footer.data() + 32, kResourceBundleMagic, sizeof(kResourceBundleMagic)) == 0;
+    if (!hasMagic) {
+        if (elf.IsElf && elf.End < fileSize)
+            Damaged(fileName, std::to_string(fileSize - elf.End) +
+                                  " bytes after the program end without a resource footer (cut short or overwritten)");
+        return TBundleLayout{fileSize, {}};
+    }
+    const TBundleFooter parsed = ParseFooter(footer, fileSize, fileName);
+
+    TBundleLayout layout;
+    layout.ProgramSize = fileSize - footer.size() - parsed.IndexSize - parsed.DataSize;
+    if (elf.IsElf && elf.End > layout.ProgramSize)
+        Damaged(fileName, "the resources overlap the program");
+
+    std::string index(parsed.IndexSize, '\0');
+    if (!ReadExactAt(fd, layout.ProgramSize + parsed.DataSize, index.data(), index.size()))
+        throw EResourceError("Cannot read the resources of " + fileName + ": " + OsText());
+    if (ResourceCrc32(index.data(), index.size()) != parsed.IndexCrc)
+        Damaged(fileName, "the index does not match its checksum");
+    layout.Index = ParseIndex(index, parsed.Count, parsed.DataSize, fileName);
     return layout;
 }
 
