@@ -182,6 +182,72 @@ bool TAcHTTPClient::Download(const std::string& ASrcUrl, const std::string& ADes
     }
 }
 
+std::optional<bool> TAcHTTPClient::AskLength(const std::string& ASrcUrl)
+{
+    const THTTPHeadResponse head = FHTTPClient->Head(ASrcUrl);
+    if (head.Aborted)
+        return std::nullopt;
+    if (head.StatusCode != 200)
+        throw EAcHTTPException("Head con status code " + std::to_string(head.StatusCode) + ": " + head.StatusText,
+                               HTTPErrorCode::HeadStatus);
+    FContentLength = head.ContentLength;
+    if (FContentLength <= 0)
+        throw EAcHTTPException("ContentLength \"" + std::to_string(FContentLength) + "\" non è un valore valido",
+                               HTTPErrorCode::ContentLength);
+    if (FMaxContentLength > 0 && FContentLength > FMaxContentLength)
+        throw EAcHTTPException("ContentLength " + std::to_string(FContentLength) + " oltre i " +
+                                   std::to_string(FMaxContentLength) + " byte attesi",
+                               HTTPErrorCode::ContentLength);
+    return SameText(head.Header("Accept-Ranges"), "bytes");
+}
+
+void TAcHTTPClient::TransferBody(const std::string& ASrcUrl, TPartFile& AFile)
+{
+    FBodyTooLong = false;
+    const THTTPBodySink sink = [this, &AFile](const char* AData, std::size_t ASize) {
+        // Never more than announced reaches the disk: a body that goes on is refused.
+        if (AFile.Position() + static_cast<std::int64_t>(ASize) > FContentLength) {
+            FBodyTooLong = true;
+            return false;
+        }
+        if (!AFile.Write(AData, ASize))
+            return false;
+        if (FDigest) {
+            FDigest->Update(AData, ASize);
+            FDigestedBytes += static_cast<std::int64_t>(ASize);
+        }
+        return true;
+    };
+    const auto tooLong = [this] {
+        return EAcHTTPException("Il server ha inviato più dei " + std::to_string(FContentLength) +
+                                    " byte annunciati",
+                                HTTPErrorCode::PartialTooLarge);
+    };
+    // A range continues what the partial file holds; HTTP ranges name their last byte, so the
+    // range ends one before the length.
+    const bool continues = FStartPosition > 0;
+    FInBodyTransfer = true;
+    try {
+        const THTTPTransferResult result = continues
+            ? FHTTPClient->GetRange(ASrcUrl, FStartPosition, FEndPosition - 1, sink)
+            : FHTTPClient->Get(ASrcUrl, sink);
+        FInBodyTransfer = false;
+        const int expected = continues ? 206 : 200;
+        if (result.StatusCode != expected && !(result.Aborted && result.StatusCode == 0))
+            throw EAcHTTPException(std::string(continues ? "Range" : "Get") + " request con status code \"" +
+                                       std::to_string(result.StatusCode) + "\"",
+                                   continues ? HTTPErrorCode::RangeStatus : HTTPErrorCode::GetStatus);
+    } catch (const EAcHTTPException&) {
+        throw;
+    } catch (const std::exception&) {
+        if (FBodyTooLong)
+            throw tooLong();
+        throw;
+    }
+    if (FBodyTooLong)
+        throw tooLong();
+}
+
 bool TAcHTTPClient::DoDownload(const std::string& ASrcUrl, const std::string& ADestFileName, TPartFile& AFile)
 {
     if (FileExists(ADestFileName))
@@ -191,22 +257,9 @@ bool TAcHTTPClient::DoDownload(const std::string& ASrcUrl, const std::string& AD
     FTimeStart = TickCount32();
     const std::string partsName = ADestFileName + ".parts";
 
-    const THTTPHeadResponse head = FHTTPClient->Head(ASrcUrl);
-    if (head.Aborted)
+    const std::optional<bool> ranges = AskLength(ASrcUrl);
+    if (!ranges)
         return false;
-    if (head.StatusCode != 200)
-        throw EAcHTTPException("Head con status code " + std::to_string(head.StatusCode) + ": " + head.StatusText,
-                               HTTPErrorCode::HeadStatus);
-    const std::string acceptRanges = head.Header("Accept-Ranges");
-    const bool ranges = SameText(acceptRanges, "bytes");
-    FContentLength = head.ContentLength;
-    if (FContentLength <= 0)
-        throw EAcHTTPException("ContentLength \"" + std::to_string(FContentLength) + "\" non è un valore valido",
-                               HTTPErrorCode::ContentLength);
-    if (FMaxContentLength > 0 && FContentLength > FMaxContentLength)
-        throw EAcHTTPException("ContentLength " + std::to_string(FContentLength) + " oltre i " +
-                                   std::to_string(FMaxContentLength) + " byte attesi",
-                               HTTPErrorCode::ContentLength);
 
     AFile.OpenForAppend(partsName);
     std::int64_t position = AFile.Position();
@@ -216,64 +269,15 @@ bool TAcHTTPClient::DoDownload(const std::string& ASrcUrl, const std::string& AD
         FinishDigest();
         return RenamePartial(partsName, ADestFileName);
     }
-    if (!ranges && position != 0) {
+    if (!*ranges && position != 0) {
         AFile.Truncate();
         position = 0;
     }
     FStartPosition = position;
     FEndPosition = FContentLength;
     StartDigest(partsName, position);
-
-    if (FStartPosition < FContentLength) {
-        FBodyTooLong = false;
-        const THTTPBodySink sink = [this, &AFile](const char* AData, std::size_t ASize) {
-            // Never more than announced reaches the disk: a body that goes on is refused.
-            if (AFile.Position() + static_cast<std::int64_t>(ASize) > FContentLength) {
-                FBodyTooLong = true;
-                return false;
-            }
-            if (!AFile.Write(AData, ASize))
-                return false;
-            if (FDigest) {
-                FDigest->Update(AData, ASize);
-                FDigestedBytes += static_cast<std::int64_t>(ASize);
-            }
-            return true;
-        };
-        const auto tooLong = [this] {
-            return EAcHTTPException("Il server ha inviato più dei " + std::to_string(FContentLength) +
-                                        " byte annunciati",
-                                    HTTPErrorCode::PartialTooLarge);
-        };
-        FInBodyTransfer = true;
-        try {
-            if (FStartPosition > 0) {
-                // HTTP ranges name their last byte, so the range ends one before the length.
-                const THTTPTransferResult result =
-                    FHTTPClient->GetRange(ASrcUrl, FStartPosition, FEndPosition - 1, sink);
-                FInBodyTransfer = false;
-                if (result.StatusCode != 206 && !(result.Aborted && result.StatusCode == 0))
-                    throw EAcHTTPException("Range request con status code \"" + std::to_string(result.StatusCode) +
-                                               "\"",
-                                           HTTPErrorCode::RangeStatus);
-            } else {
-                const THTTPTransferResult result = FHTTPClient->Get(ASrcUrl, sink);
-                FInBodyTransfer = false;
-                if (result.StatusCode != 200 && !(result.Aborted && result.StatusCode == 0))
-                    throw EAcHTTPException("Get request con status code \"" + std::to_string(result.StatusCode) +
-                                               "\"",
-                                           HTTPErrorCode::GetStatus);
-            }
-        } catch (const EAcHTTPException&) {
-            throw;
-        } catch (const std::exception&) {
-            if (FBodyTooLong)
-                throw tooLong();
-            throw;
-        }
-        if (FBodyTooLong)
-            throw tooLong();
-    }
+    if (FStartPosition < FContentLength)
+        TransferBody(ASrcUrl, AFile);
 
     const std::int64_t size = AFile.FlushedSize();
     if (size > 0 && FContentLength > 0) {

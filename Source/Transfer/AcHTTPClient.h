@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace OrvoStore {
@@ -82,6 +83,11 @@ public:
 
 private:
     bool DoDownload(const std::string& ASrcUrl, const std::string& ADestFileName, TPartFile& AFile);
+    // The HEAD request: sets FContentLength; no value when it was stopped, else whether the
+    // server serves ranges.
+    std::optional<bool> AskLength(const std::string& ASrcUrl);
+    // The body from FStartPosition to FContentLength, appended to the partial file.
+    void TransferBody(const std::string& ASrcUrl, TPartFile& AFile);
     std::int64_t FMaxContentLength = 0;
     bool FBodyTooLong = false; // the server sent more than it announced
     bool RenamePartial(const std::string& APartsName, const std::string& ADestFileName);
