@@ -78,7 +78,9 @@ int EngineInstall(char** argv)
     Startup().MasterApp = app.DatiApp;
     Startup().MasterAppAtStart = app.DatiApp;
     Startup().ExecutableFile = fs::read_symlink("/proc/self/exe").string();
-    FetchPackageDescription({});
+    FetchPackageDescription(Startup().MasterAppAtStart, {});
+    Startup().IsWebCDAvailable = IsWebCDAvailable(false);
+    Startup().IsUpdateByWebCD = WebCDFlags().IsUpdateByWebCD;
     if (!Startup().IsWebCDAvailable) {
         std::cerr << "no web package found\n";
         return 2;

@@ -252,7 +252,7 @@ bool TrustedStartFiles(const TStartupContext& AContext, std::string& AMessage)
 bool FetchPackageDescriptionOrStop(IStartupUi& ui)
 {
     const TConfigProxy proxy = LoadConfigProxy();
-    const TPackageDescriptionFetch fetch = PreparePackageDescriptionFetch();
+    const TPackageDescriptionFetch fetch = PreparePackageDescriptionFetch(Startup().MasterAppAtStart);
     // The attempts log for this run; the worker never reads the start-up object.
     const std::shared_ptr<const TJobContext> context = TakeJobContext();
     const std::string server = MaskUrlCredentials(TDownloadSettings::Load().Base);
@@ -264,6 +264,10 @@ bool FetchPackageDescriptionOrStop(IStartupUi& ui)
     if (end == TNetworkStepEnd::Stopped)
         return false;
     FinishPackageDescriptionFetch(fetch);
+    // The rest of the program reads the availability from the start-up context.
+    auto& ctx = Startup();
+    ctx.IsWebCDAvailable = IsWebCDAvailable(ctx.IsSetupOffLine);
+    ctx.IsUpdateByWebCD = WebCDFlags().IsUpdateByWebCD;
     return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include "Descriptor/DownloadSettings.h"
 #include "Session/SetupLog.h"
-#include "Session/StartupContext.h"
 #include "Session/WorkingFolders.h"
 #include "Syncronize/ReleaseTrust.h"
 #include "Base/Exceptions.h"
@@ -65,13 +64,14 @@ const TDispFile* FindListed(const std::string& AName)
     return description ? description->FindDataFile(AName) : nullptr;
 }
 
+// Only a setup that is not offline fetches a description.
 void LogWebCDFlags()
 {
     const TWebCDFlags& f = State().Flags;
-    if (IsWebCDAvailable())
+    if (IsWebCDAvailable(false))
         WriteLog(stlgExistsWebCD, std::string(f.IsInstallByWebCD ? "-InstallByWebCD" : "") +
                                       (f.IsUpdateByWebCD ? "-UpdateByWebCD" : ""));
-    if (IsWebFilesAvailable())
+    if (IsWebFilesAvailable(false))
         WriteLog(stlgExistsWebCD, std::string(f.IsInstallByWebFiles ? "-InstallByWebFiles" : "") +
                                       (f.IsUpdateByWebFiles ? "-UpdateByWebFiles" : ""));
 }
@@ -90,16 +90,16 @@ TWebCDFlags TWebCDFlags::FromOptions(const TDispOptions& AOptions)
 
 const TWebCDFlags& WebCDFlags() { return State().Flags; }
 
-bool IsWebCDAvailable()
+bool IsWebCDAvailable(bool AIsSetupOffLine)
 {
     const TWebCDFlags& f = State().Flags;
-    return !Startup().IsSetupOffLine && (f.IsInstallByWebCD || f.IsUpdateByWebCD);
+    return !AIsSetupOffLine && (f.IsInstallByWebCD || f.IsUpdateByWebCD);
 }
 
-bool IsWebFilesAvailable()
+bool IsWebFilesAvailable(bool AIsSetupOffLine)
 {
     const TWebCDFlags& f = State().Flags;
-    return !Startup().IsSetupOffLine && (f.IsInstallByWebFiles || f.IsUpdateByWebFiles);
+    return !AIsSetupOffLine && (f.IsInstallByWebFiles || f.IsUpdateByWebFiles);
 }
 
 const TFilesDispatcher* PackageDescription() { return State().Description.get(); }
@@ -108,9 +108,6 @@ void SetPackageDescription(std::unique_ptr<TFilesDispatcher> ADescription, const
 {
     State().Description = std::move(ADescription);
     State().Flags = AFlags;
-    // The rest of the program reads the availability from the start-up context.
-    Startup().IsWebCDAvailable = IsWebCDAvailable();
-    Startup().IsUpdateByWebCD = AFlags.IsUpdateByWebCD;
 }
 
 std::string PackageDescriptionAddress(const TDatiApp& AMaster)
@@ -196,9 +193,8 @@ bool VerifyFetchedDescription(const TPackageDescriptionFetch& AFetch)
 
 } // namespace
 
-TPackageDescriptionFetch PreparePackageDescriptionFetch()
+TPackageDescriptionFetch PreparePackageDescriptionFetch(const TDatiApp& master)
 {
-    const TDatiApp& master = Startup().MasterAppAtStart;
     TPackageDescriptionFetch fetch;
     fetch.Name = master.Nome + "_" + std::to_string(master.Id_RilascioOrvoStore);
     fetch.LogPrefix = master.AppName();
@@ -266,9 +262,9 @@ void FinishPackageDescriptionFetch(const TPackageDescriptionFetch& AFetch)
     LogWebCDFlags();
 }
 
-void FetchPackageDescription(const TConfigProxy& AConfigProxy)
+void FetchPackageDescription(const TDatiApp& AMaster, const TConfigProxy& AConfigProxy)
 {
-    const TPackageDescriptionFetch fetch = PreparePackageDescriptionFetch();
+    const TPackageDescriptionFetch fetch = PreparePackageDescriptionFetch(AMaster);
     DownloadPackageDescriptionAttempts(fetch, AConfigProxy, nullptr);
     FinishPackageDescriptionFetch(fetch);
 }

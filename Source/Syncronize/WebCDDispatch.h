@@ -32,21 +32,20 @@ struct TWebCDFlags {
 
 // The flags of the fetched description (all false before a recognised one was fetched).
 const TWebCDFlags& WebCDFlags();
-// Not an offline setup and a web-CD flag set; the same for the web files. Main thread (they read
-// the start-up object; a run has the answer in its TJobContext).
-bool IsWebCDAvailable();
-bool IsWebFilesAvailable();
+// Not an offline setup and a web-CD flag set; the same for the web files. Any thread (a run has
+// the answer in its TJobContext).
+bool IsWebCDAvailable(bool AIsSetupOffLine);
+bool IsWebFilesAvailable(bool AIsSetupOffLine);
 // The description kept by the fetch; null before it ran.
 const TFilesDispatcher* PackageDescription();
 
-// The start-up step: downloads the description of MasterAppAtStart (three attempts), and when
-// it is the expected one sets the flags (also into the start-up context) and deletes the local
-// copy; logs step 450. Never raises. Main thread.
-void FetchPackageDescription(const TConfigProxy& AConfigProxy);
+// The start-up step: downloads the description of the master release (three attempts), and when
+// it is the expected one sets the flags and deletes the local copy; logs step 450. Never raises.
+// The start-up publishes the flags into its own context. Main thread.
+void FetchPackageDescription(const TDatiApp& AMaster, const TConfigProxy& AConfigProxy);
 
 // The same step in three parts, for a start-up that downloads on a worker of its own while its
-// windows stay alive. Prepare and Finish run on the main thread (they read and set the start-up
-// object); the attempts on any thread, under the job context of the run for the log. AStop, when
+// windows stay alive. Prepare and Finish run on the main thread; the attempts on any thread, under the job context of the run for the log. AStop, when
 // given, may be set from any thread: the running attempt ends within about a second and no
 // further one starts. A fetch whose preparation failed (logged, -3001) does nothing further.
 struct TPackageDescriptionFetch {
@@ -56,7 +55,7 @@ struct TPackageDescriptionFetch {
     std::string LogPrefix; // the master's name, for the log lines of the attempts
     bool FetchSignature = false; // the setup carries keys: "<address>.sig" is fetched too
 };
-TPackageDescriptionFetch PreparePackageDescriptionFetch();
+TPackageDescriptionFetch PreparePackageDescriptionFetch(const TDatiApp& AMaster);
 void DownloadPackageDescriptionAttempts(const TPackageDescriptionFetch& AFetch, const TConfigProxy& AConfigProxy,
                                         const std::atomic<bool>* AStop);
 void FinishPackageDescriptionFetch(const TPackageDescriptionFetch& AFetch);

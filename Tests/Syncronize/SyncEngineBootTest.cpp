@@ -226,6 +226,8 @@ protected:
             "\" path=\"Data/" + App.NameDataFile() + "\">" + App.NameDataFile() + "</data></datas></pacchettoSetup>"));
         const TWebCDFlags flags = TWebCDFlags::FromOptions(description->Options());
         SetPackageDescription(std::move(description), flags);
+        Startup().IsWebCDAvailable = IsWebCDAvailable(false);
+        Startup().IsUpdateByWebCD = flags.IsUpdateByWebCD;
         ASSERT_TRUE(Startup().IsWebCDAvailable);
         Server.Stop(); // the application comes from the web data alone
     }

@@ -108,8 +108,7 @@ TEST_F(WebCDDispatchTest, DataFileSizeHashAndAddressComeFromTheListedFile)
     Use(Description("Calc_IT_101", "<option installByData=\"true\"/>",
                     kOneData + "<data bytesSize=\"7\" hashSha256=\"cd\" path=\"/abs/Other.data\">Other.data</data>"
                                "<data bytesSize=\"-5\" path=\"/x.data\">Negative.data</data>"));
-    EXPECT_TRUE(IsWebCDAvailable());
-    EXPECT_TRUE(Startup().IsWebCDAvailable);
+    EXPECT_TRUE(IsWebCDAvailable(false));
     TAppInfo calc = TestAppInfo("Calc", "u", 101, 1, true, false);
     ASSERT_EQ(calc.NameDataFile(), "Calc_Std_Win32_IT_101.data");
     EXPECT_EQ(DataFileSize("calc_std_win32_it_101.DATA"), 1234);
@@ -126,8 +125,7 @@ TEST_F(WebCDDispatchTest, DataFileSizeHashAndAddressComeFromTheListedFile)
     // A negative size reads as 0.
     EXPECT_EQ(DataFileSize("Negative.data"), 0);
     // An offline setup has no web data, flags or not.
-    Startup().IsSetupOffLine = true;
-    EXPECT_FALSE(IsWebCDAvailable());
+    EXPECT_FALSE(IsWebCDAvailable(true));
 }
 
 TEST_F(WebCDDispatchTest, AddressOfAnotherHostIsRefused)
@@ -189,11 +187,10 @@ TEST_F(WebCDFetchTest, TheExpectedDescriptionSetsTheFlagsLogs450AndIsDeleted)
               Nginx.BaseUrl() + "/OrvoStore/Info/Calc/12/Std_Win32_IT/101.info");
     Publish(Description("CALC_it_101", "<option installByData=\"true\" updateByData=\"true\"/>", kOneData));
     const std::string local = GetPackageDescriptionFile();
-    FetchPackageDescription({});
+    FetchPackageDescription(Startup().MasterAppAtStart, {});
     EXPECT_TRUE(WebCDFlags().IsInstallByWebCD);
     EXPECT_TRUE(WebCDFlags().IsUpdateByWebCD);
-    EXPECT_TRUE(Startup().IsWebCDAvailable);
-    EXPECT_EQ(Startup().GetTypeSetup(), 1);
+    EXPECT_TRUE(IsWebCDAvailable(false));
     EXPECT_FALSE(fs::exists(local));
     EXPECT_NE(Log().find("; stlgExistsWebCD; "), std::string::npos) << Log();
     EXPECT_NE(Log().find("-InstallByWebCD-UpdateByWebCD"), std::string::npos) << Log();
@@ -204,17 +201,17 @@ TEST_F(WebCDFetchTest, ADescriptionOfAnotherReleaseIsKeptAndSetsNoFlag)
 {
     Publish(Description("Calc_IT_100", "<option installByData=\"true\"/>", kOneData));
     const std::string local = GetPackageDescriptionFile();
-    FetchPackageDescription({});
+    FetchPackageDescription(Startup().MasterAppAtStart, {});
     EXPECT_FALSE(WebCDFlags().IsInstallByWebCD);
-    EXPECT_FALSE(Startup().IsWebCDAvailable);
+    EXPECT_FALSE(IsWebCDAvailable(false));
     EXPECT_TRUE(fs::exists(local));
     EXPECT_EQ(Log().find("stlgExistsWebCD"), std::string::npos) << Log();
 }
 
 TEST_F(WebCDFetchTest, AMissingDescriptionIsTriedThreeTimesAndLogged)
 {
-    FetchPackageDescription({});
-    EXPECT_FALSE(Startup().IsWebCDAvailable);
+    FetchPackageDescription(Startup().MasterAppAtStart, {});
+    EXPECT_FALSE(IsWebCDAvailable(false));
     EXPECT_EQ(Nginx.Requests(3).size(), 3u); // three HEAD requests answered 404
     std::size_t attempts = 0;
     for (std::size_t at = Log().find("[_DowloadInfo: "); at != std::string::npos; at = Log().find("[_DowloadInfo: ", at + 1))
