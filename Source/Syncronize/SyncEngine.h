@@ -258,7 +258,8 @@ protected:
     };
     // AMade gets what the copy made, also when it raises: the caller decides what to take back.
     void CopyInstallFiles(Platform::TConfinedFolder& ATarget, bool ASameApp, TCopyMade& AMade);
-    // The copy's parts: which files an update may leave alone, the folders, one file.
+    // The copy's parts: which files an update may leave alone (null: every file is written),
+    // the folders, one file.
     struct TPutComparison;
     std::unique_ptr<TPutComparison> ChangedFilesOnly(bool ASameApp);
     void MakeInstallFolders(Platform::TConfinedFolder& ATarget, bool ASameApp, TCopyMade& AMade);

@@ -1,6 +1,6 @@
 // The install-folder side of the sync engine: choosing between install, update and repair,
-// completing an installation (installation information, copy, hooks, registry, uninstall entry,
-// share, shortcuts) and removing one.
+// switching a new release in, copying the files of the cache working copy and removing an
+// installation. The steps that complete an installation are in SyncEngineSteps.cpp.
 #include "Syncronize/SyncEngine.h"
 
 #include "Base/UiText.h"
@@ -310,7 +310,6 @@ bool TSyncEngine::SameAppFilesInstalled() const
         return false;
     }
 }
-
 
 // Which files an update may leave alone: the mark laid down before its transfer, the list of
 // the files installed, and the two folders open for the comparison.
