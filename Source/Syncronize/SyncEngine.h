@@ -40,6 +40,7 @@ class TConfinedFolder;
 }
 
 class TSvnEngine;
+class TInstallation;
 
 // Error codes of the engine's steps (ESyncEngineException).
 enum TSyncEngineError : int {
@@ -208,8 +209,31 @@ protected:
     void RunUpdateFlow();
     // Tells the user that the installed master is newer and stops the job.
     void RefuseNewerInstalled(const std::string& AInstalledVersion);
+    // Installs the cache working copy as the named steps of a TInstallation (SyncEngineSteps.cpp):
+    // a run killed between two steps is taken up at the next one by the following run.
     void CompleteInstall();
-    void PrepareInstallDir();
+    // What the steps of one installation share: the folder's preparation and the copy's work.
+    struct TInstallFolderRun;
+    void AddInstallSteps(TInstallation& AInstallation, TInstallFolderRun& ARun);
+    // Where the steps' progress is saved (it goes with the cache) and what identifies the run.
+    std::string InstallStateName() const;
+    std::string InstallRunKey() const;
+    // The steps. "records": the installer's copy, "Install.info", the file list and the working
+    // copy's archive on the cache side; false when the archive was not written (reported).
+    bool SaveInstallRecords();
+    void SaveInstallerCopy(const std::string& AUpdater);
+    // "hooks": the installer helper's settings with the run's values.
+    void PrepareInstallerHelper();
+    // "prepare-folder": true when the application installed here gets the new release switched
+    // in; else the folder is made ready for a fresh copy (its old installation removed).
+    bool PrepareInstallFolder();
+    // "copy": the files, the installation information, the after-install hook.
+    void CopyIntoInstallFolder(bool ASwitchIn, TInstallFolderRun& ARun);
+    // "registry", "entries" (uninstall entry, share), "links" (menu and desktop).
+    void WriteRegistration();
+    void WriteUninstallEntryAndShare();
+    void CreateAppLinks();
+    void NoteInstallationState(const TInstallation& AInstallation) const;
     // An update or repair of the application installed here: the new release is staged beside
     // the install folder, checked, and switched in by renames (or the switch an interrupted run
     // began is completed); the old registration goes between the program files and the
@@ -222,7 +246,26 @@ protected:
     // of a new release). ASameApp: an update or repair of the application installed here; an
     // update then puts only the files its transfer changed or that the install folder lacks,
     // and the installation information is left to the caller.
-    void CopyInstallFiles(Platform::TConfinedFolder& ATarget, bool ASameApp);
+    // What a copy made in its target, as positions in the file list (an application may have
+    // hundreds of thousands of entries), so that a copy that fails can be taken back; what stood
+    // there before stays.
+    struct TCopyMade {
+        std::vector<int> Folders;
+        std::vector<int> Files;
+        void Clear();
+        // Removes the files, then the folders, the last made first.
+        void Remove(Platform::TConfinedFolder& ATarget, const TFileList& AList) const;
+    };
+    // AMade gets what the copy made, also when it raises: the caller decides what to take back.
+    void CopyInstallFiles(Platform::TConfinedFolder& ATarget, bool ASameApp, TCopyMade& AMade);
+    // The copy's parts: which files an update may leave alone (null: every file is written),
+    // the folders, one file.
+    struct TPutComparison;
+    std::unique_ptr<TPutComparison> ChangedFilesOnly(bool ASameApp);
+    void MakeInstallFolders(Platform::TConfinedFolder& ATarget, bool ASameApp, TCopyMade& AMade);
+    // Puts one file (a second attempt after a pause unless the disk is full); false when it
+    // stood there before.
+    bool PutInstallFile(Platform::TConfinedFolder& ATarget, const std::string& ASource, const std::string& ARel);
     // The install folder holds this application (same program and family) with its file list,
     // and the operation is an update or a repair.
     bool SameAppFilesInstalled() const;
@@ -265,6 +308,12 @@ protected:
     bool InstallDirHasFiles() const;
     bool AllInfoFilesInstalled() const;
     void UninstallCore(bool AInInstalling, const TFileList* AKeep = nullptr);
+    // The installed record and its file list, read and checked before anything is removed;
+    // false when there is nothing to remove. Raises ESyncEngineException for a damaged record.
+    bool ReadInstalledRecord(bool AInInstalling, TAppInfo& AInstalled, TFileList& AFiles);
+    // The application's registration, uninstall entry, links and share; the hook before the
+    // files go only when the application is uninstalled (not AInInstalling).
+    void RemoveAppEntries(const TAppInfo& AInstalled, const TScriptContext& AContext, bool AInInstalling);
 
     std::unique_ptr<TSvnEngine> FSvnEngine;
     const std::shared_ptr<const TJobContext> FContext;

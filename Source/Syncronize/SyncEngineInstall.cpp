@@ -1,6 +1,6 @@
 // The install-folder side of the sync engine: choosing between install, update and repair,
-// completing an installation (installation information, copy, hooks, registry, uninstall entry,
-// share, shortcuts) and removing one.
+// switching a new release in, copying the files of the cache working copy and removing an
+// installation. The steps that complete an installation are in SyncEngineSteps.cpp.
 #include "Syncronize/SyncEngine.h"
 
 #include "Base/UiText.h"
@@ -199,91 +199,6 @@ void TSyncEngine::RunUpdateFlow()
     EndOfRun(stlgEndUpdate);
 }
 
-void TSyncEngine::CompleteInstall()
-{
-    // Below syncDownload the cache working copy is not complete: a step failed or found no
-    // connection and has told the owner; nothing may be installed from it.
-    if (Cancelled() || FSyncState == TSyncState::syncInstalled || FSyncState < TSyncState::syncDownload)
-        return;
-    VerifyReleaseManifest();
-    const std::string updater = SetupDirUpdater();
-    if (!FIsInstallBoot) {
-        RaiseBefore(OnInitCompleteInstall, 0, TrNoop("State", "Salvataggio informazioni di installazione in corso..."));
-        ForceFolder(updater);
-    }
-    if (!FBootCreating) {
-        const std::string& source = FContext->ExecutableFile;
-        const std::string copy = updater + InstallerCopyName(FAppInfo);
-        std::error_code ec;
-        fs::remove(copy, ec);
-        if (!fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec))
-            throw ESyncEngineException("Impossibile salvare il programma di installazione!\r\n" + ec.message(),
-                                       secInstallFailed);
-        fs::permissions(copy, fs::perms(0755), ec);
-        if (!FAppInfo.SaveToFile(FAppInfo.AppInstallInfoName(true, CacheSetupDir())))
-            throw ESyncEngineException("Impossibile salvare il programma di installazione!\r\n\"" +
-                                           FAppInfo.AppInstallInfoName(true, CacheSetupDir()) + "\"",
-                                       secInstallFailed);
-    }
-    if (!FIsInstallBoot) {
-        SaveFileList();
-        if (!SaveSvnDir())
-            return;
-    }
-    if (!FBootCreating) {
-        const TScriptContext context = ScriptContext(FAppInfo);
-        const std::string ini = updater + InstallerHelperIni;
-        if (IsFile(ini)) {
-            std::error_code ec;
-            fs::copy_file(ini, updater + InstallerHelperEmpty, fs::copy_options::overwrite_existing, ec);
-            ReplaceScriptTags(ini, context);
-        }
-        PrepareInstallDir();
-        const TDatiApp& dati = FAppInfo.DatiApp;
-        WriteAppRegistry(FAppInfo);
-        Platform::TestStopPoint("registry");
-        if (dati.ShareInstallDir)
-            WriteHtmlHelpZone();
-        Platform::TestStopPoint("hook");
-        RunScript("RegisterApp", "-RA", updater, updater, updater, ScriptContext(FAppInfo));
-        if (dati.CreateControlPanelUninstall) {
-            try {
-                AppUninstallInfo(FAppInfo, CacheSetupDir()).WriteRegistry();
-            } catch (const std::exception& e) {
-                // The application works without its entry: the install goes on, the log says why.
-                WriteLogError(dati.AppName(), std::string("Voce di disinstallazione non scritta: ") + e.what(), 0,
-                              static_cast<int>(FSyncOp));
-            }
-        }
-        if (dati.ShareInstallDir) {
-            std::string detail;
-            if (Platform::ShareFolder(ExcludeTrailingPathDelimiter(FAppInfo.InstallDir()), FAppInfo.ShareNetworkName(),
-                                      detail) != Platform::TShareResult::Shared)
-                WriteLogError(dati.AppName(),
-                              "Condivisione \"" + FAppInfo.ShareNetworkName() + "\" non eseguita: " + detail, 0,
-                              static_cast<int>(FSyncOp));
-        }
-        TStarMenuInfo links = AppStarMenuInfo(FAppInfo);
-        // The application works without its entries: the install goes on, the log says why.
-        try {
-            if (dati.CreateStartShortcut)
-                links.CreateAppLink();
-        } catch (const std::exception& e) {
-            WriteLogError(dati.AppName(), std::string("Collegamento nel menu non creato: ") + e.what(), 0,
-                          static_cast<int>(FSyncOp));
-        }
-        try {
-            if (dati.CreateDesktopShortcut)
-                links.CreateDesktopLink();
-        } catch (const std::exception& e) {
-            WriteLogError(dati.AppName(), std::string("Collegamento sul desktop non creato: ") + e.what(), 0,
-                          static_cast<int>(FSyncOp));
-        }
-        Log(stlgSyncInstalled);
-    }
-    FSyncState = TSyncState::syncInstalled;
-}
-
 namespace {
 
 // Whether the install folder's copy of a file of the new revision must be written again in an
@@ -319,38 +234,6 @@ bool IsInstallInfoEntry(const std::string& ARel)
 
 } // namespace
 
-void TSyncEngine::PrepareInstallDir()
-{
-    if (FSyncState >= TSyncState::syncPrepareInstallDir)
-        return;
-    const std::string updater = SetupDirUpdater();
-    if (InstallDirHasFiles() && SameAppFilesInstalled()) {
-        SwitchInNewRelease();
-    } else {
-        // A stage some earlier update left is of no use to an installation made afresh.
-        TStagedRelease(FAppInfo.InstallDir()).Close();
-        RunScript("BeforeInstallFiles", "-BI", updater, updater, updater, ScriptContext(FAppInfo));
-        // Anything else installed here is removed before the copy.
-        if (InstallDirHasFiles())
-            UninstallCore(true);
-        Platform::TConfinedFolder target(FAppInfo.InstallDir(), true);
-        CopyInstallFiles(target, false);
-        try {
-            // "Install.info" last: until it is there the installed record is the old one.
-            PutInstallTree(target, updater, ".InstallInfo",
-                           OnProgress ? TACstProgressEvent([this](const TProgressInfo& AInfo) { ForwardProgress(AInfo); })
-                                      : TACstProgressEvent(),
-                           "Install.info", false, [this](const std::string& AName) { return IsEngineWrittenInfo(AName); });
-        } catch (const std::exception& e) {
-            throw ESyncEngineException(std::string("Impossibile salvare le informazioni di installazione!\r\n") + e.what(),
-                                       secInstallFailed);
-        }
-    }
-    FSyncState = TSyncState::syncPrepareInstallDir;
-    RunScript("AfterInstallFiles", "-AI", updater, updater, updater, ScriptContext(FAppInfo));
-    Log(stlgSyncPrepareInstallDir);
-}
-
 bool TSyncEngine::IsEngineWrittenInfo(const std::string& AName) const
 {
     // What the engine wrote itself and never writes again: the archive of the working copy is
@@ -368,8 +251,9 @@ void TSyncEngine::SwitchInNewRelease()
         staged.Resume();
     } else {
         staged.Open();
+        TCopyMade made;
         try {
-            CopyInstallFiles(staged.Stage(), true);
+            CopyInstallFiles(staged.Stage(), true, made);
             PutInstallTree(staged.Stage(), updater, ".InstallInfo", TACstProgressEvent(), {}, false,
                            [this](const std::string& AName) { return IsEngineWrittenInfo(AName); });
             TFileList installed;
@@ -382,6 +266,7 @@ void TSyncEngine::SwitchInNewRelease()
                 return installed.IndexOf(ARel) >= 0 || installed.IndexOf(ARel + "/") >= 0;
             });
         } catch (const std::exception& e) {
+            made.Remove(staged.Stage(), FileList());
             staged.Close();
             if (dynamic_cast<const ESyncEngineException*>(&e))
                 throw;
@@ -426,63 +311,116 @@ bool TSyncEngine::SameAppFilesInstalled() const
     }
 }
 
+// Which files an update may leave alone: the mark laid down before its transfer, the list of
+// the files installed, and the two folders open for the comparison.
+struct TSyncEngine::TPutComparison {
+    struct stat Mark {};
+    TFileList Installed;
+    Platform::TUniqueFd SourceFolder;
+    Platform::TUniqueFd InstallFolder;
 
-void TSyncEngine::CopyInstallFiles(Platform::TConfinedFolder& ATarget, bool ASameApp)
+    bool NeedsPut(const std::string& ARel, const std::string& AKey) const
+    {
+        return OrvoStore::NeedsPut(SourceFolder.Get(), InstallFolder.Get(), ARel, Mark.st_mtim,
+                                   Installed.IndexOf(AKey) >= 0);
+    }
+};
+
+void TSyncEngine::TCopyMade::Clear()
+{
+    Folders.clear();
+    Files.clear();
+}
+
+void TSyncEngine::TCopyMade::Remove(Platform::TConfinedFolder& ATarget, const TFileList& AList) const
+{
+    const auto relOf = [&AList](int AIndex) { return WithoutTrailingSlashes(std::string(AList.KeyAt(AIndex))); };
+    for (auto it = Files.rbegin(); it != Files.rend(); ++it)
+        ATarget.RemoveFile(relOf(*it));
+    for (auto it = Folders.rbegin(); it != Folders.rend(); ++it)
+        ATarget.RemoveEmptyFolder(relOf(*it));
+}
+
+std::unique_ptr<TSyncEngine::TPutComparison> TSyncEngine::ChangedFilesOnly(bool ASameApp)
+{
+    // An update writes only what its transfer changed; the mark is missing when there was no
+    // transfer (a repair) or the cache came from elsewhere, and then every file is written.
+    auto changed = std::make_unique<TPutComparison>();
+    if (!ASameApp || FSyncOp != TSyncOp::sncopUpdate || lstat(TransferMarkName().c_str(), &changed->Mark) != 0 ||
+        !S_ISREG(changed->Mark.st_mode))
+        return nullptr;
+    try {
+        LoadFileListForRemoval(FAppInfo.AppFilesInfoName(false), changed->Installed);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    changed->SourceFolder.Reset(open(SetupDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    changed->InstallFolder.Reset(open(FAppInfo.InstallDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!changed->SourceFolder.Valid() || !changed->InstallFolder.Valid())
+        return nullptr;
+    return changed;
+}
+
+void TSyncEngine::MakeInstallFolders(Platform::TConfinedFolder& ATarget, bool ASameApp, TCopyMade& AMade)
+{
+    TFileList& list = FileList();
+    const std::string targetDir = ATarget.Root();
+    for (int index = 0; index < list.Count(); ++index) {
+        if (!list.IsDirAt(index))
+            continue;
+        const TFileListEntry entry = list[index];
+        if (Trim(entry.Info.FileInfo).empty())
+            continue;
+        ForwardProgress(entry.Info);
+        const std::string rel = WithoutTrailingSlashes(entry.Key);
+        if (ASameApp && IsInstallInfoEntry(rel + "/"))
+            continue;
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(targetDir + rel, ec)))
+            AMade.Folders.push_back(index);
+        ATarget.MakeFolders(rel);
+    }
+}
+
+bool TSyncEngine::PutInstallFile(Platform::TConfinedFolder& ATarget, const std::string& ASource, const std::string& ARel)
+{
+    std::error_code existsError;
+    const bool existed = fs::exists(fs::symlink_status(ATarget.Root() + ARel, existsError));
+    try {
+        // The cache working copy is never written after the transfer, so its files can
+        // simply get a second name in the install folder.
+        PutInstallEntry(ATarget, ASource, ARel, true, true);
+    } catch (const std::exception& first) {
+        const EOSError* os = dynamic_cast<const EOSError*>(&first);
+        const bool diskFull = os && IsDiskFullErrno(os->ErrorCode());
+        if (!existed)
+            ATarget.RemoveFile(ARel);
+        try {
+            if (diskFull)
+                throw; // waiting frees no space
+            Sleep(200);
+            PutInstallEntry(ATarget, ASource, ARel, false, true);
+        } catch (const std::exception& e) {
+            const EOSError* last = dynamic_cast<const EOSError*>(&e);
+            const bool full = last && IsDiskFullErrno(last->ErrorCode());
+            if (!existed)
+                ATarget.RemoveFile(ARel);
+            throw ESyncEngineException("Impossibile completare l'installazione!\r\nFrom: " + ASource + "\r\nTo: " +
+                                           FAppInfo.InstallDir() + ARel + "\r\n" + e.what(),
+                                       full ? last->ErrorCode() : secInstallFailed);
+        }
+    }
+    return !existed;
+}
+
+void TSyncEngine::CopyInstallFiles(Platform::TConfinedFolder& ATarget, bool ASameApp, TCopyMade& AMade)
 {
     TFileList& list = FileList();
     RaiseBefore(OnInitInstallFile, list.Count(), TrNoop("State", "Installazione in corso file di programma..."));
-    const std::string installDir = FAppInfo.InstallDir();
-    const std::string targetDir = ATarget.Root();
     const std::string setupDir = SetupDir();
     ATarget.RemoveAbandonedFiles(); // an earlier copy that was killed half-way
-    // An update writes only what its transfer changed; the mark is missing when there was no
-    // transfer (a repair) or the cache came from elsewhere, and then every file is written.
-    TFileList installed;
-    struct stat mark {};
-    bool onlyChanged = ASameApp && FSyncOp == TSyncOp::sncopUpdate && lstat(TransferMarkName().c_str(), &mark) == 0 &&
-                       S_ISREG(mark.st_mode);
-    if (onlyChanged) {
-        try {
-            LoadFileListForRemoval(FAppInfo.AppFilesInfoName(false), installed);
-        } catch (const std::exception&) {
-            onlyChanged = false;
-        }
-    }
-    const Platform::TUniqueFd sourceFolder(open(setupDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const Platform::TUniqueFd installFolder(open(installDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    onlyChanged = onlyChanged && sourceFolder.Valid() && installFolder.Valid();
-    // What this copy made, removed again when it fails: a failed copy leaves no partial program.
-    // Files that stood there before stay. Both are kept as positions in the list: an
-    // application may have hundreds of thousands.
-    std::vector<int> madeFolders;
-    std::vector<int> copiedFiles;
-    const auto relOf = [&list](int AIndex) { return WithoutTrailingSlashes(std::string(list.KeyAt(AIndex))); };
-    const auto removeCopied = [&] {
-        for (auto it = copiedFiles.rbegin(); it != copiedFiles.rend(); ++it)
-            ATarget.RemoveFile(relOf(*it));
-        for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it)
-            ATarget.RemoveEmptyFolder(relOf(*it));
-    };
-    try {
-        for (int index = 0; index < list.Count(); ++index) {
-            if (!list.IsDirAt(index))
-                continue;
-            const TFileListEntry entry = list[index];
-            if (Trim(entry.Info.FileInfo).empty())
-                continue;
-            ForwardProgress(entry.Info);
-            const std::string rel = WithoutTrailingSlashes(entry.Key);
-            if (ASameApp && IsInstallInfoEntry(rel + "/"))
-                continue;
-            std::error_code ec;
-            if (!fs::exists(fs::symlink_status(targetDir + rel, ec)))
-                madeFolders.push_back(index);
-            ATarget.MakeFolders(rel);
-        }
-    } catch (...) {
-        removeCopied();
-        throw;
-    }
+    const std::unique_ptr<TPutComparison> changedOnly = ChangedFilesOnly(ASameApp);
+    MakeInstallFolders(ATarget, ASameApp, AMade);
     for (int index = 0; index < list.Count(); ++index) {
         if (list.IsDirAt(index))
             continue;
@@ -490,52 +428,18 @@ void TSyncEngine::CopyInstallFiles(Platform::TConfinedFolder& ATarget, bool ASam
         if (Trim(entry.Info.FileInfo).empty())
             continue;
         const std::string rel = WithoutTrailingSlashes(entry.Key);
-        const std::string source = setupDir + rel;
         // Over the same application the installation information (the repository's hooks with
         // it) is replaced as a whole after the old registration has gone, whose hooks are the
         // old ones.
         if (ASameApp && IsInstallInfoEntry(rel))
             continue;
-        try {
-            ForwardProgress(entry.Info);
-        } catch (...) {
-            removeCopied();
-            throw;
-        }
-        if (onlyChanged &&
-            !NeedsPut(sourceFolder.Get(), installFolder.Get(), rel, mark.st_mtim, installed.IndexOf(entry.Key) >= 0)) {
+        ForwardProgress(entry.Info);
+        if (changedOnly && !changedOnly->NeedsPut(rel, entry.Key)) {
             Platform::TestStopPoint("copying");
             continue;
         }
-        std::error_code existsError;
-        const bool existed = fs::exists(fs::symlink_status(targetDir + rel, existsError));
-        try {
-            // The cache working copy is never written after the transfer, so its files can
-            // simply get a second name in the install folder.
-            PutInstallEntry(ATarget, source, rel, true, true);
-        } catch (const std::exception& first) {
-            const EOSError* os = dynamic_cast<const EOSError*>(&first);
-            const bool diskFull = os && IsDiskFullErrno(os->ErrorCode());
-            if (!existed)
-                ATarget.RemoveFile(rel);
-            try {
-                if (diskFull)
-                    throw; // waiting frees no space
-                Sleep(200);
-                PutInstallEntry(ATarget, source, rel, false, true);
-            } catch (const std::exception& e) {
-                const EOSError* last = dynamic_cast<const EOSError*>(&e);
-                const bool full = last && IsDiskFullErrno(last->ErrorCode());
-                if (!existed)
-                    ATarget.RemoveFile(rel);
-                removeCopied();
-                throw ESyncEngineException("Impossibile completare l'installazione!\r\nFrom: " + source +
-                                               "\r\nTo: " + installDir + rel + "\r\n" + e.what(),
-                                           full ? last->ErrorCode() : secInstallFailed);
-            }
-        }
-        if (!existed)
-            copiedFiles.push_back(index);
+        if (PutInstallFile(ATarget, setupDir + rel, rel))
+            AMade.Files.push_back(index);
         Platform::TestStopPoint("copying");
     }
 }
@@ -549,29 +453,27 @@ void TSyncEngine::Uninstall(bool AInInstalling)
     }
 }
 
-void TSyncEngine::UninstallCore(bool AInInstalling, const TFileList* AKeep)
+bool TSyncEngine::ReadInstalledRecord(bool AInInstalling, TAppInfo& AInstalled, TFileList& AFiles)
 {
     const std::string installInfo = FAppInfo.AppInstallInfoName(false);
     std::error_code statusError;
     if (!fs::exists(fs::symlink_status(installInfo, statusError)))
-        return; // nothing is installed in this folder
+        return false; // nothing is installed in this folder
     // Everything the removal relies on is read and checked before anything is removed: a damaged
     // record ends the uninstallation with an error and the registration intact, so that it can
     // be retried or the application repaired by installing it again.
-    TAppInfo installed;
-    TFileList files;
     try {
         // With root's rights a record that another user could have written is not believed:
         // it names the files to remove and the hooks to run.
         for (const std::string& record : {installInfo, FAppInfo.AppFilesInfoName(false)})
             if (const std::string reason = Platform::UntrustedReason(record); !reason.empty())
                 throw EAcException(reason);
-        if (!installed.LoadFromFile(installInfo))
+        if (!AInstalled.LoadFromFile(installInfo))
             throw EAcException("the installation record \"" + installInfo + "\" is damaged");
-        CheckDatiAppNames(installed.DatiApp);
+        CheckDatiAppNames(AInstalled.DatiApp);
     } catch (const std::exception& e) {
         if (AInInstalling)
-            return; // an unreadable record: nothing is known to remove; the new files replace it
+            return false; // an unreadable record: nothing is known to remove; the new files replace it
         throw ESyncEngineException(std::string(kUninstallInfoDamaged) + e.what(), secUninstallInfoDamaged);
     }
     try {
@@ -583,17 +485,45 @@ void TSyncEngine::UninstallCore(bool AInInstalling, const TFileList* AKeep)
     }
     // The folder the record was read from is the installation to remove, whatever folder the
     // record itself names.
-    installed.AppPath = ExcludeTrailingPathDelimiter(FAppInfo.InstallDir());
+    AInstalled.AppPath = ExcludeTrailingPathDelimiter(FAppInfo.InstallDir());
     try {
-        LoadFileListForRemoval(installed.AppFilesInfoName(false), files);
+        LoadFileListForRemoval(AInstalled.AppFilesInfoName(false), AFiles);
     } catch (const std::exception& e) {
         const auto* engineError = dynamic_cast<const ESyncEngineException*>(&e);
         const int code = engineError && engineError->ErrorCode() ? engineError->ErrorCode() : secUninstallInfoDamaged;
         if (!AInInstalling)
             throw ESyncEngineException(std::string(kUninstallInfoDamaged) + e.what(), code);
         // Installing over it: the old files are left to be overwritten, the rest is replaced.
-        WriteLogError(installed.DatiApp.AppName(), e.what(), code, static_cast<int>(FSyncOp));
+        WriteLogError(AInstalled.DatiApp.AppName(), e.what(), code, static_cast<int>(FSyncOp));
     }
+    return true;
+}
+
+void TSyncEngine::RemoveAppEntries(const TAppInfo& AInstalled, const TScriptContext& AContext, bool AInInstalling)
+{
+    const std::string updater = AInstalled.InstallDirUpdater();
+    DeleteAppRegistry(AInstalled);
+    RunScript("UnRegisterApp", "-UA", updater, updater, updater, AContext);
+    if (!AInInstalling)
+        RunScript("BeforeUninstallFiles", "-BU", updater, updater, updater, AContext);
+    TUninstallInfo(AInstalled.RegkeyUninstallName(), AInstalled.DatiApp.Is64bit, false).DeleteRegistry();
+    TStarMenuInfo links = AppStarMenuInfo(AInstalled);
+    if (AInstalled.DatiApp.CreateStartShortcut)
+        links.DeleteAppLink();
+    if (AInstalled.DatiApp.CreateDesktopShortcut)
+        links.DeleteDesktopLink();
+    if (AInstalled.DatiApp.ShareInstallDir) {
+        std::string detail;
+        Platform::UnshareFolder(AInstalled.ShareNetworkName(), detail);
+    }
+}
+
+void TSyncEngine::UninstallCore(bool AInInstalling, const TFileList* AKeep)
+{
+    TAppInfo installed;
+    TFileList files;
+    if (!ReadInstalledRecord(AInInstalling, installed, files))
+        return;
     if (!AInInstalling)
         FSyncOp = TSyncOp::sncopUninstall;
     RaiseBefore(OnInitUninstall, 0, TrNoop("State", "Inizio disinstallazione attendere..."));
@@ -606,20 +536,7 @@ void TSyncEngine::UninstallCore(bool AInInstalling, const TFileList* AKeep)
         if (fs::copy_file(updater + InstallerHelperEmpty, ini, fs::copy_options::overwrite_existing, ec))
             ReplaceScriptTags(ini, context);
     }
-    DeleteAppRegistry(installed);
-    RunScript("UnRegisterApp", "-UA", updater, updater, updater, context);
-    if (!AInInstalling)
-        RunScript("BeforeUninstallFiles", "-BU", updater, updater, updater, context);
-    TUninstallInfo(installed.RegkeyUninstallName(), installed.DatiApp.Is64bit, false).DeleteRegistry();
-    TStarMenuInfo links = AppStarMenuInfo(installed);
-    if (installed.DatiApp.CreateStartShortcut)
-        links.DeleteAppLink();
-    if (installed.DatiApp.CreateDesktopShortcut)
-        links.DeleteDesktopLink();
-    if (installed.DatiApp.ShareInstallDir) {
-        std::string detail;
-        Platform::UnshareFolder(installed.ShareNetworkName(), detail);
-    }
+    RemoveAppEntries(installed, context, AInInstalling);
     const std::string cacheSetupDir = CacheSetupDir();
     const std::string afterScript =
         cacheSetupDir + CheckedFileName(installed.DatiApp.ProgramName + "_" +

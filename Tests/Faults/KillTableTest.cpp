@@ -10,6 +10,7 @@
 #include "Faults/SetupRunFixture.h"
 
 #include <csignal>
+#include <sstream>
 
 using namespace OrvoTest;
 using namespace OrvoStore;
@@ -29,6 +30,9 @@ struct TKillRow {
     // Killed before the new release was switched in: until the next start the machine has the
     // installation it had before the run, files, registry values and menu entries.
     bool OldWholeAfterKill = false;
+    // How often the machine's log may show the install folder filled, when it is checked: a
+    // run taken up after the copy does not copy again.
+    int FolderFills = 0;
 };
 // A row prints as its name (the name ctest lists the case by).
 void PrintTo(const TKillRow& ARow, std::ostream* AOut) { *AOut << ARow.Name; }
@@ -43,6 +47,13 @@ const TKillRow KillRows[] = {
     {"InstallWhileCopying", TKillOp::Install, "copying@500", 0, true},
     {"InstallDuringTheHook", TKillOp::Install, "hook", 0, true},
     {"InstallDuringRegistryWrites", TKillOp::Install, "registry", 0, true},
+    // Between two steps of the installation: the next start takes it up at the following step.
+    {"InstallAfterTheRecordsAreSaved", TKillOp::Install, "after-records", 0, true},
+    {"InstallAfterTheHelperIsPrepared", TKillOp::Install, "after-hooks", 0, true},
+    {"InstallAfterTheFolderIsPrepared", TKillOp::Install, "after-prepare-folder", 0, true},
+    {"InstallAfterTheCopy", TKillOp::Install, "after-copy", 0, true, 128 + SIGKILL, false, 1},
+    {"InstallAfterTheRegistration", TKillOp::Install, "after-registry", 0, true, 128 + SIGKILL, false, 1},
+    {"InstallAfterTheUninstallEntry", TKillOp::Install, "after-entries", 0, true, 128 + SIGKILL, false, 1},
     {"UpdateWhileTakingPristinesFromTheInstallation", TKillOp::Update, "linking-pristines@400", 0, false},
     {"UpdateWhileLinkingWorkingFiles", TKillOp::Update, "linking@400", 0, false},
     {"UpdateWhileZippingOnlyWhatChanged", TKillOp::Update, "zipping@300", 0, true},
@@ -51,6 +62,8 @@ const TKillRow KillRows[] = {
     {"UpdateWhileRemovingOldFiles", TKillOp::Update, "removing@300", 0, true},
     {"UpdateWhileStagingNewFiles", TKillOp::Update, "copying@500", 0, true, 128 + SIGKILL, true},
     {"UpdateWhileSwitchingTheNewReleaseIn", TKillOp::Update, "switching@1", 0, true},
+    {"UpdateAfterTheNewReleaseIsSwitchedIn", TKillOp::Update, "after-copy", 0, true, 128 + SIGKILL, false, 2},
+    {"UpdateAfterTheRegistration", TKillOp::Update, "after-registry", 0, true, 128 + SIGKILL, false, 2},
     {"RepairWhileRestoringFiles", TKillOp::Repair, "linking@300", 0, true},
     {"RepairWhileCopying", TKillOp::Repair, "copying@500", 0, true, 128 + SIGKILL, true},
     {"UninstallWhileRemoving", TKillOp::Uninstall, "removing@300", 0, true},
@@ -186,6 +199,15 @@ TEST_P(KillTable, TheNextStartFinishesAsAnUninterruptedRun)
     const std::int64_t servedAgain = Server->AccessLogBytes() - servedBefore;
     if (row.AfterTransfer && row.Op != TKillOp::Uninstall) {
         EXPECT_LT(servedAgain, AppBytes / 20) << "served " << servedAgain << "\n" << again.Output;
+    }
+
+    if (row.FolderFills) {
+        const std::string log = ReadFile(m.Tmp + "/~OrvoStoreSetup/Log/Calc.aclog");
+        std::istringstream lines(log);
+        int fills = 0;
+        for (std::string line; std::getline(lines, line);)
+            fills += line.find("; stlgSyncPrepareInstallDir;") != std::string::npos;
+        EXPECT_EQ(fills, row.FolderFills) << "not taken up after the copy:\n" << again.Output;
     }
 
     if (row.Op == TKillOp::Uninstall) {
