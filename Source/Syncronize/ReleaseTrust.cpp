@@ -75,20 +75,32 @@ TTrustRefusal MakeRefusal(const char* APattern, const std::string& AWhat)
     throw EReleaseRefused(ARefusal.Logged + (ADetail.empty() ? "" : " [" + ADetail + "]"), ARefusal.Shown);
 }
 
-// Downloads AAddress to AFile (the stored proxy, the download server's authorities, bounded);
-// false when it cannot be had.
-bool DownloadSmallFile(const std::string& AAddress, const std::string& AFile, const TConfigProxy& AConfigProxy)
+// Fetches AAddress into ABytes with one GET on AClient (the stored proxy, the download
+// server's authorities), at most AMax bytes; false when it cannot be had. Kept in memory: a
+// manifest is read once, right away, and a resumable download's partial file and settling
+// pauses would cost more than the check itself.
+bool FetchSmallText(TCurlHTTPClient& AClient, const std::string& AAddress, std::size_t AMax, std::string& ABytes)
 {
-    std::error_code ec;
-    fs::remove(AFile, ec);
+    ABytes.clear();
+    bool tooLong = false;
     try {
-        auto client = NewHTTPClient(AConfigProxy);
-        client->SetMaxContentLength(MaxManifestBytes);
-        return client->Download(AAddress, AFile);
+        const THTTPTransferResult result = AClient.Get(AAddress, [&](const char* AData, std::size_t ASize) {
+            if (ABytes.size() + ASize > AMax) {
+                tooLong = true;
+                return false;
+            }
+            ABytes.append(AData, ASize);
+            return true;
+        });
+        if (result.StatusCode == 200 && !result.Aborted)
+            return true;
+        WriteLogError("Firma", "[" + AAddress + "] status " + std::to_string(result.StatusCode), 0);
     } catch (const std::exception& e) {
-        WriteLogError("Firma", "[" + AAddress + "] " + e.what(), 0);
-        return false;
+        WriteLogError("Firma", "[" + AAddress + "] " + (tooLong ? "oltre " + std::to_string(AMax) + " byte" : e.what()),
+                      0);
     }
+    ABytes.clear();
+    return false;
 }
 
 } // namespace
@@ -214,20 +226,14 @@ void CheckOfflineDataFile(const std::string& AName, const std::string& AFile)
     throw EReleaseRefused(refusal.Logged + " [sha256 " + actual + "]", refusal.Shown);
 }
 
-TReleaseManifest FetchVerifiedManifest(const TAppInfo& AAppInfo, const TConfigProxy& AConfigProxy,
-                                       const std::string& AFolder)
+TReleaseManifest FetchVerifiedManifest(const TAppInfo& AAppInfo, const TConfigProxy& AConfigProxy)
 {
     const std::string address = TDownloadSettings::Load().Base + ReleaseManifestPath(AAppInfo);
-    const std::string file = AFolder + ReleaseManifestName(AAppInfo);
-    const std::string signatureFile = file + SignatureFileSuffix;
-    if (!DownloadSmallFile(address, file, AConfigProxy))
+    auto client = NewHTTPClient(AConfigProxy);
+    std::string bytes, signature;
+    if (!FetchSmallText(client->HTTPClient(), address, MaxManifestBytes, bytes) || bytes.empty())
         Refuse(MakeRefusal(TextManifestMissing, address));
-    DownloadSmallFile(address + SignatureFileSuffix, signatureFile, AConfigProxy);
-    const std::string bytes = ReadSmallFile(file, MaxManifestBytes);
-    const std::string signature = ReadSmallFile(signatureFile, MaxDescriptionBytes);
-    std::error_code ec;
-    fs::remove(file, ec);
-    fs::remove(signatureFile, ec);
+    FetchSmallText(client->HTTPClient(), address + SignatureFileSuffix, MaxDescriptionBytes, signature);
     std::string keyId;
     const TSignatureCheck check = CheckSignatureFile(SetupMakerKeys(), bytes, signature, keyId);
     if (check != TSignatureCheck::scValid)

@@ -24,7 +24,7 @@ void TSyncEngine::VerifyReleaseManifest()
 {
     if (FIsInstallBoot || !SetupVerifiesReleases())
         return;
-    const TReleaseManifest manifest = FetchVerifiedManifest(FAppInfo, FConfigProxy, CacheSetupDir());
+    const TReleaseManifest manifest = FetchVerifiedManifest(FAppInfo, FConfigProxy);
     std::vector<std::string> files;
     bool everyFile = true;
     if (FSyncOp == TSyncOp::sncopUpdate) {
