@@ -80,11 +80,12 @@ const char* const kUsage =
     "      description is signed with the maker's private key into <file>.sig, to be published\n"
     "      beside it (an offline package: --out <package>/DataFiles/Package.info).\n"
     "  orvostore-pack --sign-release <url>@<revision> --release <number> --valid-until <YYYY-MM-DDTHH:MM:SSZ>\n"
-    "                 --sign <key> --out <file> [--svn-user <name> --svn-password <password>|-]\n"
+    "                 --sign <key> --out <file> [--downgrade] [--svn-user <name> --svn-password <password>|-]\n"
     "      Writes the signed release manifest of an application's Subversion content: the revision,\n"
     "      the release number, the end of its validity (UTC) and the SHA-256 of every file at that\n"
     "      revision, and its signature <file>.sig. Publish both at <download base>/OrvoStore/Manifest/\n"
     "      <program>_<family key>_<release>.manifest (the data file's name with .manifest).\n"
+    "      With --downgrade the release may replace a newer one installed (a dependency taken back).\n"
     "  orvostore-pack --sign-answer <json file> --sign <key> [--out <file>]\n"
     "      Signs a setup-service answer that names a release (member \"Firma\" over the canonical\n"
     "      JSON). Its \"Response\" must hold \"ValidoFino\" (\"YYYY-MM-DDTHH:MM:SSZ\", UTC) and, for a\n"
@@ -491,6 +492,7 @@ int Describe(const TDescribeOptions& AOptions)
 
 struct TSignReleaseOptions {
     std::string UrlAtRevision, Release, ValidUntil, SvnUser, SvnPassword, Out;
+    bool Downgrade = false;
 };
 
 // Checks out <url>@<rev> into a private folder and writes the signed manifest of its files.
@@ -510,6 +512,7 @@ int SignRelease(const TSignReleaseOptions& AOptions, const std::string& AKey)
         throw EUsage("--sign-release needs --release <release number>");
     manifest.Release = std::stoll(AOptions.Release);
     manifest.ValidUntil = AOptions.ValidUntil;
+    manifest.Downgrade = AOptions.Downgrade;
     if (!ParseUtcTime(manifest.ValidUntil, manifest.ValidEnd))
         throw EUsage("--valid-until needs a time YYYY-MM-DDTHH:MM:SSZ (UTC)");
     if (AOptions.Out.empty())
@@ -723,6 +726,7 @@ const TPackSwitch kPackSwitches[] = {
      [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.Release.Release = TakeValue(A, I); }},
     {"--valid-until", "--sign-release",
      [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.Release.ValidUntil = TakeValue(A, I); }},
+    {"--downgrade", "--sign-release", [](TPackCommandLine& L, TArgs, std::size_t&) { L.Release.Downgrade = true; }},
     {"--svn-user", "--sign-release",
      [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.Release.SvnUser = TakeValue(A, I); }},
     {"--svn-password", "--sign-release",

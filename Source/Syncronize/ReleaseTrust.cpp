@@ -12,6 +12,7 @@
 #include "Transfer/Sha256.h"
 
 #include <ctime>
+#include <initializer_list>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -44,6 +45,10 @@ constexpr const char* TextManifestExpired =
 constexpr const char* TextFileNotSigned =
     TrNoop("Trust", "Il file \"%s\" non è quello firmato dal produttore nel manifesto del rilascio: non è stato "
                     "installato nulla.");
+// %s: the application, the release offered, the release installed.
+constexpr const char* TextOlderRelease =
+    TrNoop("Trust", "\"%s\" offre il rilascio %s, precedente a quello installato (%s), senza un downgrade firmato "
+                    "dal produttore: non è stato installato nulla.");
 constexpr const char* TextKeysUnreadable =
     TrNoop("Trust", "Le chiavi del produttore di questo setup non sono leggibili: non è stato installato nulla.");
 
@@ -65,9 +70,14 @@ TTrustState& State()
     return state;
 }
 
+TTrustRefusal MakeRefusal(const char* APattern, std::initializer_list<std::string> AValues)
+{
+    return {FormatText(Tr("Trust", APattern), AValues), FormatText(APattern, AValues)};
+}
+
 TTrustRefusal MakeRefusal(const char* APattern, const std::string& AWhat)
 {
-    return {FormatText(Tr("Trust", APattern), {AWhat}), FormatText(APattern, {AWhat})};
+    return MakeRefusal(APattern, {AWhat});
 }
 
 [[noreturn]] void Refuse(const TTrustRefusal& ARefusal, const std::string& ADetail = {})
@@ -251,6 +261,25 @@ TReleaseManifest FetchVerifiedManifest(const TAppInfo& AAppInfo, const TConfigPr
     if (std::time(nullptr) > manifest.ValidEnd)
         Refuse(MakeRefusal(TextManifestExpired, address), "ValidoFino " + manifest.ValidUntil);
     return manifest;
+}
+
+void CheckSignedDowngrade(const TAppInfo& AAppInfo, std::int64_t AInstalledRelease, const TConfigProxy& AConfigProxy)
+{
+    const TDatiApp& dati = AAppInfo.DatiApp;
+    std::string detail = "manifesto senza Downgrade";
+    try {
+        if (FetchVerifiedManifest(AAppInfo, AConfigProxy).Downgrade) {
+            WriteLog(stlgSvnDownLoad, "Downgrade firmato dal produttore: " + dati.ProgramName + " dal rilascio " +
+                                          std::to_string(AInstalledRelease) + " al " +
+                                          std::to_string(dati.Id_RilascioOrvoStore));
+            return;
+        }
+    } catch (const EReleaseRefused& e) {
+        detail = e.what();
+    }
+    Refuse(MakeRefusal(TextOlderRelease, {dati.ProgramName, std::to_string(dati.Id_RilascioOrvoStore),
+                                          std::to_string(AInstalledRelease)}),
+           detail);
 }
 
 void CheckManifestFile(const TReleaseManifest& AManifest, const std::string& ARel, const std::string& AFile)

@@ -85,6 +85,10 @@ void CheckOfflineDataFile(const std::string& AName, const std::string& AFile);
 // download server (into memory, bounded) and checked (signature, release and revision of the
 // descriptor, validity end). Raises EReleaseRefused naming what failed. Worker thread.
 TReleaseManifest FetchVerifiedManifest(const TAppInfo& AAppInfo, const TConfigProxy& AConfigProxy);
+// An older release than the one installed (`AInstalledRelease`): raises EReleaseRefused naming
+// both unless the release's manifest, fetched and checked as FetchVerifiedManifest does, is a
+// signed downgrade. Worker thread.
+void CheckSignedDowngrade(const TAppInfo& AAppInfo, std::int64_t AInstalledRelease, const TConfigProxy& AConfigProxy);
 // Raises EReleaseRefused unless `AFile` (the working copy's `ARel`) has the digest the manifest
 // lists for `ARel`.
 void CheckManifestFile(const TReleaseManifest& AManifest, const std::string& ARel, const std::string& AFile);

@@ -380,6 +380,43 @@ TEST_F(SignedRelease, SubversionContentInstallsAndUpdatesOnlyAsItsSignedManifest
         << OrvoTest::ReadFile(Second.LogFile());
     EXPECT_EQ(OrvoTest::TreeSnapshot(Canary), CanaryBefore);
 
+    // A next setup that brings its dependency at a lower release than the one installed: refused
+    // as a rollback, the installation as it was and no hook run, until the maker signs the
+    // downgrade.
+    Calc.Revision = repo.Commit({"put", repo.Content("calc readme, third release\n"), "readme.txt"}, "third");
+    Server->GrantAccess();
+    Calc.Release = 30202;
+    signRelease("calc", Calc.Revision, Calc.Release, future, "maker.key",
+                www + "/OrvoStore/Manifest/Calc_PRO_Win64_IT_30202.manifest");
+    Runtime.Release = 30100;
+    const std::string olderRuntime = www + "/OrvoStore/Manifest/Runtime_Win64_IT_30100.manifest";
+    signRelease("runtime", Runtime.Revision, Runtime.Release, future, "maker.key", olderRuntime);
+    const std::string thirdSetup = PackSignedSetup("calc-setup-3");
+    fs::remove(HookMark);
+    const auto installedBefore = OrvoTest::TreeSnapshot(Second.Root + "/opt");
+    const auto rolledBack = Run(Second, {thirdSetup}, fromNginx);
+    EXPECT_NE(rolledBack.ExitCode, 0) << rolledBack.Output;
+    EXPECT_NE(rolledBack.Output.find("\"Runtime\" offre il rilascio 30100, precedente a quello installato (30101)"),
+              std::string::npos)
+        << rolledBack.Output;
+    EXPECT_EQ(OrvoTest::TreeSnapshot(Second.Root + "/opt"), installedBefore);
+    EXPECT_FALSE(fs::exists(HookMark));
+    EXPECT_EQ(OrvoTest::TreeSnapshot(Canary), CanaryBefore);
+
+    const auto made = OrvoTest::RunTool({ORVOSTORE_PACK_EXE, "--sign-release",
+                                         Server->Repository("runtime").FileUrl() + "@" +
+                                             std::to_string(Runtime.Revision),
+                                         "--release", "30100", "--valid-until", future, "--downgrade", "--sign",
+                                         Keys + "maker.key", "--out", olderRuntime});
+    ASSERT_EQ(made.ExitCode, 0) << made.Output;
+    const auto downgraded = Run(Second, {thirdSetup}, fromNginx);
+    ASSERT_EQ(downgraded.ExitCode, 0) << downgraded.Output;
+    EXPECT_NE(OrvoTest::ReadFile(Second.LogFile()).find("Downgrade firmato dal produttore: Runtime dal rilascio 30101 "
+                                                        "al 30100"),
+              std::string::npos);
+    ExpectInstalled(Second, Runtime);
+    ExpectInstalled(Second, Calc);
+    EXPECT_TRUE(fs::exists(HookMark));
 }
 
 TEST_F(SignedRelease, ASetupWithoutAKeyInstallsAsBeforeAndSaysItVerifiedNothing)
