@@ -287,10 +287,29 @@ std::string VerifiedLine(const std::string& folder)
     return found.empty() ? "no manifest check in the log" : found;
 }
 
+// The seconds between the end of the transfer and the start of the installation proper in a
+// timeline: where the signed run checks the manifest (near nothing in an unsigned run).
+double CheckSpan(const std::string& timeline)
+{
+    std::ifstream in(timeline);
+    double transferEnd = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        const double at = std::stod(line.substr(0, line.find('\t')));
+        const std::string what = line.substr(line.find('\t') + 1);
+        if (what == "progress done")
+            transferEnd = at;
+        else if (what == "complete start")
+            return at - transferEnd;
+    }
+    return 0;
+}
+
 // One engine install or update, unsigned and signed, each in its own installation.
 struct TEnginePair {
     TRun Unsigned, Signed;
     std::int64_t UnsignedBytes = 0;
+    double CheckSeconds = 0; // the signed run's check span less the unsigned run's
 };
 
 // Sets the environment of one of the two installations of `base`.
@@ -334,6 +353,7 @@ TEnginePair RunEnginePair(TSvnHttpServer& server, const TMaker& maker, const std
         runUnsigned();
         runSigned();
     }
+    pair.CheckSeconds = CheckSpan(timeline + "-signed") - CheckSpan(timeline);
     return pair;
 }
 
@@ -344,12 +364,15 @@ void PrintSignedRow(const std::string& what, const TEnginePair& pair)
                 what.c_str(), pair.Unsigned.Seconds, pair.Unsigned.CpuSeconds, pair.Signed.Seconds,
                 pair.Signed.CpuSeconds, pair.Signed.Seconds / std::max(1e-6, pair.Unsigned.Seconds),
                 pair.Signed.CpuSeconds / std::max(1e-6, pair.Unsigned.CpuSeconds));
+    std::printf("%-14s | the check itself: %.3f s, %+.2f%% of the unsigned run\n", what.c_str(), pair.CheckSeconds,
+                pair.CheckSeconds / std::max(1e-6, pair.Unsigned.Seconds) * 100);
     std::fflush(stdout);
 }
 
 struct TSignedCost {
     std::string What;
-    double Ratio = 0;
+    double Ratio = 0;       // signed / unsigned wall time
+    double CheckShare = 0;  // the check's own time / unsigned wall time
 };
 
 // Install and the updates of one application, served by `server` as repository `name`; the
@@ -397,7 +420,8 @@ std::vector<double> RunApplication(TSvnHttpServer& server, const TMaker& maker, 
     PrintRow("install", svnInstall, install.Unsigned, checkoutBytes, install.UnsignedBytes);
     PrintSignedRow("install", install);
     PrintTimeline(base + "/timeline-install");
-    costs.push_back({name + " install", install.Signed.Seconds / std::max(1e-6, install.Unsigned.Seconds)});
+    costs.push_back({name + " install", install.Signed.Seconds / std::max(1e-6, install.Unsigned.Seconds),
+                     install.CheckSeconds / std::max(1e-6, install.Unsigned.Seconds)});
 
     std::vector<double> times;
     for (std::size_t level = 0; level < changes.size(); ++level) {
@@ -419,7 +443,8 @@ std::vector<double> RunApplication(TSvnHttpServer& server, const TMaker& maker, 
         PrintSignedRow(label, update);
         PrintTimeline(timeline);
         times.push_back(update.Unsigned.Seconds);
-        costs.push_back({name + " " + label, update.Signed.Seconds / std::max(1e-6, update.Unsigned.Seconds)});
+        costs.push_back({name + " " + label, update.Signed.Seconds / std::max(1e-6, update.Unsigned.Seconds),
+                         update.CheckSeconds / std::max(1e-6, update.Unsigned.Seconds)});
     }
     return times;
 }
@@ -468,13 +493,18 @@ int Run(int argc, char** argv)
                 std::printf("\nupdate of 1%%: %lld MB %.2f s, %lld MB %.2f s: ratio %.2f\n",
                             static_cast<long long>(megabytes), large[i], static_cast<long long>(smallMegabytes),
                             small[0], large[i] / std::max(1e-6, small[0]));
-        std::printf("\nverification's cost (signed / unsigned wall time):\n");
-        double worst = 0;
+        // Two figures: the whole runs side by side (what a user waits, with the noise of two
+        // separate runs) and the check's own span inside the signed run (steady from run to run).
+        std::printf("\nverification's cost: signed / unsigned wall time, and the check's own time:\n");
+        double worst = 0, worstCheck = 0;
         for (const TSignedCost& cost : costs) {
-            std::printf("  %-22s %6.3f  (%+.1f%%)\n", cost.What.c_str(), cost.Ratio, (cost.Ratio - 1) * 100);
+            std::printf("  %-22s %6.3f  (%+.1f%%)   check %+.2f%%\n", cost.What.c_str(), cost.Ratio,
+                        (cost.Ratio - 1) * 100, cost.CheckShare * 100);
             worst = std::max(worst, cost.Ratio);
+            worstCheck = std::max(worstCheck, cost.CheckShare);
         }
-        std::printf("  largest: %+.1f%% (goal: at most +5%%)\n", (worst - 1) * 100);
+        std::printf("  largest: runs %+.1f%%, check %+.2f%% (goal: at most +5%%)\n", (worst - 1) * 100,
+                    worstCheck * 100);
     } catch (const std::exception& e) {
         std::cerr << "bench failed: " << e.what() << "\n";
         rc = 1;
