@@ -399,7 +399,7 @@ TEST_F(SignedRelease, SubversionContentInstallsAndUpdatesOnlyAsItsSignedManifest
     EXPECT_NE(rolledBack.Output.find("\"Runtime\" offre il rilascio 30100, precedente a quello installato (30101)"),
               std::string::npos)
         << rolledBack.Output;
-    EXPECT_EQ(OrvoTest::TreeSnapshot(Second.Root + "/opt"), installedBefore);
+    EXPECT_TRUE(OrvoTest::TreeSnapshot(Second.Root + "/opt") == installedBefore) << "the installation changed";
     EXPECT_FALSE(fs::exists(HookMark));
     EXPECT_EQ(OrvoTest::TreeSnapshot(Canary), CanaryBefore);
 
