@@ -206,12 +206,12 @@ std::string Arg(int argc, char** argv, const std::string& name, const std::strin
     return fallback;
 }
 
-void PrintTimeline(const std::string& file)
+void PrintTimeline(const std::string& file, const char* which = "")
 {
     std::ifstream in(file);
     double previous = 0;
     std::string line;
-    std::printf("    engine timeline (seconds from start; time since the previous mark):\n");
+    std::printf("    %sengine timeline (seconds from start; time since the previous mark):\n", which);
     while (std::getline(in, line)) {
         const double at = std::stod(line.substr(0, line.find('\t')));
         std::printf("      %8.2f  (+%6.2f)  %s\n", at, at - previous, line.substr(line.find('\t') + 1).c_str());
@@ -420,6 +420,7 @@ std::vector<double> RunApplication(TSvnHttpServer& server, const TMaker& maker, 
     PrintRow("install", svnInstall, install.Unsigned, checkoutBytes, install.UnsignedBytes);
     PrintSignedRow("install", install);
     PrintTimeline(base + "/timeline-install");
+    PrintTimeline(base + "/timeline-install-signed", "signed ");
     costs.push_back({name + " install", install.Signed.Seconds / std::max(1e-6, install.Unsigned.Seconds),
                      install.CheckSeconds / std::max(1e-6, install.Unsigned.Seconds)});
 
@@ -442,6 +443,7 @@ std::vector<double> RunApplication(TSvnHttpServer& server, const TMaker& maker, 
         PrintRow(label, svnUpdate, update.Unsigned, svnBytes, update.UnsignedBytes);
         PrintSignedRow(label, update);
         PrintTimeline(timeline);
+        PrintTimeline(timeline + "-signed", "signed ");
         times.push_back(update.Unsigned.Seconds);
         costs.push_back({name + " " + label, update.Signed.Seconds / std::max(1e-6, update.Unsigned.Seconds),
                          update.CheckSeconds / std::max(1e-6, update.Unsigned.Seconds)});
