@@ -15,6 +15,7 @@
 //         size (the bytes sent twice) as a share of the file.
 //   bench_webcd engine-install <download base> <root> <tmp>
 //       the engine side: one InstallBoot under the ORVOSTORE_ROOT and TMPDIR it is given.
+#include "BenchNginx.h"
 #include "ChildRun.h"
 #include "Fixtures/TestApps.h"
 #include "Session/StartupContext.h"
@@ -138,70 +139,6 @@ void BuildWorkingCopy(const std::string& folder, int files, std::int64_t megabyt
     std::ofstream(folder + ".InstallInfo/Update.info") << "PK";
 }
 
-// nginx serving `root` on a free port of 127.0.0.1 with an access log of body bytes sent.
-class TBenchNginx {
-public:
-    TBenchNginx(const std::string& AFolder, const std::string& ARoot) : FFolder(AFolder)
-    {
-        fs::create_directories(FFolder + "/temp");
-        for (FPort = 18700; FPort < 18800; ++FPort) {
-            std::ofstream(FFolder + "/nginx.conf", std::ios::trunc)
-                << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << FFolder << "/nginx.pid;\n"
-                << "error_log " << FFolder << "/error.log;\nevents { worker_connections 64; }\nhttp {\n"
-                << "  log_format bytes '$request_method $uri $body_bytes_sent';\n"
-                << "  access_log " << FFolder << "/access.log bytes;\n"
-                << "  client_body_temp_path " << FFolder << "/temp/body;\n  proxy_temp_path " << FFolder << "/temp/proxy;\n"
-                << "  fastcgi_temp_path " << FFolder << "/temp/fcgi;\n  uwsgi_temp_path " << FFolder << "/temp/uwsgi;\n"
-                << "  scgi_temp_path " << FFolder << "/temp/scgi;\n  default_type application/octet-stream;\n"
-                << "  server { listen 127.0.0.1:" << FPort << "; root " << ARoot << "; }\n}\n";
-            FPid = fork();
-            if (FPid == 0) {
-                execl("/usr/sbin/nginx", "nginx", "-p", FFolder.c_str(), "-c", (FFolder + "/nginx.conf").c_str(),
-                      "-e", (FFolder + "/error.log").c_str(), static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int i = 0; i < 100; ++i) {
-                int status = 0;
-                if (waitpid(FPid, &status, WNOHANG) == FPid) {
-                    FPid = -1;
-                    break; // the port was taken: try the next one
-                }
-                if (fs::exists(FFolder + "/nginx.pid"))
-                    return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            if (FPid > 0)
-                return;
-        }
-        throw std::runtime_error("nginx does not start");
-    }
-    ~TBenchNginx()
-    {
-        if (FPid > 0) {
-            kill(FPid, SIGTERM);
-            waitpid(FPid, nullptr, 0);
-        }
-    }
-    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(FPort); }
-    // Body bytes nginx sent for GETs of paths that begin with APrefix.
-    std::int64_t BytesSent(const std::string& APrefix) const
-    {
-        std::ifstream in(FFolder + "/access.log");
-        std::int64_t total = 0;
-        std::string method, uri;
-        std::int64_t bytes = 0;
-        while (in >> method >> uri >> bytes)
-            if (method == "GET" && uri.rfind(APrefix, 0) == 0)
-                total += bytes;
-        return total;
-    }
-
-private:
-    std::string FFolder;
-    int FPort = 0;
-    pid_t FPid = -1;
-};
-
 std::int64_t PartialBytes(const std::string& folder)
 {
     std::int64_t bytes = 0;
@@ -241,7 +178,7 @@ int Run(int argc, char** argv)
                             << "</nome><options><option installByData=\"true\"/></options><datas><data bytesSize=\"" << size
                             << "\" hashSha256=\"" << OrvoStore::Sha256OfFile(dataFile) << "\" path=\"/Data/"
                             << app.NameDataFile() << "\">" << app.NameDataFile() << "</data></datas></pacchettoSetup>";
-        TBenchNginx nginx(work + "/nginx", www);
+        OrvoBench::TBenchNginx nginx(work + "/nginx", www);
         const std::string url = nginx.BaseUrl() + "/Data/" + app.NameDataFile();
         std::cout << "Data file: " << size / 1048576.0 << " MB (" << zipped << " entries)\n";
 

@@ -807,5 +807,9 @@ Starten Sie das Programm erneut und setzen Sie die Installation fort.</translati
         <source>Il file &quot;%s&quot; non è quello firmato dal produttore nel manifesto del rilascio: non è stato installato nulla.</source>
         <translation>Die Datei „%s“ ist nicht die, die der Hersteller im Release-Manifest signiert hat: Es wurde nichts installiert.</translation>
     </message>
+    <message>
+        <source>&quot;%s&quot; offre il rilascio %s, precedente a quello installato (%s), senza un downgrade firmato dal produttore: non è stato installato nulla.</source>
+        <translation>„%s“ bietet die Version %s an, die älter ist als die installierte (%s), ohne ein vom Hersteller signiertes Downgrade: Es wurde nichts installiert.</translation>
+    </message>
 </context>
 </TS>

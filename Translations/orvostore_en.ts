@@ -807,5 +807,9 @@ Start the program again and continue with the installation.</translation>
         <source>Il file &quot;%s&quot; non è quello firmato dal produttore nel manifesto del rilascio: non è stato installato nulla.</source>
         <translation>The file &quot;%s&quot; is not the one the maker signed in the release manifest: nothing was installed.</translation>
     </message>
+    <message>
+        <source>&quot;%s&quot; offre il rilascio %s, precedente a quello installato (%s), senza un downgrade firmato dal produttore: non è stato installato nulla.</source>
+        <translation>&quot;%s&quot; offers release %s, older than the installed one (%s), without a downgrade signed by the maker: nothing was installed.</translation>
+    </message>
 </context>
 </TS>

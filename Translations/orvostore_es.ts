@@ -807,5 +807,9 @@ Vuelva a iniciar el programa y continúe con la instalación.</translation>
         <source>Il file &quot;%s&quot; non è quello firmato dal produttore nel manifesto del rilascio: non è stato installato nulla.</source>
         <translation>El archivo &quot;%s&quot; no es el que el fabricante firmó en el manifiesto de la versión: no se ha instalado nada.</translation>
     </message>
+    <message>
+        <source>&quot;%s&quot; offre il rilascio %s, precedente a quello installato (%s), senza un downgrade firmato dal produttore: non è stato installato nulla.</source>
+        <translation>&quot;%s&quot; ofrece la versión %s, anterior a la instalada (%s), sin un downgrade firmado por el fabricante: no se ha instalado nada.</translation>
+    </message>
 </context>
 </TS>

@@ -807,5 +807,9 @@ Relancez le programme et poursuivez l&apos;installation.</translation>
         <source>Il file &quot;%s&quot; non è quello firmato dal produttore nel manifesto del rilascio: non è stato installato nulla.</source>
         <translation>Le fichier « %s » n&apos;est pas celui que l&apos;éditeur a signé dans le manifeste de la version : rien n&apos;a été installé.</translation>
     </message>
+    <message>
+        <source>&quot;%s&quot; offre il rilascio %s, precedente a quello installato (%s), senza un downgrade firmato dal produttore: non è stato installato nulla.</source>
+        <translation>« %s » propose la version %s, antérieure à celle installée (%s), sans rétrogradation signée par l&apos;éditeur : rien n&apos;a été installé.</translation>
+    </message>
 </context>
 </TS>

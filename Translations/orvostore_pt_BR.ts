@@ -807,5 +807,9 @@ Inicie o programa novamente e continue a instalação.</translation>
         <source>Il file &quot;%s&quot; non è quello firmato dal produttore nel manifesto del rilascio: non è stato installato nulla.</source>
         <translation>O arquivo &quot;%s&quot; não é o que o fabricante assinou no manifesto da versão: nada foi instalado.</translation>
     </message>
+    <message>
+        <source>&quot;%s&quot; offre il rilascio %s, precedente a quello installato (%s), senza un downgrade firmato dal produttore: non è stato installato nulla.</source>
+        <translation>&quot;%s&quot; oferece a versão %s, anterior à instalada (%s), sem um downgrade assinado pelo fabricante: nada foi instalado.</translation>
+    </message>
 </context>
 </TS>

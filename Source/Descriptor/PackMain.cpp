@@ -30,7 +30,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -78,11 +80,12 @@ const char* const kUsage =
     "      description is signed with the maker's private key into <file>.sig, to be published\n"
     "      beside it (an offline package: --out <package>/DataFiles/Package.info).\n"
     "  orvostore-pack --sign-release <url>@<revision> --release <number> --valid-until <YYYY-MM-DDTHH:MM:SSZ>\n"
-    "                 --sign <key> --out <file> [--svn-user <name> --svn-password <password>|-]\n"
+    "                 --sign <key> --out <file> [--downgrade] [--svn-user <name> --svn-password <password>|-]\n"
     "      Writes the signed release manifest of an application's Subversion content: the revision,\n"
     "      the release number, the end of its validity (UTC) and the SHA-256 of every file at that\n"
     "      revision, and its signature <file>.sig. Publish both at <download base>/OrvoStore/Manifest/\n"
     "      <program>_<family key>_<release>.manifest (the data file's name with .manifest).\n"
+    "      With --downgrade the release may replace a newer one installed (a dependency taken back).\n"
     "  orvostore-pack --sign-answer <json file> --sign <key> [--out <file>]\n"
     "      Signs a setup-service answer that names a release (member \"Firma\" over the canonical\n"
     "      JSON). Its \"Response\" must hold \"ValidoFino\" (\"YYYY-MM-DDTHH:MM:SSZ\", UTC) and, for a\n"
@@ -489,6 +492,7 @@ int Describe(const TDescribeOptions& AOptions)
 
 struct TSignReleaseOptions {
     std::string UrlAtRevision, Release, ValidUntil, SvnUser, SvnPassword, Out;
+    bool Downgrade = false;
 };
 
 // Checks out <url>@<rev> into a private folder and writes the signed manifest of its files.
@@ -508,6 +512,7 @@ int SignRelease(const TSignReleaseOptions& AOptions, const std::string& AKey)
         throw EUsage("--sign-release needs --release <release number>");
     manifest.Release = std::stoll(AOptions.Release);
     manifest.ValidUntil = AOptions.ValidUntil;
+    manifest.Downgrade = AOptions.Downgrade;
     if (!ParseUtcTime(manifest.ValidUntil, manifest.ValidEnd))
         throw EUsage("--valid-until needs a time YYYY-MM-DDTHH:MM:SSZ (UTC)");
     if (AOptions.Out.empty())
@@ -644,160 +649,186 @@ std::string TakeValue(const std::vector<std::string>& AArgs, std::size_t& AIndex
     return AArgs[++AIndex];
 }
 
-int Run(const std::vector<std::string>& AArgs)
+// Everything the command line says: the command and the values of its options.
+struct TPackCommandLine {
+    std::string Command;
+    std::string TemplateFile, DescriptorFile, OutputFile, ListFile, ExtractName, ExtractFile, OutFile, ScrambleText,
+        ResourceName, ResourceFile, ResourceSetup, NewKeyFile, VerifyTarget, AnswerFile;
+    std::vector<std::string> PublicKeys;
+    bool AsJson = false, ZipResource = false, SystemLibraries = false;
+    TDescribeOptions Describe;
+    TSignReleaseOptions Release;
+
+    // An option of command AName: EUsage when another command was given already.
+    void SetCommand(const std::string& AName)
+    {
+        if (!Command.empty() && Command != AName)
+            throw EUsage("Options " + Command + " and " + AName + " cannot be combined");
+        Command = AName;
+    }
+};
+
+// One switch of the command line: the command it belongs to (none for --sign, which several
+// take; --out picks its own), and how it reads its values from AArgs after AIndex.
+struct TPackSwitch {
+    const char* Name;
+    const char* Command;
+    void (*Take)(TPackCommandLine& ALine, const std::vector<std::string>& AArgs, std::size_t& AIndex);
+};
+
+// A switch that needs AValues values, with the message when they are not all there.
+void RequireValues(const std::vector<std::string>& AArgs, std::size_t AIndex, std::size_t AValues,
+                   const char* AMessage)
 {
-    if (AArgs.empty())
-        throw EUsage("No command given");
-    std::string command, templateFile, descriptorFile, outputFile, listFile, extractName, extractFile, outFile,
-        scrambleText, resourceName, resourceFile, resourceSetup, newKeyFile, verifyTarget, answerFile;
-    std::vector<std::string> publicKeys;
-    bool asJson = false, zipResource = false, systemLibraries = false;
-    TDescribeOptions describe;
-    TSignReleaseOptions release;
-    auto setCommand = [&](const std::string& AName) {
-        if (!command.empty() && command != AName)
-            throw EUsage("Options " + command + " and " + AName + " cannot be combined");
-        command = AName;
-    };
+    if (AIndex + AValues >= AArgs.size())
+        throw EUsage(AMessage);
+}
+
+using TArgs = const std::vector<std::string>&;
+
+const TPackSwitch kPackSwitches[] = {
+    {"--template", "--template", [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.TemplateFile = TakeValue(A, I); }},
+    {"--system-libraries", "--template", [](TPackCommandLine& L, TArgs, std::size_t&) { L.SystemLibraries = true; }},
+    {"--descriptor", "--template",
+     [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.DescriptorFile = TakeValue(A, I); }},
+    {"--output", "--template", [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.OutputFile = TakeValue(A, I); }},
+    {"--public-key", "--template",
+     [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.PublicKeys.push_back(TakeValue(A, I)); }},
+    {"--list", "--list", [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.ListFile = TakeValue(A, I); }},
+    {"--extract", "--extract",
+     [](TPackCommandLine& L, TArgs A, std::size_t& I) {
+         L.ExtractName = TakeValue(A, I);
+         L.ExtractFile = TakeValue(A, I);
+     }},
+    {"--json", "--extract", [](TPackCommandLine& L, TArgs, std::size_t&) { L.AsJson = true; }},
+    {"--out", nullptr,
+     [](TPackCommandLine& L, TArgs A, std::size_t& I) {
+         // The output of the command it follows; on its own, of --extract.
+         if (L.Command != "--describe" && L.Command != "--sign-answer" && L.Command != "--sign-release")
+             L.SetCommand("--extract");
+         L.OutFile = TakeValue(A, I);
+     }},
+    {"--describe", "--describe",
+     [](TPackCommandLine& L, TArgs A, std::size_t& I) {
+         RequireValues(A, I, 2, "--describe needs a setup executable and a data folder");
+         L.Describe.Setup = TakeValue(A, I);
+         L.Describe.DataFolder = TakeValue(A, I);
+     }},
+    {"--server-path", "--describe",
+     [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.Describe.ServerPath = TakeValue(A, I); }},
+    {"--update-by-data", "--describe", [](TPackCommandLine& L, TArgs, std::size_t&) { L.Describe.UpdateByData = true; }},
+    {"--no-install-by-data", "--describe",
+     [](TPackCommandLine& L, TArgs, std::size_t&) { L.Describe.InstallByData = false; }},
+    {"--sign", nullptr, [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.Describe.SignKey = TakeValue(A, I); }},
+    {"--sign-release", "--sign-release",
+     [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.Release.UrlAtRevision = TakeValue(A, I); }},
+    {"--release", "--sign-release",
+     [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.Release.Release = TakeValue(A, I); }},
+    {"--valid-until", "--sign-release",
+     [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.Release.ValidUntil = TakeValue(A, I); }},
+    {"--downgrade", "--sign-release", [](TPackCommandLine& L, TArgs, std::size_t&) { L.Release.Downgrade = true; }},
+    {"--svn-user", "--sign-release",
+     [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.Release.SvnUser = TakeValue(A, I); }},
+    {"--svn-password", "--sign-release",
+     [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.Release.SvnPassword = TakeValue(A, I); }},
+    {"--sign-answer", "--sign-answer",
+     [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.AnswerFile = TakeValue(A, I); }},
+    {"--new-key", "--new-key", [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.NewKeyFile = TakeValue(A, I); }},
+    {"--verify", "--verify", [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.VerifyTarget = TakeValue(A, I); }},
+    {"--add-resource", "--add-resource",
+     [](TPackCommandLine& L, TArgs A, std::size_t& I) {
+         RequireValues(A, I, 3, "--add-resource needs a resource name, a file and a setup executable");
+         L.ResourceName = TakeValue(A, I);
+         L.ResourceFile = TakeValue(A, I);
+         L.ResourceSetup = TakeValue(A, I);
+     }},
+    {"--zip", "--add-resource", [](TPackCommandLine& L, TArgs, std::size_t&) { L.ZipResource = true; }},
+    {"--scramble", "--scramble", [](TPackCommandLine& L, TArgs A, std::size_t& I) { L.ScrambleText = TakeValue(A, I); }},
+};
+
+// Reads the switches in order into ALine. --help and --version are answered where they stand
+// (what comes after them is not read): the exit code is then returned.
+std::optional<int> ParseCommandLine(const std::vector<std::string>& AArgs, TPackCommandLine& ALine)
+{
     for (std::size_t i = 0; i < AArgs.size(); ++i) {
         const std::string& arg = AArgs[i];
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;
-        } else if (arg == "--version") {
+        }
+        if (arg == "--version") {
             std::cout << "orvostore-pack " << ORVOSTORE_VERSION << '\n';
             return 0;
-        } else if (arg == "--template") {
-            setCommand("--template");
-            templateFile = TakeValue(AArgs, i);
-        } else if (arg == "--system-libraries") {
-            setCommand("--template");
-            systemLibraries = true;
-        } else if (arg == "--descriptor") {
-            setCommand("--template");
-            descriptorFile = TakeValue(AArgs, i);
-        } else if (arg == "--output") {
-            setCommand("--template");
-            outputFile = TakeValue(AArgs, i);
-        } else if (arg == "--list") {
-            setCommand("--list");
-            listFile = TakeValue(AArgs, i);
-        } else if (arg == "--extract") {
-            setCommand("--extract");
-            extractName = TakeValue(AArgs, i);
-            extractFile = TakeValue(AArgs, i);
-        } else if (arg == "--json") {
-            setCommand("--extract");
-            asJson = true;
-        } else if (arg == "--out") {
-            if (command != "--describe" && command != "--sign-answer" && command != "--sign-release")
-                setCommand("--extract");
-            outFile = TakeValue(AArgs, i);
-        } else if (arg == "--describe") {
-            setCommand("--describe");
-            if (i + 2 >= AArgs.size())
-                throw EUsage("--describe needs a setup executable and a data folder");
-            describe.Setup = TakeValue(AArgs, i);
-            describe.DataFolder = TakeValue(AArgs, i);
-        } else if (arg == "--server-path") {
-            setCommand("--describe");
-            describe.ServerPath = TakeValue(AArgs, i);
-        } else if (arg == "--update-by-data") {
-            setCommand("--describe");
-            describe.UpdateByData = true;
-        } else if (arg == "--no-install-by-data") {
-            setCommand("--describe");
-            describe.InstallByData = false;
-        } else if (arg == "--public-key") {
-            setCommand("--template");
-            publicKeys.push_back(TakeValue(AArgs, i));
-        } else if (arg == "--sign") {
-            describe.SignKey = TakeValue(AArgs, i);
-        } else if (arg == "--sign-release") {
-            setCommand("--sign-release");
-            release.UrlAtRevision = TakeValue(AArgs, i);
-        } else if (arg == "--release") {
-            setCommand("--sign-release");
-            release.Release = TakeValue(AArgs, i);
-        } else if (arg == "--valid-until") {
-            setCommand("--sign-release");
-            release.ValidUntil = TakeValue(AArgs, i);
-        } else if (arg == "--svn-user") {
-            setCommand("--sign-release");
-            release.SvnUser = TakeValue(AArgs, i);
-        } else if (arg == "--svn-password") {
-            setCommand("--sign-release");
-            release.SvnPassword = TakeValue(AArgs, i);
-        } else if (arg == "--sign-answer") {
-            setCommand("--sign-answer");
-            answerFile = TakeValue(AArgs, i);
-        } else if (arg == "--new-key") {
-            setCommand("--new-key");
-            newKeyFile = TakeValue(AArgs, i);
-        } else if (arg == "--verify") {
-            setCommand("--verify");
-            verifyTarget = TakeValue(AArgs, i);
-        } else if (arg == "--add-resource") {
-            setCommand("--add-resource");
-            if (i + 3 >= AArgs.size())
-                throw EUsage("--add-resource needs a resource name, a file and a setup executable");
-            resourceName = TakeValue(AArgs, i);
-            resourceFile = TakeValue(AArgs, i);
-            resourceSetup = TakeValue(AArgs, i);
-        } else if (arg == "--zip") {
-            setCommand("--add-resource");
-            zipResource = true;
-        } else if (arg == "--scramble") {
-            setCommand("--scramble");
-            scrambleText = TakeValue(AArgs, i);
-        } else {
-            throw EUsage("Unknown argument: " + arg);
         }
+        const auto found = std::find_if(std::begin(kPackSwitches), std::end(kPackSwitches),
+                                        [&arg](const TPackSwitch& ASwitch) { return arg == ASwitch.Name; });
+        if (found == std::end(kPackSwitches))
+            throw EUsage("Unknown argument: " + arg);
+        if (found->Command)
+            ALine.SetCommand(found->Command);
+        found->Take(ALine, AArgs, i);
     }
+    return std::nullopt;
+}
+
+// Runs the command the line names, after the checks that need the whole line.
+int RunCommand(TPackCommandLine& L)
+{
+    const std::string& command = L.Command;
     if (command == "--template") {
-        if (descriptorFile.empty() || outputFile.empty())
+        if (L.DescriptorFile.empty() || L.OutputFile.empty())
             throw EUsage("Packing needs --descriptor and --output");
-        return Pack(ChooseTemplate(templateFile, systemLibraries), descriptorFile, outputFile, publicKeys);
+        return Pack(ChooseTemplate(L.TemplateFile, L.SystemLibraries), L.DescriptorFile, L.OutputFile, L.PublicKeys);
     }
-    if (!describe.SignKey.empty() && command != "--describe" && command != "--sign-answer" &&
-        command != "--sign-release")
+    const std::string& signKey = L.Describe.SignKey;
+    if (!signKey.empty() && command != "--describe" && command != "--sign-answer" && command != "--sign-release")
         throw EUsage("--sign goes with --describe, --sign-release or --sign-answer");
     if (command == "--sign-release") {
-        if (describe.SignKey.empty())
+        if (signKey.empty())
             throw EUsage("--sign-release needs --sign <key>");
-        release.Out = outFile;
-        return SignRelease(release, describe.SignKey);
+        L.Release.Out = L.OutFile;
+        return SignRelease(L.Release, signKey);
     }
     if (command == "--sign-answer") {
-        if (describe.SignKey.empty())
+        if (signKey.empty())
             throw EUsage("--sign-answer needs --sign <key>");
-        return SignAnswer(answerFile, describe.SignKey, outFile);
+        return SignAnswer(L.AnswerFile, signKey, L.OutFile);
     }
     if (command == "--new-key")
-        return NewKey(newKeyFile);
+        return NewKey(L.NewKeyFile);
     if (command == "--verify")
-        return Verify(verifyTarget);
+        return Verify(L.VerifyTarget);
     if (command == "--list")
-        return List(listFile);
+        return List(L.ListFile);
     if (command == "--describe") {
-        if (describe.Setup.empty())
+        if (L.Describe.Setup.empty())
             throw EUsage("--describe needs a setup executable and a data folder");
-        describe.Out = outFile;
-        if (!describe.SignKey.empty() && describe.Out.empty())
+        L.Describe.Out = L.OutFile;
+        if (!signKey.empty() && L.Describe.Out.empty())
             throw EUsage("--sign needs --out: the signature is written beside the description");
-        return Describe(describe);
+        return Describe(L.Describe);
     }
     if (command == "--extract") {
-        if (extractName.empty())
+        if (L.ExtractName.empty())
             throw EUsage("--extract needs a resource name and a file");
-        return Extract(extractName, extractFile, asJson, outFile);
+        return Extract(L.ExtractName, L.ExtractFile, L.AsJson, L.OutFile);
     }
     if (command == "--add-resource") {
-        if (resourceName.empty() && resourceFile.empty())
+        if (L.ResourceName.empty() && L.ResourceFile.empty())
             throw EUsage("--add-resource needs a resource name, a file and a setup executable");
-        return AddResource(resourceName, resourceFile, resourceSetup, zipResource);
+        return AddResource(L.ResourceName, L.ResourceFile, L.ResourceSetup, L.ZipResource);
     }
-    return Scramble(scrambleText);
+    return Scramble(L.ScrambleText);
+}
+
+int Run(const std::vector<std::string>& AArgs)
+{
+    if (AArgs.empty())
+        throw EUsage("No command given");
+    TPackCommandLine line;
+    if (const std::optional<int> answered = ParseCommandLine(AArgs, line))
+        return *answered;
+    return RunCommand(line);
 }
 
 } // namespace

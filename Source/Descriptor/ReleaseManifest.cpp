@@ -39,7 +39,7 @@ std::string WriteReleaseManifest(const TReleaseManifest& AManifest)
 {
     std::string text = std::string(Magic) + "\nUrl: " + AManifest.Url + "\nRevision: " +
                        std::to_string(AManifest.Revision) + "\nRelease: " + std::to_string(AManifest.Release) +
-                       "\nValidoFino: " + AManifest.ValidUntil + "\n";
+                       "\nValidoFino: " + AManifest.ValidUntil + "\n" + (AManifest.Downgrade ? "Downgrade: 1\n" : "");
     for (const auto& [path, digest] : AManifest.Files) {
         if (path.empty() || path.front() == '/' || path.find_first_of("\r\n") != std::string::npos)
             throw EAcException("A path the manifest cannot hold: " + path);
@@ -101,6 +101,10 @@ bool ParseReleaseManifest(const std::string& AText, TReleaseManifest& AManifest,
                 return fail("not a time \"YYYY-MM-DDTHH:MM:SSZ\"");
             AManifest.ValidUntil = value;
             validity = true;
+        } else if (name == "Downgrade") {
+            if (value != "0" && value != "1")
+                return fail("Downgrade is 0 or 1");
+            AManifest.Downgrade = value == "1";
         } else {
             return fail("unknown field " + name);
         }

@@ -9,6 +9,7 @@
 //   Revision: <revision>
 //   Release: <release number>
 //   ValidoFino: YYYY-MM-DDTHH:MM:SSZ
+//   Downgrade: 1          (only when this release may replace a newer one installed)
 //   File: <sha256, 64 lower-case hexadecimal> <path relative to the URL, "/"-separated>
 //   ...
 //
@@ -28,6 +29,7 @@ struct TReleaseManifest {
     std::int64_t Release = 0;
     std::string ValidUntil;               // as written
     std::time_t ValidEnd = 0;             // the same as a time
+    bool Downgrade = false;               // the maker lets this release replace a newer one
     std::map<std::string, std::string> Files; // relative path -> digest
 };
 

@@ -20,6 +20,12 @@ TOperationChoice CompareReleases(const TInstalledFacts& AInstalled, const TWante
         choice.Flow = TRunFlow::RefuseNewerInstalled;
         return choice;
     }
+    if (AWanted.VerifiesReleases && installed > AWanted.Release) {
+        // An older release offered as this setup's dependency is a rollback unless signed so.
+        choice.Flow = TRunFlow::SignedDowngradeOnly;
+        choice.Operation = TSyncOp::sncopUpdate;
+        return choice;
+    }
     if (AWanted.Release > installed)
         choice.Operation = TSyncOp::sncopUpdate;
     else if (AWanted.Release == installed)

@@ -1,7 +1,8 @@
 #pragma once
 // Which work an install or update request becomes, decided from what is installed and what the
 // run wants: a fresh installation, an update or repair of the installed release, nothing (a
-// dependency already at or past this release) or a refusal (a newer master installed). A pure
+// dependency already at or past this release) or a refusal (a newer master installed; with the
+// maker's key, a newer dependency too unless its older release is a signed downgrade). A pure
 // function of values, so that every case can be tested without an engine; the engine gathers the
 // facts, asks once, and runs what comes back. Any thread.
 #include "Utils/Enums.h"
@@ -31,6 +32,7 @@ struct TWantedRun {
     bool BootCreating = false;                 // building an offline package
     bool FromBoot = false;                     // installing from the application's data file
     bool WebPackageUpdates = false;            // web package available, updates not taken from it
+    bool VerifiesReleases = false;             // the setup carries the maker's key
 };
 
 enum class TRunFlow : std::uint8_t {
@@ -38,6 +40,8 @@ enum class TRunFlow : std::uint8_t {
     Update,               // update the cache working copy and install what changed
     NothingToDo,          // a dependency already at or past this release
     RefuseNewerInstalled, // the master installed is newer: tell the user and stop
+    SignedDowngradeOnly,  // a dependency installed is newer and the setup verifies releases:
+                          // it goes back only when the maker signed the downgrade, else stop
 };
 
 struct TOperationChoice {

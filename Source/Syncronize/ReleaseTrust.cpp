@@ -12,6 +12,7 @@
 #include "Transfer/Sha256.h"
 
 #include <ctime>
+#include <initializer_list>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -44,6 +45,10 @@ constexpr const char* TextManifestExpired =
 constexpr const char* TextFileNotSigned =
     TrNoop("Trust", "Il file \"%s\" non è quello firmato dal produttore nel manifesto del rilascio: non è stato "
                     "installato nulla.");
+// %s: the application, the release offered, the release installed.
+constexpr const char* TextOlderRelease =
+    TrNoop("Trust", "\"%s\" offre il rilascio %s, precedente a quello installato (%s), senza un downgrade firmato "
+                    "dal produttore: non è stato installato nulla.");
 constexpr const char* TextKeysUnreadable =
     TrNoop("Trust", "Le chiavi del produttore di questo setup non sono leggibili: non è stato installato nulla.");
 
@@ -65,9 +70,14 @@ TTrustState& State()
     return state;
 }
 
+TTrustRefusal MakeRefusal(const char* APattern, std::initializer_list<std::string> AValues)
+{
+    return {FormatText(Tr("Trust", APattern), AValues), FormatText(APattern, AValues)};
+}
+
 TTrustRefusal MakeRefusal(const char* APattern, const std::string& AWhat)
 {
-    return {FormatText(Tr("Trust", APattern), {AWhat}), FormatText(APattern, {AWhat})};
+    return MakeRefusal(APattern, {AWhat});
 }
 
 [[noreturn]] void Refuse(const TTrustRefusal& ARefusal, const std::string& ADetail = {})
@@ -75,20 +85,32 @@ TTrustRefusal MakeRefusal(const char* APattern, const std::string& AWhat)
     throw EReleaseRefused(ARefusal.Logged + (ADetail.empty() ? "" : " [" + ADetail + "]"), ARefusal.Shown);
 }
 
-// Downloads AAddress to AFile (the stored proxy, the download server's authorities, bounded);
-// false when it cannot be had.
-bool DownloadSmallFile(const std::string& AAddress, const std::string& AFile, const TConfigProxy& AConfigProxy)
+// Fetches AAddress into ABytes with one GET on AClient (the stored proxy, the download
+// server's authorities), at most AMax bytes; false when it cannot be had. Kept in memory: a
+// manifest is read once, right away, and a resumable download's partial file and settling
+// pauses would cost more than the check itself.
+bool FetchSmallText(TCurlHTTPClient& AClient, const std::string& AAddress, std::size_t AMax, std::string& ABytes)
 {
-    std::error_code ec;
-    fs::remove(AFile, ec);
+    ABytes.clear();
+    bool tooLong = false;
     try {
-        auto client = NewHTTPClient(AConfigProxy);
-        client->SetMaxContentLength(MaxManifestBytes);
-        return client->Download(AAddress, AFile);
+        const THTTPTransferResult result = AClient.Get(AAddress, [&](const char* AData, std::size_t ASize) {
+            if (ABytes.size() + ASize > AMax) {
+                tooLong = true;
+                return false;
+            }
+            ABytes.append(AData, ASize);
+            return true;
+        });
+        if (result.StatusCode == 200 && !result.Aborted)
+            return true;
+        WriteLogError("Firma", "[" + AAddress + "] status " + std::to_string(result.StatusCode), 0);
     } catch (const std::exception& e) {
-        WriteLogError("Firma", "[" + AAddress + "] " + e.what(), 0);
-        return false;
+        WriteLogError("Firma", "[" + AAddress + "] " + (tooLong ? "oltre " + std::to_string(AMax) + " byte" : e.what()),
+                      0);
     }
+    ABytes.clear();
+    return false;
 }
 
 } // namespace
@@ -214,20 +236,14 @@ void CheckOfflineDataFile(const std::string& AName, const std::string& AFile)
     throw EReleaseRefused(refusal.Logged + " [sha256 " + actual + "]", refusal.Shown);
 }
 
-TReleaseManifest FetchVerifiedManifest(const TAppInfo& AAppInfo, const TConfigProxy& AConfigProxy,
-                                       const std::string& AFolder)
+TReleaseManifest FetchVerifiedManifest(const TAppInfo& AAppInfo, const TConfigProxy& AConfigProxy)
 {
     const std::string address = TDownloadSettings::Load().Base + ReleaseManifestPath(AAppInfo);
-    const std::string file = AFolder + ReleaseManifestName(AAppInfo);
-    const std::string signatureFile = file + SignatureFileSuffix;
-    if (!DownloadSmallFile(address, file, AConfigProxy))
+    auto client = NewHTTPClient(AConfigProxy);
+    std::string bytes, signature;
+    if (!FetchSmallText(client->HTTPClient(), address, MaxManifestBytes, bytes) || bytes.empty())
         Refuse(MakeRefusal(TextManifestMissing, address));
-    DownloadSmallFile(address + SignatureFileSuffix, signatureFile, AConfigProxy);
-    const std::string bytes = ReadSmallFile(file, MaxManifestBytes);
-    const std::string signature = ReadSmallFile(signatureFile, MaxDescriptionBytes);
-    std::error_code ec;
-    fs::remove(file, ec);
-    fs::remove(signatureFile, ec);
+    FetchSmallText(client->HTTPClient(), address + SignatureFileSuffix, MaxDescriptionBytes, signature);
     std::string keyId;
     const TSignatureCheck check = CheckSignatureFile(SetupMakerKeys(), bytes, signature, keyId);
     if (check != TSignatureCheck::scValid)
@@ -245,6 +261,25 @@ TReleaseManifest FetchVerifiedManifest(const TAppInfo& AAppInfo, const TConfigPr
     if (std::time(nullptr) > manifest.ValidEnd)
         Refuse(MakeRefusal(TextManifestExpired, address), "ValidoFino " + manifest.ValidUntil);
     return manifest;
+}
+
+void CheckSignedDowngrade(const TAppInfo& AAppInfo, std::int64_t AInstalledRelease, const TConfigProxy& AConfigProxy)
+{
+    const TDatiApp& dati = AAppInfo.DatiApp;
+    std::string detail = "manifesto senza Downgrade";
+    try {
+        if (FetchVerifiedManifest(AAppInfo, AConfigProxy).Downgrade) {
+            WriteLog(stlgSvnDownLoad, "Downgrade firmato dal produttore: " + dati.ProgramName + " dal rilascio " +
+                                          std::to_string(AInstalledRelease) + " al " +
+                                          std::to_string(dati.Id_RilascioOrvoStore));
+            return;
+        }
+    } catch (const EReleaseRefused& e) {
+        detail = e.what();
+    }
+    Refuse(MakeRefusal(TextOlderRelease, {dati.ProgramName, std::to_string(dati.Id_RilascioOrvoStore),
+                                          std::to_string(AInstalledRelease)}),
+           detail);
 }
 
 void CheckManifestFile(const TReleaseManifest& AManifest, const std::string& ARel, const std::string& AFile)

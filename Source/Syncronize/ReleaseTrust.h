@@ -82,10 +82,13 @@ const TFilesDispatcher* OfflinePackageDescription();
 void CheckOfflineDataFile(const std::string& AName, const std::string& AFile);
 
 // Subversion content: the signed release manifest of `AAppInfo`'s release, fetched from the
-// download server into `AFolder` and checked (signature, release and revision of the
+// download server (into memory, bounded) and checked (signature, release and revision of the
 // descriptor, validity end). Raises EReleaseRefused naming what failed. Worker thread.
-TReleaseManifest FetchVerifiedManifest(const TAppInfo& AAppInfo, const TConfigProxy& AConfigProxy,
-                                       const std::string& AFolder);
+TReleaseManifest FetchVerifiedManifest(const TAppInfo& AAppInfo, const TConfigProxy& AConfigProxy);
+// An older release than the one installed (`AInstalledRelease`): raises EReleaseRefused naming
+// both unless the release's manifest, fetched and checked as FetchVerifiedManifest does, is a
+// signed downgrade. Worker thread.
+void CheckSignedDowngrade(const TAppInfo& AAppInfo, std::int64_t AInstalledRelease, const TConfigProxy& AConfigProxy);
 // Raises EReleaseRefused unless `AFile` (the working copy's `ARel`) has the digest the manifest
 // lists for `ARel`.
 void CheckManifestFile(const TReleaseManifest& AManifest, const std::string& ARel, const std::string& AFile);

@@ -289,6 +289,10 @@ protected:
     // With the maker's key: the files a checkout or an update brought are the ones the signed
     // release manifest lists (SyncEngineManifest.cpp); raises EReleaseRefused otherwise.
     void VerifyReleaseManifest();
+    // With the maker's key, an older release than the one installed (AInstalledRelease) goes in
+    // only when its signed manifest allows the downgrade; otherwise the refusal is reported
+    // (ReportError) and false answered.
+    bool AllowSignedDowngrade(std::int64_t AInstalledRelease);
 
     // A Subversion engine for the application, with DoCancel as its OnCancel.
     std::unique_ptr<TSvnEngine> NewSvnEngine();

@@ -17,6 +17,7 @@
 #include "Syncronize/AppRegistry.h"
 #include "Syncronize/FilesInfo.h"
 #include "Syncronize/InstallFileCopy.h"
+#include "Syncronize/ReleaseTrust.h"
 #include "Syncronize/StagedRelease.h"
 #include "Syncronize/StarMenuInfo.h"
 #include "Syncronize/UninstallInfo.h"
@@ -85,6 +86,7 @@ TWantedRun TSyncEngine::WantedRun(TSyncOp ARequested) const
     wanted.BootCreating = FBootCreating;
     wanted.FromBoot = FIsInstallBoot;
     wanted.WebPackageUpdates = FContext->IsWebCDAvailable && !FContext->IsUpdateByWebCD;
+    wanted.VerifiesReleases = SetupVerifiesReleases();
     return wanted;
 }
 
@@ -133,10 +135,12 @@ void TSyncEngine::Run(TSyncOp ARequested)
         FSyncOp = TSyncOp::sncopInstall;
     TOperationChoice choice;
     std::string installedVersion;
+    std::int64_t installedRelease = 0;
     try {
         const TWantedRun wanted = WantedRun(ARequested);
         const TInstalledFacts installed = InstalledFacts(wanted);
         installedVersion = installed.VersionText;
+        installedRelease = installed.Release.value_or(0);
         choice = DecideOperation(installed, wanted);
     } catch (const std::exception& e) {
         ReportError(e);
@@ -154,6 +158,14 @@ void TSyncEngine::Run(TSyncOp ARequested)
         break;
     case TRunFlow::RefuseNewerInstalled:
         RefuseNewerInstalled(installedVersion);
+        break;
+    case TRunFlow::SignedDowngradeOnly:
+        if (!AllowSignedDowngrade(installedRelease))
+            break;
+        if (choice.FromBoot)
+            RunInstallFlow();
+        else
+            RunUpdateFlow();
         break;
     case TRunFlow::NothingToDo:
         break;

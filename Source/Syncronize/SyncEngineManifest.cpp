@@ -1,6 +1,7 @@
 // The check of Subversion content against the maker's signed release manifest: after a checkout
 // every file of the working copy, after an update only the files the revisions since the
-// installed one added or changed, before anything of it is installed or any hook runs.
+// installed one added or changed, before anything of it is installed or any hook runs; and the
+// maker's consent, in the same manifest, before a release replaces a newer one.
 #include "Syncronize/SyncEngine.h"
 
 #include "Base/TextUtils.h"
@@ -24,7 +25,7 @@ void TSyncEngine::VerifyReleaseManifest()
 {
     if (FIsInstallBoot || !SetupVerifiesReleases())
         return;
-    const TReleaseManifest manifest = FetchVerifiedManifest(FAppInfo, FConfigProxy, CacheSetupDir());
+    const TReleaseManifest manifest = FetchVerifiedManifest(FAppInfo, FConfigProxy);
     std::vector<std::string> files;
     bool everyFile = true;
     if (FSyncOp == TSyncOp::sncopUpdate) {
@@ -58,6 +59,17 @@ void TSyncEngine::VerifyReleaseManifest()
         CheckManifestFile(manifest, rel, SetupDir() + rel);
     WriteLog(stlgSvnDownLoad, "Manifesto del rilascio verificato: " + std::to_string(files.size()) + " file" +
                                   (everyFile ? "" : " cambiati"));
+}
+
+bool TSyncEngine::AllowSignedDowngrade(std::int64_t AInstalledRelease)
+{
+    try {
+        CheckSignedDowngrade(FAppInfo, AInstalledRelease, FConfigProxy);
+        return !Cancelled();
+    } catch (const std::exception& e) {
+        ReportError(e);
+        return false;
+    }
 }
 
 } // namespace OrvoStore

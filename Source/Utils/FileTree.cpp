@@ -312,13 +312,17 @@ std::string ReadSmallFile(const std::string& AFile, std::size_t AMax)
     if (!std::filesystem::is_regular_file(AFile, ec))
         return {};
     std::ifstream in(AFile, std::ios::binary);
-    // One byte more than allowed tells a file that grew past the bound from one that fits.
-    std::string bytes(AMax + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got > AMax)
+    // Read in pieces: the bound may be far larger than the file, and reserving it whole would
+    // cost more than reading. One byte more than allowed tells a file that grew past the bound
+    // from one that fits.
+    std::string bytes;
+    char piece[64 * 1024];
+    while (in && bytes.size() <= AMax) {
+        in.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, AMax + 1 - bytes.size())));
+        bytes.append(piece, static_cast<std::size_t>(in.gcount()));
+    }
+    if (bytes.size() > AMax)
         return {};
-    bytes.resize(got);
     return bytes;
 }
 

@@ -51,7 +51,7 @@ class TOfflinePackageFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Server = std::make_unique<OrvoTest::TSvnHttpServer>(OrvoTest::TestTmp() + "/apache");
+        Server = std::make_unique<OrvoTest::TSvnHttpServer>(OrvoTest::TestTmp() + "/apache", ServerOptions());
         Runtime = {"Runtime", 30101};
         Calc = {"Calc", 30200};
         Runtime.Revision = Fill("runtime", 6, 4096, 1);
@@ -63,6 +63,7 @@ protected:
     }
 
     virtual std::size_t CalcFileSize() const { return 2048; }
+    virtual OrvoTest::TSvnServerOptions ServerOptions() const { return {}; }
 
     int Fill(const std::string& repo, int files, std::size_t size, unsigned seed)
     {

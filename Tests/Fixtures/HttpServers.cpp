@@ -190,4 +190,79 @@ std::vector<THttpRequestRecord> TFaultHttpServer::Requests() const
     return records;
 }
 
+TTamperingRelay::TTamperingRelay(std::string AUpstreamBase) : FUpstream(std::move(AUpstreamBase)) {}
+
+void TTamperingRelay::Start()
+{
+    Stop();
+    FDir = TestDir() + "/relay-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    fs::create_directories(FDir);
+    WriteRules();
+    const std::string output = FDir + "/output.log";
+    FPort = StartOnFreePort(
+        FProcess,
+        [&](int APort) {
+            FProcess.Start({"python3", std::string(ORVOSTORE_TEST_FIXTURES_DIR) + "/tampering_relay.py", "--port",
+                            std::to_string(APort), "--upstream", FUpstream, "--rules", FDir + "/rules.json", "--log",
+                            FDir + "/requests.log"},
+                           output);
+        },
+        output);
+}
+
+void TTamperingRelay::Stop() { FProcess.Stop(); }
+
+std::string TTamperingRelay::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(FPort); }
+
+void TTamperingRelay::FlipLastByte(const std::string& APath) { AddRule(APath, R"({"flip-last-byte": true})"); }
+
+void TTamperingRelay::Replace(const std::string& APath, const std::string& AOld, const std::string& ANew)
+{
+    AddRule(APath, nlohmann::json{{"replace", {AOld, ANew}}}.dump());
+}
+
+void TTamperingRelay::ServeInstead(const std::string& APath, const std::string& AFile)
+{
+    AddRule(APath, nlohmann::json{{"body-from", AFile}}.dump());
+}
+
+void TTamperingRelay::AnswerStatus(const std::string& APath, int AStatus)
+{
+    AddRule(APath, nlohmann::json{{"status", AStatus}}.dump());
+}
+
+void TTamperingRelay::Clear()
+{
+    FRules.clear();
+    WriteRules();
+}
+
+void TTamperingRelay::AddRule(const std::string& APath, const std::string& ARuleJson)
+{
+    FRules.emplace_back(APath, ARuleJson);
+    WriteRules();
+}
+
+// Written beside and renamed into place: the relay reads the file on every request and must
+// never see half of it.
+void TTamperingRelay::WriteRules() const
+{
+    nlohmann::json rules = nlohmann::json::object();
+    for (const auto& [path, rule] : FRules)
+        rules[path] = nlohmann::json::parse(rule);
+    WriteFile(FDir + "/rules.json.new", rules.dump());
+    fs::rename(FDir + "/rules.json.new", FDir + "/rules.json");
+}
+
+std::vector<std::string> TTamperingRelay::TamperedPaths() const
+{
+    std::vector<std::string> paths;
+    for (const std::string& text : Lines(ReadIfExists(FDir + "/requests.log"))) {
+        const auto j = nlohmann::json::parse(text);
+        if (!j.at("tampered").get<std::string>().empty())
+            paths.push_back(j.at("path").get<std::string>());
+    }
+    return paths;
+}
+
 } // namespace OrvoTest

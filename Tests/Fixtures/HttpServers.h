@@ -68,4 +68,36 @@ private:
     TServerProcess FProcess;
 };
 
+// The tampering relay of tampering_relay.py in front of another server (AUpstreamBase, an
+// http:// base on 127.0.0.1): passes GET and HEAD on and changes the answers its rules name.
+// Rules are set between runs without a restart; each setter adds to them, Clear() drops all.
+class TTamperingRelay {
+public:
+    explicit TTamperingRelay(std::string AUpstreamBase);
+    ~TTamperingRelay() { Stop(); }
+    void Start();
+    void Stop();
+    std::string BaseUrl() const;
+
+    void FlipLastByte(const std::string& APath);
+    // Replaces the first AOld of the body with ANew (the relay fails the request without AOld).
+    void Replace(const std::string& APath, const std::string& AOld, const std::string& ANew);
+    // Sends the bytes of AFile in place of the server's body.
+    void ServeInstead(const std::string& APath, const std::string& AFile);
+    // Answers AStatus (e.g. 404: the file is gone) without asking the server.
+    void AnswerStatus(const std::string& APath, int AStatus);
+    void Clear();
+    // The paths of the answers it changed since it started, in order.
+    std::vector<std::string> TamperedPaths() const;
+
+private:
+    void AddRule(const std::string& APath, const std::string& ARuleJson);
+    void WriteRules() const;
+    std::string FUpstream;
+    std::string FDir;
+    int FPort = 0;
+    std::vector<std::pair<std::string, std::string>> FRules;
+    TServerProcess FProcess;
+};
+
 } // namespace OrvoTest

@@ -304,6 +304,11 @@ void TSvnHttpServer::WriteConfig()
       << "  AuthUserFile " << Quote(FFolder + "/htpasswd") << "\n"
       << "  Require valid-user\n"
       << "</Location>\n";
+    if (!FOptions.DocumentRoot.empty())
+        c << "DocumentRoot " << Quote(FOptions.DocumentRoot) << "\n"
+          << "<Directory " << Quote(FOptions.DocumentRoot) << ">\n"
+          << "  Require all granted\n"
+          << "</Directory>\n";
     for (const auto& [name, rate] : FOptions.RateLimitKiBps)
         c << "<Location /svn/" << name << ">\n"
           << "  SetOutputFilter RATE_LIMIT\n"
@@ -319,6 +324,8 @@ void TSvnHttpServer::Start()
     if (FPort == 0)
         FPort = FreeTcpPort();
     GrantAccess();
+    if (!FOptions.DocumentRoot.empty() && RunningAsRoot())
+        MakeTraversable(FOptions.DocumentRoot);
     WriteConfig();
     FProcess.Start({"/usr/sbin/apache2", "-f", FFolder + "/httpd.conf", "-DFOREGROUND"},
                    FFolder + "/apache.out");

@@ -61,6 +61,8 @@ struct TSvnServerOptions {
     std::string Password = "secret-pw";
     // Repositories whose answers are sent at most this fast (KiB/s, mod_ratelimit); none when empty.
     std::vector<std::pair<std::string, int>> RateLimitKiBps;
+    // A folder also served as plain files below "/" (Apache as a download server); none when empty.
+    std::string DocumentRoot;
 };
 
 // Apache httpd serving every repository under Folder()/repos at <BaseUrl()>/<name>.

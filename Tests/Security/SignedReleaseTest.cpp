@@ -1,8 +1,10 @@
 // Signed releases end to end: a setup that carries the maker's public key installs a web package
-// from nginx and an offline package only when they are what the maker signed. Each way of
-// tampering is refused with its own message, before anything is installed or any hook runs,
-// and nothing outside the test's root changes. A setup without a key installs as before and
-// says in its log that it verified nothing.
+// and an offline package, and Subversion content with its release manifest, only when they are
+// what the maker signed. What the download server sends is changed on the way by a tampering
+// relay in front of nginx and in front of Apache (both serve the same folder): each way of
+// tampering is refused with its own message, before anything is installed or any hook runs, and
+// nothing outside the test's root changes. A setup without a key installs as before and says in
+// its log that it verified nothing.
 #include "E2E/OfflinePackageFixture.h"
 
 #include "Fixtures/HttpServers.h"
@@ -40,6 +42,49 @@ protected:
             ASSERT_EQ(OrvoTest::RunTool({ORVOSTORE_PACK_EXE, "--new-key", Keys + key}).ExitCode, 0);
         Canary = OrvoTest::MakeCanaryTree();
         CanaryBefore = OrvoTest::TreeSnapshot(Canary);
+    }
+
+    // Apache serves the download folder beside the repositories.
+    OrvoTest::TSvnServerOptions ServerOptions() const override
+    {
+        OrvoTest::TSvnServerOptions options;
+        options.DocumentRoot = OrvoTest::TestDir() + "/www";
+        fs::create_directories(options.DocumentRoot);
+        return options;
+    }
+
+    // The two download servers, each behind its own tampering relay, both serving Www.
+    struct TDownloadServer {
+        const char* Name;
+        std::unique_ptr<OrvoTest::TTamperingRelay> Relay;
+    };
+    std::vector<TDownloadServer>& StartDownloadServers()
+    {
+        fs::create_directories(Www);
+        Nginx = std::make_unique<OrvoTest::TNginxServer>(Www);
+        Nginx->Start();
+        DownloadServers.clear();
+        DownloadServers.push_back({"nginx", std::make_unique<OrvoTest::TTamperingRelay>(Nginx->BaseUrl())});
+        DownloadServers.push_back({"Apache", std::make_unique<OrvoTest::TTamperingRelay>(
+                                                 "http://127.0.0.1:" + std::to_string(Server->Port()))});
+        for (auto& server : DownloadServers)
+            server.Relay->Start();
+        return DownloadServers;
+    }
+
+    // One refused run through `server`'s relay on a machine of its own: the message, nothing
+    // installed, no hook run, the relay did change an answer.
+    void ExpectRefusedThrough(TDownloadServer& server, const std::string& setup, const std::string& rowName,
+                              const std::string& message, int& n)
+    {
+        const std::string row = std::string(rowName) + " (" + server.Name + ")";
+        const std::size_t tamperedBefore = server.Relay->TamperedPaths().size();
+        const TMachine m = NewMachine("row-" + std::to_string(++n));
+        const auto run = Run(m, {setup}, {"ORVOSTORE_DOWNLOAD_BASE=" + server.Relay->BaseUrl()});
+        EXPECT_NE(run.ExitCode, 0) << row << "\n" << run.Output;
+        EXPECT_NE(run.Output.find(message), std::string::npos) << row << "\n" << run.Output;
+        EXPECT_GT(server.Relay->TamperedPaths().size(), tamperedBefore) << row << ": the relay changed nothing";
+        ExpectNothingInstalled(m, row);
     }
 
     // The setup program carrying the maker's public key.
@@ -107,6 +152,9 @@ protected:
 
     std::string HookMark, Keys, Canary;
     std::map<std::string, std::string> CanaryBefore;
+    const std::string Www = OrvoTest::TestDir() + "/www";
+    std::unique_ptr<OrvoTest::TNginxServer> Nginx;
+    std::vector<TDownloadServer> DownloadServers;
 };
 
 } // namespace
@@ -114,68 +162,66 @@ protected:
 TEST_F(SignedRelease, WebAndOfflinePackagesInstallOnlyAsTheMakerSignedThem)
 {
     const std::string package = CreateBoot();
-    const std::string www = OrvoTest::TestDir() + "/www";
-    PublishSigned(package, www, "maker.key");
+    PublishSigned(package, Www, "maker.key");
+    // The same package described and signed by a key the setup does not carry.
+    const std::string strangers = OrvoTest::TestDir() + "/strangers";
+    PublishSigned(package, strangers, "stranger.key");
     const std::string setup = PackSignedSetup();
+    auto& servers = StartDownloadServers();
 
     struct TRow {
         const char* Name;
-        std::function<void(const std::string& AWww)> Tamper;
+        std::function<void(OrvoTest::TTamperingRelay& ARelay)> Tamper;
         const char* Message;
     } rows[] = {
         {"changed data file",
-         [](const std::string& w) { FlipLastByte(w + "/OrvoStore/Data/Runtime_Win64_IT_30101.data"); }, "NON VALIDO"},
+         [](OrvoTest::TTamperingRelay& r) { r.FlipLastByte("/OrvoStore/Data/Runtime_Win64_IT_30101.data"); },
+         "NON VALIDO"},
         {"changed description",
-         [](const std::string& w) {
-             std::string xml = OrvoTest::ReadFile(w + kInfoPath);
-             xml.replace(xml.find("updateByData=\"false\""), 20, "updateByData=\"true\" ");
-             OrvoTest::WriteFile(w + kInfoPath, xml);
+         [](OrvoTest::TTamperingRelay& r) {
+             r.Replace(kInfoPath, "updateByData=\"false\"", "updateByData=\"true\" ");
          },
          "è stato modificato dopo la firma del produttore"},
         {"signature by an unknown key",
-         [this, &package](const std::string& w) {
-             fs::remove_all(w);
-             PublishSigned(package, w, "stranger.key");
+         [&](OrvoTest::TTamperingRelay& r) {
+             r.ServeInstead(kInfoPath, strangers + kInfoPath);
+             r.ServeInstead(kInfoPath + ".sig", strangers + kInfoPath + ".sig");
          },
          "è firmato con una chiave che questo setup non conosce"},
-        {"stripped signature", [](const std::string& w) { fs::remove(w + kInfoPath + ".sig"); },
+        {"stripped signature", [](OrvoTest::TTamperingRelay& r) { r.AnswerStatus(kInfoPath + ".sig", 404); },
          "non porta la firma del produttore"},
     };
     int n = 0;
-    for (const TRow& row : rows) {
-        const std::string rowWww = OrvoTest::TestDir() + "/www-" + std::to_string(++n);
-        fs::copy(www, rowWww, fs::copy_options::recursive);
-        row.Tamper(rowWww);
-        OrvoTest::TNginxServer nginx(rowWww);
-        nginx.Start();
-        const TMachine m = NewMachine("web-" + std::to_string(n));
-        const auto run = Run(m, {setup}, {"ORVOSTORE_DOWNLOAD_BASE=" + nginx.BaseUrl()});
-        EXPECT_NE(run.ExitCode, 0) << row.Name << "\n" << run.Output;
-        EXPECT_NE(run.Output.find(row.Message), std::string::npos) << row.Name << "\n" << run.Output;
-        ExpectNothingInstalled(m, row.Name);
-    }
+    for (const TRow& row : rows)
+        for (auto& server : servers) {
+            server.Relay->Clear();
+            row.Tamper(*server.Relay);
+            ExpectRefusedThrough(server, setup, row.Name, row.Message, n);
+        }
 
-    // Untampered, the web package installs (hook and all) ...
-    OrvoTest::TNginxServer nginx(www);
-    nginx.Start();
-    const std::vector<std::string> fromNginx = {"ORVOSTORE_DOWNLOAD_BASE=" + nginx.BaseUrl()};
-    const auto web = Run(Second, {setup}, fromNginx);
+    // Untampered, through the relay, the web package installs (hook and all) ...
+    for (auto& server : servers)
+        server.Relay->Clear();
+    const std::string relayed = servers.front().Relay->BaseUrl();
+    const auto web = Run(Second, {setup}, {"ORVOSTORE_DOWNLOAD_BASE=" + relayed});
     ASSERT_EQ(web.ExitCode, 0) << web.Output;
     ExpectInstalled(Second, Calc);
     EXPECT_TRUE(fs::exists(HookMark));
-    EXPECT_NE(OrvoTest::ReadFile(Second.LogFile()).find("Firma verificata: " + nginx.BaseUrl() + kInfoPath),
+    EXPECT_NE(OrvoTest::ReadFile(Second.LogFile()).find("Firma verificata: " + relayed + kInfoPath),
               std::string::npos);
     fs::remove(HookMark);
 
     // ... and an offline package made of it carries the signed description and installs too.
     const TMachine maker = NewMachine("maker");
-    const auto boot = Run(maker, {setup, "-CREATEBOOT"}, fromNginx);
+    const auto boot = Run(maker, {setup, "-CREATEBOOT"}, {"ORVOSTORE_DOWNLOAD_BASE=" + servers.back().Relay->BaseUrl()});
     ASSERT_EQ(boot.ExitCode, 0) << boot.Output;
     const std::string signedPackage = maker.Root + "/opt/Orvo/SETUP/Calc/";
     ASSERT_TRUE(fs::exists(signedPackage + "DataFiles/Package.info.sig"));
     const auto verified = OrvoTest::RunTool({ORVOSTORE_PACK_EXE, "--verify", signedPackage});
     EXPECT_EQ(verified.ExitCode, 0) << verified.Output;
-    nginx.Stop();
+    for (auto& server : servers)
+        server.Relay->Stop();
+    Nginx->Stop();
     Server->Stop();
 
     struct TOfflineRow {
@@ -224,7 +270,7 @@ const std::string kCalcManifest = "/OrvoStore/Manifest/Calc_PRO_Win64_IT_30200.m
 
 TEST_F(SignedRelease, SubversionContentInstallsAndUpdatesOnlyAsItsSignedManifestSays)
 {
-    const std::string www = OrvoTest::TestDir() + "/manifests";
+    const std::string www = Www;
     const auto signRelease = [this](const std::string& repo, int revision, std::int64_t release,
                                     const std::string& validUntil, const std::string& key, const std::string& out) {
         fs::create_directories(fs::path(out).parent_path());
@@ -237,7 +283,49 @@ TEST_F(SignedRelease, SubversionContentInstallsAndUpdatesOnlyAsItsSignedManifest
     signRelease("runtime", Runtime.Revision, Runtime.Release, future, "maker.key", www + kRuntimeManifest);
     signRelease("calc", Calc.Revision, Calc.Release, future, "maker.key", www + kCalcManifest);
     EXPECT_NE(OrvoTest::ReadFile(www + kCalcManifest).find(" .InstallInfo/BeforeInstallFiles\n"), std::string::npos);
+    // What a relay or mirror may send in place of Runtime's manifest: signed, but not for this.
+    const std::string other = OrvoTest::TestDir() + "/other-manifests/";
+    signRelease("runtime", Runtime.Revision, Runtime.Release - 1, future, "maker.key", other + "older.manifest");
+    signRelease("runtime", Runtime.Revision, Runtime.Release, "2020-01-01T00:00:00Z", "maker.key",
+                other + "expired.manifest");
+    signRelease("runtime", Runtime.Revision, Runtime.Release, future, "stranger.key", other + "stranger.manifest");
     const std::string setup = PackSignedSetup();
+    auto& servers = StartDownloadServers();
+
+    const auto serveInstead = [&](OrvoTest::TTamperingRelay& r, const std::string& name) {
+        r.ServeInstead(kRuntimeManifest, other + name);
+        r.ServeInstead(kRuntimeManifest + ".sig", other + name + ".sig");
+    };
+    struct TRow {
+        const char* Name;
+        std::function<void(OrvoTest::TTamperingRelay& ARelay)> Tamper;
+        const char* Message;
+    } rows[] = {
+        {"changed manifest",
+         [&](OrvoTest::TTamperingRelay& r) {
+             const std::string text = OrvoTest::ReadFile(www + kRuntimeManifest);
+             const std::string digit = text.substr(text.find("File: ") + 6, 1);
+             r.Replace(kRuntimeManifest, "File: " + digit, std::string("File: ") + (digit == "0" ? "1" : "0"));
+         },
+         "è stato modificato dopo la firma del produttore"},
+        {"replayed older release", [&](OrvoTest::TTamperingRelay& r) { serveInstead(r, "older.manifest"); },
+         "è di un altro rilascio"},
+        {"expired manifest", [&](OrvoTest::TTamperingRelay& r) { serveInstead(r, "expired.manifest"); }, "è scaduto"},
+        {"signature by an unknown key", [&](OrvoTest::TTamperingRelay& r) { serveInstead(r, "stranger.manifest"); },
+         "è firmato con una chiave che questo setup non conosce"},
+        {"stripped signature",
+         [](OrvoTest::TTamperingRelay& r) { r.AnswerStatus(kRuntimeManifest + ".sig", 404); },
+         "non porta la firma del produttore"},
+    };
+    int n = 0;
+    for (const TRow& row : rows)
+        for (auto& server : servers) {
+            server.Relay->Clear();
+            row.Tamper(*server.Relay);
+            ExpectRefusedThrough(server, setup, row.Name, row.Message, n);
+        }
+    for (auto& server : servers)
+        server.Relay->Clear();
 
     // Runtime, at the same revision, with other content: what a server changed after signing.
     const std::string runtimePath = Server->Repository("runtime").Path();
@@ -254,64 +342,21 @@ TEST_F(SignedRelease, SubversionContentInstallsAndUpdatesOnlyAsItsSignedManifest
         fs::rename(evil.Path(), runtimePath);
         fs::rename(runtimePath + "-swap", evil.Path());
     };
-
-    struct TRow {
-        const char* Name;
-        std::function<void(const std::string& AWww)> Tamper;
-        const char* Message;
-        bool SwapRuntime = false;
-    } rows[] = {
-        {"changed manifest",
-         [](const std::string& w) {
-             std::string text = OrvoTest::ReadFile(w + kRuntimeManifest);
-             const auto at = text.find("File: ") + 6;
-             text[at] = text[at] == '0' ? '1' : '0';
-             OrvoTest::WriteFile(w + kRuntimeManifest, text);
-         },
-         "è stato modificato dopo la firma del produttore"},
-        {"checkout file changed on the server after signing", [](const std::string&) {},
-         "\"readme.txt\" non è quello firmato dal produttore nel manifesto", true},
-        {"replayed older release",
-         [&](const std::string& w) {
-             signRelease("runtime", Runtime.Revision, Runtime.Release - 1, future, "maker.key", w + kRuntimeManifest);
-         },
-         "è di un altro rilascio"},
-        {"expired manifest",
-         [&](const std::string& w) {
-             signRelease("runtime", Runtime.Revision, Runtime.Release, "2020-01-01T00:00:00Z", "maker.key",
-                         w + kRuntimeManifest);
-         },
-         "è scaduto"},
-        {"signature by an unknown key",
-         [&](const std::string& w) {
-             signRelease("runtime", Runtime.Revision, Runtime.Release, future, "stranger.key", w + kRuntimeManifest);
-         },
-         "è firmato con una chiave che questo setup non conosce"},
-        {"stripped signature", [](const std::string& w) { fs::remove(w + kRuntimeManifest + ".sig"); },
-         "non porta la firma del produttore"},
-    };
-    int n = 0;
-    for (const TRow& row : rows) {
-        const std::string rowWww = OrvoTest::TestDir() + "/manifests-" + std::to_string(++n);
-        fs::copy(www, rowWww, fs::copy_options::recursive);
-        row.Tamper(rowWww);
-        OrvoTest::TNginxServer nginx(rowWww);
-        nginx.Start();
-        if (row.SwapRuntime)
-            swapRuntime();
-        const TMachine m = NewMachine("svn-" + std::to_string(n));
-        const auto run = Run(m, {setup}, {"ORVOSTORE_DOWNLOAD_BASE=" + nginx.BaseUrl()});
-        if (row.SwapRuntime)
-            swapRuntime();
-        EXPECT_NE(run.ExitCode, 0) << row.Name << "\n" << run.Output;
-        EXPECT_NE(run.Output.find(row.Message), std::string::npos) << row.Name << "\n" << run.Output;
-        ExpectNothingInstalled(m, row.Name);
+    {
+        const std::string row = "checkout file changed on the server after signing";
+        swapRuntime();
+        const TMachine m = NewMachine("swapped");
+        const auto run = Run(m, {setup}, {"ORVOSTORE_DOWNLOAD_BASE=" + servers.front().Relay->BaseUrl()});
+        swapRuntime();
+        EXPECT_NE(run.ExitCode, 0) << row << "\n" << run.Output;
+        EXPECT_NE(run.Output.find("\"readme.txt\" non è quello firmato dal produttore nel manifesto"),
+                  std::string::npos)
+            << row << "\n" << run.Output;
+        ExpectNothingInstalled(m, row);
     }
 
     // Untampered, the release installs with its hook, and a later signed release updates it.
-    OrvoTest::TNginxServer nginx(www);
-    nginx.Start();
-    const std::vector<std::string> fromNginx = {"ORVOSTORE_DOWNLOAD_BASE=" + nginx.BaseUrl()};
+    const std::vector<std::string> fromNginx = {"ORVOSTORE_DOWNLOAD_BASE=" + servers.front().Relay->BaseUrl()};
     const auto install = Run(Second, {setup}, fromNginx);
     ASSERT_EQ(install.ExitCode, 0) << install.Output;
     ExpectInstalled(Second, Runtime);
@@ -325,13 +370,53 @@ TEST_F(SignedRelease, SubversionContentInstallsAndUpdatesOnlyAsItsSignedManifest
     Calc.Release = 30201;
     signRelease("calc", Calc.Revision, Calc.Release, future, "maker.key",
                 www + "/OrvoStore/Manifest/Calc_PRO_Win64_IT_30201.manifest");
-    const auto update = Run(Second, {PackSignedSetup("calc-setup-2")}, fromNginx);
+    // The update comes through the other download server.
+    const auto update = Run(Second, {PackSignedSetup("calc-setup-2")},
+                            {"ORVOSTORE_DOWNLOAD_BASE=" + servers.back().Relay->BaseUrl()});
     ASSERT_EQ(update.ExitCode, 0) << update.Output;
     ExpectInstalled(Second, Calc);
     EXPECT_NE(OrvoTest::ReadFile(Second.LogFile()).find("Manifesto del rilascio verificato: 1 file cambiati"),
               std::string::npos)
         << OrvoTest::ReadFile(Second.LogFile());
     EXPECT_EQ(OrvoTest::TreeSnapshot(Canary), CanaryBefore);
+
+    // A next setup that brings its dependency at a lower release than the one installed: refused
+    // as a rollback, the installation as it was and no hook run, until the maker signs the
+    // downgrade.
+    Calc.Revision = repo.Commit({"put", repo.Content("calc readme, third release\n"), "readme.txt"}, "third");
+    Server->GrantAccess();
+    Calc.Release = 30202;
+    signRelease("calc", Calc.Revision, Calc.Release, future, "maker.key",
+                www + "/OrvoStore/Manifest/Calc_PRO_Win64_IT_30202.manifest");
+    Runtime.Release = 30100;
+    const std::string olderRuntime = www + "/OrvoStore/Manifest/Runtime_Win64_IT_30100.manifest";
+    signRelease("runtime", Runtime.Revision, Runtime.Release, future, "maker.key", olderRuntime);
+    const std::string thirdSetup = PackSignedSetup("calc-setup-3");
+    fs::remove(HookMark);
+    const auto installedBefore = OrvoTest::TreeSnapshot(Second.Root + "/opt");
+    const auto rolledBack = Run(Second, {thirdSetup}, fromNginx);
+    EXPECT_NE(rolledBack.ExitCode, 0) << rolledBack.Output;
+    EXPECT_NE(rolledBack.Output.find("\"Runtime\" offre il rilascio 30100, precedente a quello installato (30101)"),
+              std::string::npos)
+        << rolledBack.Output;
+    EXPECT_TRUE(OrvoTest::TreeSnapshot(Second.Root + "/opt") == installedBefore) << "the installation changed";
+    EXPECT_FALSE(fs::exists(HookMark));
+    EXPECT_EQ(OrvoTest::TreeSnapshot(Canary), CanaryBefore);
+
+    const auto made = OrvoTest::RunTool({ORVOSTORE_PACK_EXE, "--sign-release",
+                                         Server->Repository("runtime").FileUrl() + "@" +
+                                             std::to_string(Runtime.Revision),
+                                         "--release", "30100", "--valid-until", future, "--downgrade", "--sign",
+                                         Keys + "maker.key", "--out", olderRuntime});
+    ASSERT_EQ(made.ExitCode, 0) << made.Output;
+    const auto downgraded = Run(Second, {thirdSetup}, fromNginx);
+    ASSERT_EQ(downgraded.ExitCode, 0) << downgraded.Output;
+    EXPECT_NE(OrvoTest::ReadFile(Second.LogFile()).find("Downgrade firmato dal produttore: Runtime dal rilascio 30101 "
+                                                        "al 30100"),
+              std::string::npos);
+    ExpectInstalled(Second, Runtime);
+    ExpectInstalled(Second, Calc);
+    EXPECT_TRUE(fs::exists(HookMark));
 }
 
 TEST_F(SignedRelease, ASetupWithoutAKeyInstallsAsBeforeAndSaysItVerifiedNothing)

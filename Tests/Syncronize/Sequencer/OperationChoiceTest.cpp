@@ -40,6 +40,8 @@ TWantedRun FromBoot(TWantedRun w, bool AWebPackageUpdates = false)
     return w;
 }
 TWantedRun Creating(TWantedRun w) { w.BootCreating = true; return w; }
+// A setup that carries the maker's key.
+TWantedRun Verifying(TWantedRun w) { w.VerifiesReleases = true; return w; }
 
 struct TCase {
     const char* Name;
@@ -88,6 +90,11 @@ const TCase Cases[] = {
     {"UpdateOfTheSameReleaseRepairs", Same(5), Want(Update, 5), TRunFlow::Update, Repair, false},
     {"UpdateOverANewerMasterIsRefused", Same(6), Want(Update, 5), TRunFlow::RefuseNewerInstalled, std::nullopt, false},
     {"UpdateWithAnUnreadableRecordKeepsTheOperation", Same(std::nullopt), Want(Update, 5), TRunFlow::Update, std::nullopt, false},
+    {"SignedSetupOverANewerDependencyNeedsASignedDowngrade", Same(6), Verifying(Want(Install, 5, false)), TRunFlow::SignedDowngradeOnly, Update, false},
+    {"SignedUpdateOverANewerDependencyNeedsASignedDowngrade", Same(6), Verifying(Want(Update, 5, false)), TRunFlow::SignedDowngradeOnly, Update, false},
+    {"SignedDataFileOverANewerDependencyNeedsASignedDowngrade", Same(6), Verifying(FromBoot(Want(Install, 5, false))), TRunFlow::SignedDowngradeOnly, Update, true},
+    {"SignedSetupOverANewerMasterIsRefused", Same(6), Verifying(Want(Install, 5)), TRunFlow::RefuseNewerInstalled, Install, false},
+    {"SignedSetupOverTheSameDependencyDoesNothing", Same(5), Verifying(Want(Install, 5, false)), TRunFlow::NothingToDo, Repair, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DecideOperationCases, ::testing::ValuesIn(Cases),
