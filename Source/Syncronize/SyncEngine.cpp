@@ -11,8 +11,8 @@
 #include "Platform/TestStopPoint.h"
 #include "Platform/UniqueFd.h"
 #include "Syncronize/FilesInfo.h"
-#include "Syncronize/PristineLinks.h"
-#include "Syncronize/WorkingCopyEntries.h"
+#include "Syncronize/UninstallInfo.h"
+#include "Transfer/CacheWorkingCopy.h"
 #include "Syncronize/WebCDDispatch.h"
 #include "Transfer/SvnEngine.h"
 #include "Transfer/SvnError.h"
@@ -137,6 +137,7 @@ void TSyncEngine::SyncronizeAppInfo(const TAppInfo& AAppInfo)
 {
     FAppInfo = AAppInfo;
     FAppInfo.DllVerSvn = SvnLibraryVersion();
+    FCacheCopy.reset(); // another release or installation: another working copy
 }
 
 std::string TSyncEngine::CacheSetupDir() const { return GetCacheSetupDir(*FContext); }
@@ -345,6 +346,18 @@ bool TSyncEngine::CheckConnection(std::string& AInfoError, int& ACodError)
 
 // ---- File lists and sizes ----
 
+bool TSyncEngine::ListWorkingCopyEntries(TFileList& AList)
+{
+    AList.Clear();
+    const auto entries = CacheCopy().Entries();
+    if (!entries)
+        return false;
+    for (const TWorkingCopyEntry& entry : *entries)
+        if (IsSafeFileListKey(entry.Path)) // a path leading outside the folder is left out
+            AList.Add(entry.Path, entry.Size, entry.IsDir, true);
+    return !AList.IsEmpty();
+}
+
 void TSyncEngine::FillFileList(TFileList& AList)
 {
     // Once the working copy is zipped the cache holds the list that was saved with it.
@@ -357,7 +370,7 @@ void TSyncEngine::FillFileList(TFileList& AList)
     // describes the working copy, afterwards the working copy's own database does.
     if (FSyncOp == TSyncOp::sncopUpdate || FSyncOp == TSyncOp::sncopRepair) {
         if (FSyncState >= TSyncState::syncDownload) {
-            if (ListWorkingCopyEntries(SetupDir(), AList))
+            if (ListWorkingCopyEntries(AList))
                 return;
         } else {
             try {
@@ -446,17 +459,6 @@ void TSyncEngine::CreateSetupDir()
     Log(stlgSyncCreateSetupDir);
 }
 
-namespace {
-
-// A pristine copy's entry in the archive of the administrative folder.
-bool IsPristineEntry(const std::string& AName)
-{
-    return AName.rfind(".svn/pristine/", 0) == 0 && AName.size() > 9 &&
-           AName.compare(AName.size() - 9, 9, ".svn-base") == 0;
-}
-
-} // namespace
-
 bool TSyncEngine::CreateSvnDir()
 {
     if (Cancelled())
@@ -468,8 +470,28 @@ bool TSyncEngine::CreateSvnDir()
     // rest of the folder first (its database says which files are unchanged), then the pristine
     // copies still missing.
     RestoreInterruptedAppend(); // a kill mid-append left the installed archive unreadable
+    if (TakeKeptWorkingCopy()) {
+        Platform::TestStopPoint("kept-taken");
+        FSyncState = TSyncState::syncCreateSvnDir;
+        Log(stlgSyncCreateSvnDir, "[Zip:0 - UnZip:0]");
+        return true;
+    }
     const std::string archive = FAppInfo.AppUpdateInfoName(false);
     const std::string setupDir = SetupDir();
+    // What an interrupted run left here (part of an archive, or a kept copy it had taken, whose
+    // files may have been changed since) is not built on. The run's own files ("~" names: the
+    // job's state) stay.
+    std::error_code ec;
+    std::vector<fs::path> leftovers;
+    for (auto entry = fs::directory_iterator(setupDir, ec); !ec && entry != fs::directory_iterator();
+         entry.increment(ec))
+        if (entry->path().filename().string().rfind('~', 0) != 0)
+            leftovers.push_back(entry->path());
+    for (const fs::path& entry : leftovers) {
+        const bool folder = fs::is_directory(fs::symlink_status(entry, ec));
+        if (!(folder ? DeleteFolderTree(entry.string() + "/") : fs::remove(entry, ec)))
+            throw EOSError("Impossibile svuotare la cartella \"" + setupDir + "\".");
+    }
     const auto onBefore = [this](std::int64_t AMax, const std::string& AInfo) {
         RaiseBefore(OnInitProgressBar, AMax, AInfo);
     };
@@ -477,16 +499,16 @@ bool TSyncEngine::CreateSvnDir()
     int entries = 0, unzipped = 0, linked = 0;
     const Platform::TUniqueFd setupFolder(open(setupDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const std::vector<TUnzipPass> passes{
-        {[](const std::string& AName) { return !IsPristineEntry(AName); },
+        {[](const std::string& AName) { return !TCacheWorkingCopy::IsPristineEntry(AName); },
          [&] {
-             linked = LinkPristinesFromInstallation(setupDir, FAppInfo.InstallDir(), [this] {
+             linked = CacheCopy().LinkPristinesFromInstallation([this] {
                  Platform::TestStopPoint("linking-pristines");
                  ForwardProgress(TProgressInfo{});
              });
          }},
         {[&setupFolder](const std::string& AName) {
              struct stat st {};
-             return IsPristineEntry(AName) && fstatat(setupFolder.Get(), AName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+             return TCacheWorkingCopy::IsPristineEntry(AName) && fstatat(setupFolder.Get(), AName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
          },
          nullptr},
     };
@@ -571,18 +593,22 @@ bool TSyncEngine::SvnRepair()
     if (Cancelled())
         return false;
     // Most working files are their pristine copies: they get a second name of it, and the
-    // library's repair only rebuilds the files that need translating.
-    LinkPlainWorkingFiles(SetupDir(), [this] {
-        Platform::TestStopPoint("linking");
-        ForwardProgress(TProgressInfo{});
-    });
+    // library's repair only rebuilds the files that need translating. A kept copy has its
+    // working files already.
+    if (!CacheCopy().WasTakenKept())
+        CacheCopy().LinkPlainWorkingFiles([this] {
+            Platform::TestStopPoint("linking");
+            ForwardProgress(TProgressInfo{});
+        });
     if (Cancelled())
         return false;
     // An update's transfer restores, from their pristine copies, the working files still
     // missing as it crawls the working copy: a repair beforehand would only ask the server the
-    // same once more.
+    // same once more. The kept copy's working files are the installed ones under a second
+    // name: one changed in place since gets its recorded text back first, so that the update
+    // never merges into it.
     FLastFailure = TFailureKind::None;
-    if (FSyncOp == TSyncOp::sncopUpdate || engine->Repair()) {
+    if (CacheCopy().Repair(*engine, FSyncOp == TSyncOp::sncopUpdate)) {
         SetProgressPerc(entries);
         FSyncState = TSyncState::syncSvnRepair;
         Log(stlgSyncSvnRepair);
@@ -612,7 +638,7 @@ void TSyncEngine::RunTransfer(std::int64_t ATotal, bool AIsUpdate)
     FLastFailure = TFailureKind::None;
     FDownLoadSvn = true;
     const int revision = FAppInfo.DatiApp.SvnRev;
-    const bool ok = AIsUpdate ? FSvnEngine->Update(revision) : FSvnEngine->Checkout(revision);
+    const bool ok = AIsUpdate ? CacheCopy().Update(*FSvnEngine, revision) : CacheCopy().Checkout(*FSvnEngine, revision);
     if (ok) {
         CheckSvnSync();
         FSyncState = TSyncState::syncDownload;
@@ -726,7 +752,7 @@ bool TSyncEngine::SaveSvnDir()
         // over as it is stored, and only what the transfer brought is read and packed.
         const std::string archive = FAppInfo.AppUpdateInfoName(true, CacheSetupDir());
         if (FSyncOp == TSyncOp::sncopUpdate || FSyncOp == TSyncOp::sncopRepair)
-            ok = ZipFilesReusing(archive, FAppInfo.AppUpdateInfoName(false), IsPristineEntry, files, SetupDir(),
+            ok = ZipFilesReusing(archive, FAppInfo.AppUpdateInfoName(false), TCacheWorkingCopy::IsPristineEntry, files, SetupDir(),
                                  onEntry, nullptr, FDoCancel, zipped, reused);
         else
             ok = ZipFilesAnew(archive, files, SetupDir(), onEntry, nullptr, FDoCancel, zipped);
@@ -737,7 +763,9 @@ bool TSyncEngine::SaveSvnDir()
     // zip what is left of it again.
     FSyncState = TSyncState::syncSaveSvnDir;
     Cancelled();
-    DeleteFolderTree(svnDir);
+    // A working copy kept for the next update keeps its administrative folder.
+    if (!KeepsWorkingCopy())
+        DeleteFolderTree(svnDir);
     // Every file of the folder has its entry: the folder's count is the archive's.
     Log(stlgSyncSaveSvnDir, "[Dir:" + std::to_string(zipped) + " - Zip:" + std::to_string(zipped) + "]");
     return true;
@@ -764,7 +792,7 @@ TZipAppendResult TSyncEngine::AppendSvnDir(const std::vector<std::string>& AFile
     const std::int64_t size = ZipAppendBaseSize(installed);
     Platform::ReplaceFileAtomically(mark, std::to_string(size) + "\n", 0600);
     const TZipAppendResult result = ZipFilesAppending(
-        installed, IsPristineEntry, AFiles, SetupDir(), AOnEntry, FDoCancel, AZipped, AReused,
+        installed, TCacheWorkingCopy::IsPristineEntry, AFiles, SetupDir(), AOnEntry, FDoCancel, AZipped, AReused,
         [](const std::string&, std::int64_t) { Platform::TestStopPoint("appending"); });
     if (result == TZipAppendResult::Appended) {
         fs::remove(cacheSide, ec);
@@ -823,11 +851,90 @@ void TSyncEngine::DeleteSetupDir(bool AKeepWhenPaused)
         DeleteFolderTree(folder);
 }
 
+TCacheWorkingCopy& TSyncEngine::CacheCopy()
+{
+    if (!FCacheCopy || FCacheCopy->Folder() != SetupDir()) {
+        CacheSetupDir(); // checks the temporary area from its top
+        FCacheCopy = std::make_unique<TCacheWorkingCopy>(SetupDir(), GetOrvoTempRoot() + "WorkingCopies/",
+                                                         FAppInfo.InstallDir());
+    }
+    return *FCacheCopy;
+}
+
+bool TSyncEngine::KeepsWorkingCopy() const
+{
+    return !FBootCreating && !FIsInstallBoot &&
+           (FSyncOp == TSyncOp::sncopInstall || FSyncOp == TSyncOp::sncopUpdate || FSyncOp == TSyncOp::sncopRepair);
+}
+
+bool TSyncEngine::TakeKeptWorkingCopy()
+{
+    try {
+        TAppInfo installed;
+        const bool sameApplication = FSyncOp == TSyncOp::sncopUpdate || FSyncOp == TSyncOp::sncopRepair;
+        if (!sameApplication || !installed.LoadFromFile(FAppInfo.AppInstallInfoName(false))) {
+            CacheCopy().DiscardKept();
+            return false;
+        }
+        if (CacheCopy().TakeKept(FAppInfo.AppUpdateInfoName(false), installed.DatiApp.SvnRev))
+            return true;
+        if (!CacheCopy().KeptRefusal().empty())
+            WriteLogError(FAppInfo.DatiApp.AppName(),
+                          "Copia di lavoro conservata non usata: " + CacheCopy().KeptRefusal(), 0,
+                          static_cast<int>(FSyncOp));
+        return false;
+    } catch (const std::exception& e) {
+        // The installation's archive is the way there is always.
+        WriteLogError(FAppInfo.DatiApp.AppName(), std::string("Copia di lavoro conservata non usata: ") + e.what(), 0,
+                      static_cast<int>(FSyncOp));
+    }
+    return false;
+}
+
+void TSyncEngine::KeepWorkingCopy()
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(FAppInfo.SetupDirSvn(CacheSetupDir()) + "wc.db", ec)))
+        return;
+    // A record of an append that did not complete is left to DeleteSetupDir, which gives the
+    // installed archive its former size back: the copy does not match that archive.
+    if (fs::exists(fs::symlink_status(AppendMarkName(), ec)))
+        return;
+    // What the engine wrote into the working copy is written anew by the next run; the files of
+    // the repository stay.
+    const std::string updater = SetupDirUpdater();
+    std::vector<fs::path> runFiles;
+    for (const std::string& file :
+         {FAppInfo.AppFilesInfoName(true, CacheSetupDir()),
+          FAppInfo.AppInstallInfoName(true, CacheSetupDir()), FAppInfo.AppUpdateInfoName(true, CacheSetupDir()),
+          updater + InstallerCopyName(FAppInfo), updater + std::string(InstallerHelperEmpty)})
+        fs::remove(file, ec);
+    // The run's own files beside the working copy ("~" names: the job's state, the transfer's
+    // mark) end with the run.
+    for (auto entry = fs::directory_iterator(SetupDir(), ec); !ec && entry != fs::directory_iterator();
+         entry.increment(ec))
+        if (entry->path().filename().string().rfind('~', 0) == 0 && entry->is_regular_file(ec))
+            runFiles.push_back(entry->path());
+    for (const fs::path& file : runFiles)
+        fs::remove(file, ec);
+    ClearSvnTmp();
+    CacheCopy().Keep(FAppInfo.AppUpdateInfoName(false), FAppInfo.DatiApp.SvnRev, FSyncOp == TSyncOp::sncopInstall);
+}
+
 void TSyncEngine::EndOfRun(int AEndStep)
 {
     if (FOpCancel == TOpCancel::opcStop)
         FSyncState = TSyncState::syncNone;
     try {
+        if (FSyncState == TSyncState::syncInstalled && KeepsWorkingCopy()) {
+            try {
+                KeepWorkingCopy();
+            } catch (const std::exception& e) {
+                // The next update starts from the installation's archive, as without a kept copy.
+                WriteLogError(FAppInfo.DatiApp.AppName(),
+                              std::string("Copia di lavoro non conservata: ") + e.what(), 0, static_cast<int>(FSyncOp));
+            }
+        }
         DeleteSetupDir(true);
     } catch (const std::exception& e) {
         // The run's result stands; the cache left behind is removed by the next run.

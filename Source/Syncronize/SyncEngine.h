@@ -20,6 +20,7 @@
 #include "Syncronize/InstallHooks.h"
 #include "Syncronize/OperationChoice.h"
 #include "Syncronize/SyncFileLists.h"
+#include "Transfer/CacheWorkingCopy.h"
 #include "Utils/ConfigProxy.h"
 #include "Utils/Enums.h"
 #include "Utils/ProgressInfo.h"
@@ -196,6 +197,18 @@ protected:
     bool RestoreInterruptedAppend();
     bool SaveSvnDir();
     void DeleteUpdateInfo(bool ACacheSide);
+    // ---- The cache working copy and the copy kept between runs (Transfer/CacheWorkingCopy.h) ----
+    // The cache working copy of this run (SetupDir()).
+    TCacheWorkingCopy& CacheCopy();
+    // A finished run keeps its working copy for the next update: an online install, update or
+    // repair (not a package being made or installed from).
+    bool KeepsWorkingCopy() const;
+    // The kept copy becomes the cache working copy when its stamp says it is whole (an update
+    // or a repair of the installed application). True when it did.
+    bool TakeKeptWorkingCopy();
+    // At the end of a finished run: the cache working copy, without the files the engine wrote
+    // into it, goes to be kept instead of being deleted.
+    void KeepWorkingCopy();
     void DeleteSetupDir(bool AKeepWhenPaused);
 
     // ---- Install-folder steps ----
@@ -307,6 +320,10 @@ protected:
     // FileSvnSync and verified by CheckSvnSync.
     void RunTransfer(std::int64_t ATotal, bool AIsUpdate);
     void FillFileList(TFileList& AList);
+    // The cache working copy's entries as its database records them, in the form and order of
+    // a repository listing (key "" for its own folder); false, with AList cleared, when the
+    // database cannot be read or records local changes.
+    bool ListWorkingCopyEntries(TFileList& AList);
     void FillFileUpdate(std::vector<std::string>& AList);
     TSyncSizeSource SizeSource() const;
     bool InstallDirHasFiles() const;
@@ -350,6 +367,7 @@ protected:
     // after a pause. Other failures make it suspect.
     enum class TFailureKind { None, Access, Other };
     TFailureKind FLastFailure = TFailureKind::None;
+    std::unique_ptr<TCacheWorkingCopy> FCacheCopy; // see CacheCopy()
     // After a step that did not succeed, with FLastFailure cleared when it began: it failed for a
     // reason of the working copy (a failure other than of access, or one nobody reported), not
     // for a pause or stop, a lost connection or refused credentials.

@@ -304,6 +304,70 @@ struct TSvnEngine::TCallbacks {
     }
 };
 
+namespace {
+
+// Nothing of the credentials ever reaches the disk.
+void RefuseCredentialStores(svn_config_t* AConfig)
+{
+    if (!AConfig)
+        return;
+    svn_config_set(AConfig, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_STORE_PASSWORDS, "no");
+    svn_config_set(AConfig, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_STORE_PLAINTEXT_PASSWORDS, "no");
+    svn_config_set(AConfig, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_STORE_AUTH_CREDS, "no");
+    svn_config_set(AConfig, SVN_CONFIG_SECTION_AUTH, SVN_CONFIG_OPTION_STORE_PASSWORDS, "no");
+    svn_config_set(AConfig, SVN_CONFIG_SECTION_AUTH, SVN_CONFIG_OPTION_STORE_AUTH_CREDS, "no");
+    svn_config_set(AConfig, SVN_CONFIG_SECTION_AUTH, SVN_CONFIG_OPTION_PASSWORD_STORES, "");
+}
+
+// The proxy, the extra certificate authorities and the system's trusted ones, in memory.
+void ApplyServerSettings(svn_config_t* AServers, const TConfigProxy& AProxy, const std::string& ACaFile)
+{
+    if (!AServers)
+        return;
+    if (AProxy.ExistProxy) {
+        svn_config_set(AServers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_HTTP_PROXY_HOST, AProxy.Host.c_str());
+        svn_config_set(AServers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_HTTP_PROXY_PORT, AProxy.Port.c_str());
+        svn_config_set(AServers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_HTTP_PROXY_USERNAME, AProxy.Username.c_str());
+        svn_config_set(AServers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_HTTP_PROXY_PASSWORD, AProxy.Password.c_str());
+    }
+    if (!ACaFile.empty()) {
+        const char* existing = nullptr;
+        svn_config_get(AServers, &existing, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_SSL_AUTHORITY_FILES, nullptr);
+        const std::string files = (existing && *existing) ? std::string(existing) + ";" + ACaFile : ACaFile;
+        svn_config_set(AServers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_SSL_AUTHORITY_FILES, files.c_str());
+    }
+    svn_config_set(AServers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_SSL_TRUST_DEFAULT_CA, "yes");
+}
+
+// The client's configuration: the private folder's files (made with defaults when missing),
+// then the settings of this engine over them.
+apr_hash_t* LoadClientConfig(const std::string& AConfigDir, const char* AConfigDirInternal, const TConfigProxy& AProxy,
+                             const std::string& ACaFile, apr_pool_t* APool)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(AConfigDir, ec);
+    ThrowIfSvnError(svn_config_ensure(AConfigDirInternal, APool));
+    if (AProxy.ExistProxy) {
+        try {
+            const std::string servers = AConfigDir + SVN_CONFIG_CATEGORY_SERVERS;
+            if (std::filesystem::exists(servers))
+                WriteSvnConfigValue(servers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_HTTP_TIMEOUT, "30");
+        } catch (...) {
+            // The time-out is a refinement; the client works without it.
+        }
+    }
+    apr_hash_t* config = nullptr;
+    ThrowIfSvnError(svn_config_get_config(&config, AConfigDirInternal, APool));
+    svn_config_t* servers = static_cast<svn_config_t*>(svn_hash_gets(config, SVN_CONFIG_CATEGORY_SERVERS));
+    svn_config_t* cfg = static_cast<svn_config_t*>(svn_hash_gets(config, SVN_CONFIG_CATEGORY_CONFIG));
+    RefuseCredentialStores(servers);
+    RefuseCredentialStores(cfg);
+    ApplyServerSettings(servers, AProxy, ACaFile);
+    return config;
+}
+
+} // namespace
+
 TSvnEngine::TSvnEngine(const std::string& ASvnDllDir, const std::string& AUserName,
                        const std::string& APassword, const std::string& AServerSvn,
                        const std::string& AWorkinCopy, const TConfigProxy& AConfigProxy,
@@ -318,75 +382,9 @@ TSvnEngine::TSvnEngine(const std::string& ASvnDllDir, const std::string& AUserNa
 {
     apr_pool_t* pool = FPool;
     const char* configDir = svn_dirent_internal_style(FConfigDir.c_str(), pool);
-    std::error_code ec;
-    std::filesystem::create_directories(FConfigDir, ec);
-    ThrowIfSvnError(svn_config_ensure(configDir, pool));
-
-    if (FConfigProxy.ExistProxy) {
-        try {
-            const std::string servers = FConfigDir + SVN_CONFIG_CATEGORY_SERVERS;
-            if (std::filesystem::exists(servers))
-                WriteSvnConfigValue(servers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_HTTP_TIMEOUT, "30");
-        } catch (...) {
-            // The time-out is a refinement; the client works without it.
-        }
-    }
-
-    apr_hash_t* config = nullptr;
-    ThrowIfSvnError(svn_config_get_config(&config, configDir, pool));
-    svn_config_t* servers = static_cast<svn_config_t*>(svn_hash_gets(config, SVN_CONFIG_CATEGORY_SERVERS));
-    svn_config_t* cfg = static_cast<svn_config_t*>(svn_hash_gets(config, SVN_CONFIG_CATEGORY_CONFIG));
-    // Nothing of the credentials ever reaches the disk.
-    for (svn_config_t* c : {servers, cfg}) {
-        if (!c)
-            continue;
-        svn_config_set(c, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_STORE_PASSWORDS, "no");
-        svn_config_set(c, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_STORE_PLAINTEXT_PASSWORDS, "no");
-        svn_config_set(c, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_STORE_AUTH_CREDS, "no");
-        svn_config_set(c, SVN_CONFIG_SECTION_AUTH, SVN_CONFIG_OPTION_STORE_PASSWORDS, "no");
-        svn_config_set(c, SVN_CONFIG_SECTION_AUTH, SVN_CONFIG_OPTION_STORE_AUTH_CREDS, "no");
-        svn_config_set(c, SVN_CONFIG_SECTION_AUTH, SVN_CONFIG_OPTION_PASSWORD_STORES, "");
-    }
-    if (servers) {
-        if (FConfigProxy.ExistProxy) {
-            svn_config_set(servers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_HTTP_PROXY_HOST, FConfigProxy.Host.c_str());
-            svn_config_set(servers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_HTTP_PROXY_PORT, FConfigProxy.Port.c_str());
-            svn_config_set(servers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_HTTP_PROXY_USERNAME, FConfigProxy.Username.c_str());
-            svn_config_set(servers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_HTTP_PROXY_PASSWORD, FConfigProxy.Password.c_str());
-        }
-        if (!ACaFile.empty()) {
-            const char* existing = nullptr;
-            svn_config_get(servers, &existing, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_SSL_AUTHORITY_FILES, nullptr);
-            const std::string files = (existing && *existing) ? std::string(existing) + ";" + ACaFile : ACaFile;
-            svn_config_set(servers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_SSL_AUTHORITY_FILES, files.c_str());
-        }
-        svn_config_set(servers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_SSL_TRUST_DEFAULT_CA, "yes");
-    }
-
+    apr_hash_t* config = LoadClientConfig(FConfigDir, configDir, FConfigProxy, ACaFile, pool);
     ThrowIfSvnError(svn_client_create_context2(&FSvnClient, config, pool));
-
-    apr_array_header_t* providers = apr_array_make(pool, 5, sizeof(svn_auth_provider_object_t*));
-    svn_auth_provider_object_t* provider = nullptr;
-    svn_auth_get_simple_prompt_provider(&provider, TCallbacks::SimplePrompt, this, PromptRetryLimit, pool);
-    APR_ARRAY_PUSH(providers, svn_auth_provider_object_t*) = provider;
-    svn_auth_get_username_prompt_provider(&provider, TCallbacks::UsernamePrompt, this, PromptRetryLimit, pool);
-    APR_ARRAY_PUSH(providers, svn_auth_provider_object_t*) = provider;
-    svn_auth_get_ssl_server_trust_prompt_provider(&provider, TCallbacks::ServerTrustPrompt, this, pool);
-    APR_ARRAY_PUSH(providers, svn_auth_provider_object_t*) = provider;
-    svn_auth_get_ssl_client_cert_prompt_provider(&provider, TCallbacks::ClientCertPrompt, this, PromptRetryLimit, pool);
-    APR_ARRAY_PUSH(providers, svn_auth_provider_object_t*) = provider;
-    svn_auth_get_ssl_client_cert_pw_prompt_provider(&provider, TCallbacks::ClientCertPwPrompt, this, PromptRetryLimit, pool);
-    APR_ARRAY_PUSH(providers, svn_auth_provider_object_t*) = provider;
-    svn_auth_baton_t* auth = nullptr;
-    svn_auth_open(&auth, providers, pool);
-    svn_auth_set_parameter(auth, SVN_AUTH_PARAM_NO_AUTH_CACHE, "");
-    svn_auth_set_parameter(auth, SVN_AUTH_PARAM_DONT_STORE_PASSWORDS, "");
-    svn_auth_set_parameter(auth, SVN_AUTH_PARAM_CONFIG_DIR, configDir);
-    if (!FUserName.empty()) {
-        svn_auth_set_parameter(auth, SVN_AUTH_PARAM_DEFAULT_USERNAME, apr_pstrdup(pool, FUserName.c_str()));
-        svn_auth_set_parameter(auth, SVN_AUTH_PARAM_DEFAULT_PASSWORD, apr_pstrdup(pool, FPassword.c_str()));
-    }
-    FSvnClient->auth_baton = auth;
+    FSvnClient->auth_baton = OpenAuthentication(configDir, pool);
     FSvnClient->cancel_func = TCallbacks::Cancel;
     FSvnClient->cancel_baton = this;
     FSvnClient->notify_func2 = TCallbacks::Notify;
@@ -395,6 +393,33 @@ TSvnEngine::TSvnEngine(const std::string& ASvnDllDir, const std::string& AUserNa
     FSvnClient->progress_baton = this;
     FSvnClient->conflict_func2 = TCallbacks::Conflict;
     FSvnClient->conflict_baton2 = this;
+}
+
+svn_auth_baton_t* TSvnEngine::OpenAuthentication(const char* AConfigDir, apr_pool_t* APool)
+{
+    apr_array_header_t* providers = apr_array_make(APool, 5, sizeof(svn_auth_provider_object_t*));
+    svn_auth_provider_object_t* provider = nullptr;
+    svn_auth_get_simple_prompt_provider(&provider, TCallbacks::SimplePrompt, this, PromptRetryLimit, APool);
+    APR_ARRAY_PUSH(providers, svn_auth_provider_object_t*) = provider;
+    svn_auth_get_username_prompt_provider(&provider, TCallbacks::UsernamePrompt, this, PromptRetryLimit, APool);
+    APR_ARRAY_PUSH(providers, svn_auth_provider_object_t*) = provider;
+    svn_auth_get_ssl_server_trust_prompt_provider(&provider, TCallbacks::ServerTrustPrompt, this, APool);
+    APR_ARRAY_PUSH(providers, svn_auth_provider_object_t*) = provider;
+    svn_auth_get_ssl_client_cert_prompt_provider(&provider, TCallbacks::ClientCertPrompt, this, PromptRetryLimit, APool);
+    APR_ARRAY_PUSH(providers, svn_auth_provider_object_t*) = provider;
+    svn_auth_get_ssl_client_cert_pw_prompt_provider(&provider, TCallbacks::ClientCertPwPrompt, this, PromptRetryLimit,
+                                                    APool);
+    APR_ARRAY_PUSH(providers, svn_auth_provider_object_t*) = provider;
+    svn_auth_baton_t* auth = nullptr;
+    svn_auth_open(&auth, providers, APool);
+    svn_auth_set_parameter(auth, SVN_AUTH_PARAM_NO_AUTH_CACHE, "");
+    svn_auth_set_parameter(auth, SVN_AUTH_PARAM_DONT_STORE_PASSWORDS, "");
+    svn_auth_set_parameter(auth, SVN_AUTH_PARAM_CONFIG_DIR, AConfigDir);
+    if (!FUserName.empty()) {
+        svn_auth_set_parameter(auth, SVN_AUTH_PARAM_DEFAULT_USERNAME, apr_pstrdup(APool, FUserName.c_str()));
+        svn_auth_set_parameter(auth, SVN_AUTH_PARAM_DEFAULT_PASSWORD, apr_pstrdup(APool, FPassword.c_str()));
+    }
+    return auth;
 }
 
 TSvnEngine::~TSvnEngine() = default;
@@ -545,6 +570,18 @@ bool TSvnEngine::Repair()
         return svn_client_update4(nullptr, paths, &rev, svn_depth_infinity, FALSE, FALSE, FALSE, TRUE,
                                   FALSE, FSvnClient, pool);
     }, TStallStart::Now);
+}
+
+bool TSvnEngine::RevertLocalChanges()
+{
+    if (!IsWCVersioned())
+        return false;
+    return RunOperation([&](apr_pool_t* pool) -> svn_error_t* {
+        const std::string path = Abspath(pool);
+        apr_array_header_t* paths = apr_array_make(pool, 1, sizeof(const char*));
+        APR_ARRAY_PUSH(paths, const char*) = apr_pstrdup(pool, path.c_str());
+        return svn_client_revert4(paths, svn_depth_infinity, nullptr, FALSE, FALSE, TRUE, FSvnClient, pool);
+    }, TStallStart::OnFirstTraffic);
 }
 
 bool TSvnEngine::Cleanup()

@@ -27,6 +27,7 @@
 
 struct svn_client_ctx_t;
 struct svn_error_t;
+struct svn_auth_baton_t;
 
 namespace OrvoStore {
 
@@ -51,6 +52,9 @@ public:
     bool Checkout(int ARevision);
     bool Update(int ARevision);
     bool Repair();
+    // Gives every changed or missing working file its recorded text back from the local copy
+    // the administrative folder keeps; asks the server nothing. Only what differs is written.
+    bool RevertLocalChanges();
     bool Cleanup();
     bool Upgrade();
     bool Relocate();
@@ -92,6 +96,8 @@ private:
     // answers whether it succeeded.
     template <class TBody> bool RunOperation(TBody&& body, TStallStart AStall, bool resetProgress = true);
     void ReportError(const std::exception& E);
+    // The authentication of the client: credentials answered from memory, never stored.
+    svn_auth_baton_t* OpenAuthentication(const char* AConfigDir, apr_pool_t* APool);
     // Records that the server answered plain http (PlainHttpServers.h).
     void NoteServerAnswer() const;
     void ResetProgress() noexcept;

@@ -222,6 +222,76 @@ bool ZipFiles(const std::string& AZipName, const std::vector<std::string>& AFile
     return ZipFilesReusing(AZipName, {}, nullptr, AFiles, ARootDir, AOnUpdate, AOnEnd, AOnCancel, ACount, reused);
 }
 
+namespace {
+
+// The entries of an earlier archive that may be taken over as they are stored: regular files
+// whose name AIsNamedByContent accepts, by name -> (index, size). An unreadable archive gives
+// none (everything is packed anew) and leaves ABase closed.
+std::map<std::string, std::pair<std::int64_t, std::int64_t>> ReusableEntries(
+    const std::string& ABaseZip, const std::function<bool(const std::string&)>& AIsNamedByContent,
+    std::optional<TZipArchive>& ABase)
+{
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> entries;
+    if (ABaseZip.empty() || !AIsNamedByContent)
+        return entries;
+    try {
+        ABase.emplace(TZipArchive::OpenRead(ABaseZip));
+        const std::int64_t count = ABase->Count();
+        for (std::int64_t i = 0; i < count; ++i) {
+            const TZipEntryInfo info = ABase->Entry(i);
+            const bool regular = !info.IsDir && !info.IsSymlink &&
+                                 (!info.HasUnixMode || (info.UnixMode & ZipMode::TypeMask) == ZipMode::Regular);
+            if (regular && AIsNamedByContent(info.Name))
+                entries.emplace(info.Name, std::make_pair(i, info.Size));
+        }
+    } catch (const std::exception&) {
+        ABase.reset();
+        entries.clear();
+    }
+    return entries;
+}
+
+// Adds the plan's entries to AArchive: a file of the same name and size in the earlier
+// archive is copied over as it is stored, every other one read and packed. Answers the number
+// of files and links added; AReused counts the ones copied over.
+int AddPlannedEntries(TZipArchive& AArchive, const TPackPlan& APlan, TPackContext& AContext,
+                      const std::map<std::string, std::pair<std::int64_t, std::int64_t>>& ABaseEntries,
+                      std::optional<TZipArchive>& ABase, int& AReused)
+{
+    int files = 0;
+    for (std::size_t index = 0; index < APlan.Count(); ++index) {
+        const TPackItem item = APlan.Item(index);
+        switch (item.Kind) {
+        case TPackKind::Folder:
+            AArchive.AddFolder(item.EntryName, item.Permissions, item.MTime);
+            break;
+        case TPackKind::Link:
+            AArchive.AddFile(item.EntryName, NewFileEntrySource(AContext, item), ZipMode::Symlink | item.Permissions,
+                             item.MTime);
+            ++files;
+            break;
+        case TPackKind::File: {
+            const auto found = ABaseEntries.find(item.EntryName);
+            if (found != ABaseEntries.end() && found->second.second == item.Size) {
+                AArchive.AddRawFrom(item.EntryName, *ABase, found->second.first, ZipMode::Regular | item.Permissions,
+                                    item.MTime);
+                ++AReused;
+                if (AContext.OnUpdate)
+                    AContext.OnUpdate(item.EntryName, item.Size);
+            } else {
+                AArchive.AddFile(item.EntryName, NewFileEntrySource(AContext, item),
+                                 ZipMode::Regular | item.Permissions, item.MTime, WorthCompressing(item));
+            }
+            ++files;
+            break;
+        }
+        }
+    }
+    return files;
+}
+
+} // namespace
+
 bool ZipFilesReusing(const std::string& AZipName, const std::string& ABaseZip,
                      const std::function<bool(const std::string&)>& AIsNamedByContent,
                      const std::vector<std::string>& AFiles, const std::string& ARootDir,
@@ -246,59 +316,13 @@ bool ZipFilesReusing(const std::string& AZipName, const std::string& ABaseZip,
         if (plan.Empty())
             return true;
 
-        // The earlier archive, when there is one to take entries from: name -> (index, size).
         std::optional<TZipArchive> base;
-        std::map<std::string, std::pair<std::int64_t, std::int64_t>> baseEntries;
-        if (!ABaseZip.empty() && AIsNamedByContent) {
-            try {
-                base.emplace(TZipArchive::OpenRead(ABaseZip));
-                const std::int64_t count = base->Count();
-                for (std::int64_t i = 0; i < count; ++i) {
-                    const TZipEntryInfo info = base->Entry(i);
-                    const bool regular = !info.IsDir && !info.IsSymlink &&
-                                         (!info.HasUnixMode || (info.UnixMode & ZipMode::TypeMask) == ZipMode::Regular);
-                    if (regular && AIsNamedByContent(info.Name))
-                        baseEntries.emplace(info.Name, std::make_pair(i, info.Size));
-                }
-            } catch (const std::exception&) {
-                base.reset(); // an unreadable earlier archive: everything is packed anew
-                baseEntries.clear();
-            }
-        }
-
+        const auto baseEntries = ReusableEntries(ABaseZip, AIsNamedByContent, base);
         TPackContext context;
         context.OnUpdate = zip->OnUpdate;
         context.OnCancel = AOnCancel;
         TZipArchive archive = TZipArchive::Create(zip->ZipName);
-        int files = 0;
-        for (std::size_t index = 0; index < plan.Count(); ++index) {
-            const TPackItem item = plan.Item(index);
-            switch (item.Kind) {
-            case TPackKind::Folder:
-                archive.AddFolder(item.EntryName, item.Permissions, item.MTime);
-                break;
-            case TPackKind::Link:
-                archive.AddFile(item.EntryName, NewFileEntrySource(context, item), ZipMode::Symlink | item.Permissions,
-                                item.MTime);
-                ++files;
-                break;
-            case TPackKind::File: {
-                const auto found = baseEntries.find(item.EntryName);
-                if (found != baseEntries.end() && found->second.second == item.Size) {
-                    archive.AddRawFrom(item.EntryName, *base, found->second.first, ZipMode::Regular | item.Permissions,
-                                       item.MTime);
-                    ++AReused;
-                    if (context.OnUpdate)
-                        context.OnUpdate(item.EntryName, item.Size);
-                } else {
-                    archive.AddFile(item.EntryName, NewFileEntrySource(context, item),
-                                    ZipMode::Regular | item.Permissions, item.MTime, WorthCompressing(item));
-                }
-                ++files;
-                break;
-            }
-            }
-        }
+        const int files = AddPlannedEntries(archive, plan, context, baseEntries, base, AReused);
         try {
             archive.Close();
         } catch (...) {

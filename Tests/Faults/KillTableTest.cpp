@@ -20,6 +20,9 @@ namespace {
 
 enum class TKillOp { Install, Update, Repair, Uninstall };
 
+// What happened to the working copy an earlier run kept, before the row's run.
+enum class TKeptCopy { AsLeft, DeletedByTheUser, StaleStamp, TamperedStamp };
+
 struct TKillRow {
     const char* Name;
     TKillOp Op;
@@ -33,6 +36,7 @@ struct TKillRow {
     // How often the machine's log may show the install folder filled, when it is checked: a
     // run taken up after the copy does not copy again.
     int FolderFills = 0;
+    TKeptCopy Kept = TKeptCopy::AsLeft;
 };
 // A row prints as its name (the name ctest lists the case by).
 void PrintTo(const TKillRow& ARow, std::ostream* AOut) { *AOut << ARow.Name; }
@@ -54,8 +58,15 @@ const TKillRow KillRows[] = {
     {"InstallAfterTheCopy", TKillOp::Install, "after-copy", 0, true, 128 + SIGKILL, false, 1},
     {"InstallAfterTheRegistration", TKillOp::Install, "after-registry", 0, true, 128 + SIGKILL, false, 1},
     {"InstallAfterTheUninstallEntry", TKillOp::Install, "after-entries", 0, true, 128 + SIGKILL, false, 1},
-    {"UpdateWhileTakingPristinesFromTheInstallation", TKillOp::Update, "linking-pristines@400", 0, false},
-    {"UpdateWhileLinkingWorkingFiles", TKillOp::Update, "linking@400", 0, false},
+    {"UpdateWhileTakingPristinesFromTheInstallation", TKillOp::Update, "linking-pristines@400", 0, false,
+     128 + SIGKILL, false, 0, TKeptCopy::DeletedByTheUser},
+    {"UpdateWhileLinkingWorkingFiles", TKillOp::Update, "linking@400", 0, false, 128 + SIGKILL, false, 0,
+     TKeptCopy::DeletedByTheUser},
+    {"UpdateWithAStaleKeptCopyWhileLinkingWorkingFiles", TKillOp::Update, "linking@400", 0, false, 128 + SIGKILL,
+     false, 0, TKeptCopy::StaleStamp},
+    {"UpdateWithATamperedStampWhileTakingPristines", TKillOp::Update, "linking-pristines@400", 0, false,
+     128 + SIGKILL, false, 0, TKeptCopy::TamperedStamp},
+    {"UpdateJustAfterTakingTheKeptCopy", TKillOp::Update, "kept-taken", 0, false},
     {"UpdateWhileZippingOnlyWhatChanged", TKillOp::Update, "zipping@300", 0, true},
     {"UpdateWhileAppendingToTheInstalledArchive", TKillOp::Update, "appending@2", 0, true},
     {"UpdateAfterNewFilesArePutBeforeOldOnesGo", TKillOp::Update, "files-put", 0, true},
@@ -64,7 +75,8 @@ const TKillRow KillRows[] = {
     {"UpdateWhileSwitchingTheNewReleaseIn", TKillOp::Update, "switching@1", 0, true},
     {"UpdateAfterTheNewReleaseIsSwitchedIn", TKillOp::Update, "after-copy", 0, true, 128 + SIGKILL, false, 2},
     {"UpdateAfterTheRegistration", TKillOp::Update, "after-registry", 0, true, 128 + SIGKILL, false, 2},
-    {"RepairWhileRestoringFiles", TKillOp::Repair, "linking@300", 0, true},
+    {"RepairWhileRestoringFiles", TKillOp::Repair, "linking@300", 0, true, 128 + SIGKILL, false, 0,
+     TKeptCopy::DeletedByTheUser},
     {"RepairWhileCopying", TKillOp::Repair, "copying@500", 0, true, 128 + SIGKILL, true},
     {"UninstallWhileRemoving", TKillOp::Uninstall, "removing@300", 0, true},
 };
@@ -113,10 +125,44 @@ protected:
         const auto installed = Run(Args(Setup), m.Env());
         ASSERT_EQ(installed.ExitCode, 0) << installed.Output;
         OrvoTest::WriteFile(m.InstallDir() + "user-notes.txt", "the user's own file\n");
+        SpoilKeptCopy(m, GetParam().Kept);
         if (op == TKillOp::Repair) {
             // What a repair is for: a damaged file and a missing one.
             OrvoTest::WriteFile(m.InstallDir() + "bin/p2.bin", "damaged");
             fs::remove(m.InstallDir() + "data/f3.bin");
+        }
+    }
+
+    // The folder of kept working copies and the one installation's copy and stamp in it.
+    static std::string KeptFolder(const TMachine& m) { return m.Tmp + "/~OrvoStoreSetup/WorkingCopies/"; }
+    static std::string KeptStamp(const TMachine& m)
+    {
+        for (const auto& entry : fs::directory_iterator(KeptFolder(m)))
+            if (entry.path().extension() == ".stamp")
+                return entry.path().string();
+        return {};
+    }
+
+    void SpoilKeptCopy(const TMachine& m, TKeptCopy AKept)
+    {
+        if (AKept == TKeptCopy::AsLeft)
+            return;
+        const std::string stamp = KeptStamp(m);
+        ASSERT_FALSE(stamp.empty()) << "the install kept no working copy";
+        const std::string copy = stamp.substr(0, stamp.size() - 6);
+        if (AKept == TKeptCopy::DeletedByTheUser) {
+            fs::remove_all(copy);
+        } else if (AKept == TKeptCopy::StaleStamp) {
+            // The copy changed after its stamp was written: a file of the user's in it, and
+            // its database written.
+            OrvoTest::WriteFile(copy + "/stray.txt", "not the application's\n");
+            SvnCommand({"propset", "-q", "stray", "x", copy});
+        } else {
+            std::string text = OrvoTest::ReadFile(stamp);
+            const std::size_t at = text.find("revision ");
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, text.find('\n', at) - at, "revision 999");
+            OrvoTest::WriteFile(stamp, text);
         }
     }
 
@@ -233,6 +279,12 @@ TEST_P(KillTable, TheNextStartFinishesAsAnUninterruptedRun)
     // A finished setup leaves no cache behind.
     const std::string cache = m.Tmp + "/~OrvoStoreSetup/Cache/";
     EXPECT_TRUE(!fs::exists(cache) || fs::is_empty(cache));
+    // ... but the working copy of a finished install or update, kept for the next update.
+    if (row.Op != TKillOp::Uninstall) {
+        const std::string stamp = KeptStamp(m);
+        ASSERT_FALSE(stamp.empty());
+        EXPECT_EQ(SvnCommand({"status", "-q", stamp.substr(0, stamp.size() - 6)}), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, KillTable, ::testing::ValuesIn(KillRows),

@@ -22,13 +22,16 @@ struct TPauseRow {
     const char* Name;
     // The progress record at which the owner pauses the update.
     bool (*PauseAt)(const TProgressInfo& AInfo);
+    // The working copy the install kept is gone (the user cleared the temporary area): the
+    // update starts from the archive.
+    bool KeptCopyDeleted = false;
 };
 // A row prints as its name (the name ctest lists the case by).
 void PrintTo(const TPauseRow& ARow, std::ostream* AOut) { *AOut << ARow.Name; }
 
 const TPauseRow PauseRows[] = {
     // The unpacking reports one record without an action per entry.
-    {"WhileTheArchiveIsUnpacked", [](const TProgressInfo& AInfo) { return AInfo.Action < 0; }},
+    {"WhileTheArchiveIsUnpacked", [](const TProgressInfo& AInfo) { return AInfo.Action < 0; }, true},
     // The transfer reports the files it wrote (update_add 9, update_update 10).
     {"WhileTheTransferRuns", [](const TProgressInfo& AInfo) { return AInfo.Action == 9 || AInfo.Action == 10; }},
 };
@@ -75,6 +78,8 @@ TEST_P(SavedWorkingCopy, APausedUpdateKeepsItAndResumes)
     const std::string archive = InstallDir() + ".InstallInfo/Update.info";
     ASSERT_TRUE(fs::exists(archive));
     const std::string saved = ReadFile(archive);
+    if (GetParam().KeptCopyDeleted)
+        fs::remove_all(TestTmp() + "/~OrvoStoreSetup/WorkingCopies");
 
     UseMaster(App(102, 2).DatiApp);
     std::string state;

@@ -371,6 +371,10 @@ TEST_P(KeptCache, AFailureOnTheServersSideKeepsWhatTheNextStartUpdatesFrom)
     if (!row.SameRelease) {
         target.Release = Calc.Release + 1;
         target.Revision = SecondRevision;
+    } else {
+        // A repair from the working copy the install kept asks the server nothing: without it
+        // (the user cleared the temporary area) the repair needs the server.
+        fs::remove_all(TempArea() + "WorkingCopies");
     }
     TPackOptions options = WithUrl(RelayUrl());
     options.Name = "calc-update";

@@ -1,4 +1,4 @@
-#include "Syncronize/PristineLinks.h"
+#include "Transfer/PristineLinks.h"
 
 #include "Platform/ConfinedFolder.h"
 #include "Platform/SqliteDb.h"

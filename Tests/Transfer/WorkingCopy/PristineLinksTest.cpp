@@ -3,7 +3,7 @@
 // working copy restored so is clean for the svn client.
 #include "Fixtures/SvnServer.h"
 #include "Fixtures/TestEnvironment.h"
-#include "Syncronize/PristineLinks.h"
+#include "Transfer/PristineLinks.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
