@@ -135,9 +135,13 @@ std::unique_ptr<TAcHTTPClient> NewHTTPClient(const TConfigProxy& AConfigProxy)
 
 namespace {
 
-// One attempt; failures are logged under APrefix and answer false. Any thread.
-bool DownloadAttempt(const std::string& AAddress, const std::string& ALocalFile, int AAttempt,
-                     const TConfigProxy& AConfigProxy, const std::string& APrefix, const std::atomic<bool>* AStop)
+// How one attempt ended. A server that answers that it has no such file (404, 410) has said
+// all there is to say: asking again would only make every start wait.
+enum class TAttemptEnd { Fetched, Failed, NotPublished };
+
+// One attempt; failures are logged under APrefix. Any thread.
+TAttemptEnd DownloadAttempt(const std::string& AAddress, const std::string& ALocalFile, int AAttempt,
+                            const TConfigProxy& AConfigProxy, const std::string& APrefix, const std::atomic<bool>* AStop)
 {
     auto logFailure = [&](int ACode, const std::string& AMessage) {
         WriteLogError(APrefix,
@@ -145,8 +149,9 @@ bool DownloadAttempt(const std::string& AAddress, const std::string& ALocalFile,
                           AMessage,
                       -2012);
     };
+    std::unique_ptr<TAcHTTPClient> client;
     try {
-        auto client = NewHTTPClient(AConfigProxy);
+        client = NewHTTPClient(AConfigProxy);
         client->SetMaxContentLength(MaxPackageDescriptionBytes);
         if (AStop) {
             // Checked at every notification of the transfer, which comes about once a second
@@ -162,18 +167,21 @@ bool DownloadAttempt(const std::string& AAddress, const std::string& ALocalFile,
         if (!client->Download(AAddress, ALocalFile)) {
             if (AStop && AStop->load()) {
                 logFailure(-2008, "Attesa interrotta dall'utente");
-                return false;
+                return TAttemptEnd::Failed;
             }
             throw EAcHTTPException("Download fallito", -2008);
         }
-        return true;
+        return TAttemptEnd::Fetched;
     } catch (const EAcHTTPException& e) {
         logFailure(e.ErrorCode(), e.what());
+        const int status = client ? client->LastHeadStatus() : 0;
+        if (status == 404 || status == 410)
+            return TAttemptEnd::NotPublished;
     } catch (const std::exception& e) {
         // The proxy settings could not be used: the attempt fails like a download.
         logFailure(-2000, e.what());
     }
-    return false;
+    return TAttemptEnd::Failed;
 }
 
 // Checks the description against the signature published beside it ("<address>.sig", fetched
@@ -225,8 +233,13 @@ void DownloadPackageDescriptionAttempts(const TPackageDescriptionFetch& AFetch, 
         for (int attempt = 1; attempt <= 3 && !stopped(); ++attempt) {
             if (attempt > 1)
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            if (!stopped() && DownloadAttempt(AAddress, ALocalFile, attempt, AConfigProxy, AFetch.LogPrefix, AStop))
-                return true;
+            if (stopped())
+                return false;
+            switch (DownloadAttempt(AAddress, ALocalFile, attempt, AConfigProxy, AFetch.LogPrefix, AStop)) {
+            case TAttemptEnd::Fetched: return true;
+            case TAttemptEnd::NotPublished: return false;
+            case TAttemptEnd::Failed: break;
+            }
         }
         return false;
     };

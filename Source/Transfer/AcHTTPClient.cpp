@@ -184,9 +184,11 @@ bool TAcHTTPClient::Download(const std::string& ASrcUrl, const std::string& ADes
 
 std::optional<bool> TAcHTTPClient::AskLength(const std::string& ASrcUrl)
 {
+    FLastHeadStatus = 0;
     const THTTPHeadResponse head = FHTTPClient->Head(ASrcUrl);
     if (head.Aborted)
         return std::nullopt;
+    FLastHeadStatus = head.StatusCode;
     if (head.StatusCode != 200)
         throw EAcHTTPException("Head con status code " + std::to_string(head.StatusCode) + ": " + head.StatusText,
                                HTTPErrorCode::HeadStatus);

@@ -74,6 +74,8 @@ public:
     // written (code ContentLength). 0: no limit beyond the announced length itself, which a
     // server can never exceed (code PartialTooLarge, and nothing more is written).
     void SetMaxContentLength(std::int64_t AValue) noexcept { FMaxContentLength = AValue; }
+    // The status of the last download's HEAD answer; 0 when none came.
+    int LastHeadStatus() const noexcept { return FLastHeadStatus; }
     const std::string& DownloadDigest() const noexcept { return FDownloadDigest; }
 
     // Positions of the current or last download; -1 before one.
@@ -89,6 +91,7 @@ private:
     // The body from FStartPosition to FContentLength, appended to the partial file.
     void TransferBody(const std::string& ASrcUrl, TPartFile& AFile);
     std::int64_t FMaxContentLength = 0;
+    int FLastHeadStatus = 0;
     bool FBodyTooLong = false; // the server sent more than it announced
     bool RenamePartial(const std::string& APartsName, const std::string& ADestFileName);
     void ReceiveData(std::int64_t AContentLength, std::int64_t AReadCount, bool& AAbort);

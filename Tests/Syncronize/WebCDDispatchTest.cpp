@@ -208,16 +208,27 @@ TEST_F(WebCDFetchTest, ADescriptionOfAnotherReleaseIsKeptAndSetsNoFlag)
     EXPECT_EQ(Log().find("stlgExistsWebCD"), std::string::npos) << Log();
 }
 
-TEST_F(WebCDFetchTest, AMissingDescriptionIsTriedThreeTimesAndLogged)
+// A server that answers that the release has no description has said all there is to say: one
+// request, one log line, and the start goes on without waiting for two more.
+TEST_F(WebCDFetchTest, AnUnpublishedDescriptionIsAskedForOnceAndLogged)
 {
     FetchPackageDescription(Startup().MasterAppAtStart, {});
     EXPECT_FALSE(IsWebCDAvailable(false));
-    EXPECT_EQ(Nginx.Requests(3).size(), 3u); // three HEAD requests answered 404
+    EXPECT_EQ(Nginx.Requests(1).size(), 1u); // one HEAD answered 404
+    EXPECT_EQ(Log().find("[_DowloadInfo: 2]"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("[_DowloadInfo: 1] [-2012] [-2003]"), std::string::npos) << Log();
+}
+
+// A server that cannot be reached may be back in a moment: three attempts, each logged.
+TEST_F(WebCDFetchTest, AnUnreachableServerIsTriedThreeTimesAndLogged)
+{
+    Nginx.Stop();
+    FetchPackageDescription(Startup().MasterAppAtStart, {});
+    EXPECT_FALSE(IsWebCDAvailable(false));
     std::size_t attempts = 0;
     for (std::size_t at = Log().find("[_DowloadInfo: "); at != std::string::npos; at = Log().find("[_DowloadInfo: ", at + 1))
         ++attempts;
     EXPECT_EQ(attempts, 3u) << Log();
-    EXPECT_NE(Log().find("[-2012] [-2003]"), std::string::npos) << Log();
 }
 
 TEST_F(WebCDFetchTest, DownloadServerTestAsksForTheTestFile)
