@@ -462,6 +462,16 @@ void TSyncEngine::Uninstall(bool AInInstalling)
         UninstallCore(AInInstalling);
     } catch (const std::exception& e) {
         ReportError(e);
+        return;
+    }
+    if (AInInstalling)
+        return;
+    // The working copy kept for the next update of this installation has nothing left to update.
+    try {
+        CacheCopy().DiscardKept();
+    } catch (const std::exception& e) {
+        WriteLogError(FAppInfo.DatiApp.AppName(), std::string("Copia di lavoro conservata non rimossa: ") + e.what(), 0,
+                      static_cast<int>(FSyncOp));
     }
 }
 

@@ -375,12 +375,21 @@ TEST_F(SyncEngineTest, UninstallRemovesListedFilesAndKeepsTheApplicationsOwn)
     const std::string link = AppStarMenuInfo(app).AppLinkFileName();
     ASSERT_TRUE(fs::exists(link));
 
+    // The install kept its working copy for the next update; the uninstall takes it away.
+    const auto keptCopies = [] {
+        std::error_code ec;
+        const std::string folder = GetOrvoTempRoot() + "WorkingCopies";
+        return fs::is_directory(folder, ec) ? std::distance(fs::directory_iterator(folder), fs::directory_iterator()) : 0;
+    };
+    ASSERT_GT(keptCopies(), 0);
+
     TSyncEngine engine(app, {}, TakeJobContext());
     TOwner owner;
     owner.Attach(engine);
     engine.Uninstall(false);
     EXPECT_TRUE(owner.Errors.empty());
     EXPECT_EQ(engine.SyncOp(), TSyncOp::sncopUninstall);
+    EXPECT_EQ(keptCopies(), 0);
 
     std::map<std::string, std::string> left = Snapshot(InstallDir(), false);
     EXPECT_EQ(left, (std::map<std::string, std::string>{{"data/", "dir"},
