@@ -11,8 +11,9 @@
 //       largest single process beside it), the load average, the ratio setup / svn of the pair,
 //       peak memory per file, and where the setup's time went (the steps of its log). With
 //       ORVOBENCH_KEEP set the work folder is kept and named at the end. The repository is
-//       kept for the next run under ORVOBENCH_CACHE (see RepositoryCacheFolder).
+//       kept for the next run under ORVOBENCH_CACHE (see RepositoryCache.h).
 #include "ChildRun.h"
+#include "RepositoryCache.h"
 #include "Fixtures/SetupDescriptorJson.h"
 #include "Fixtures/SetupServiceFixture.h"
 #include "Fixtures/SvnServer.h"
@@ -37,6 +38,8 @@ using namespace OrvoTest;
 namespace {
 
 using OrvoBench::EndBenchRun;
+using OrvoBench::FillRepositoryCached;
+using OrvoBench::LoadAverage;
 using OrvoBench::RunChild;
 using OrvoBench::TRun;
 
@@ -80,53 +83,6 @@ void FillRepository(TSvnRepository& repo, const std::string& work, int files, in
     }
     RunToolOrThrow({"/bin/sh", "-c", "exec svnadmin load -q \"$0\" < \"$1\"", repo.Path(), dumpFile});
     fs::remove(dumpFile);
-}
-
-// The repository's revisions (its db folder) kept outside the work folder between runs, by number
-// and size of files: loading tens of thousands of files takes many minutes on a busy machine, the
-// copy seconds. ORVOBENCH_CACHE names the folder (default /var/cache/orvostore-bench); an empty
-// value turns the cache off.
-std::string RepositoryCacheFolder(int AFiles, int AMaxBytes)
-{
-    const char* set = std::getenv("ORVOBENCH_CACHE");
-    const std::string base = set ? set : "/var/cache/orvostore-bench";
-    if (base.empty())
-        return {};
-    return base + "/scale-" + std::to_string(AFiles) + "-" + std::to_string(AMaxBytes);
-}
-
-void FillRepositoryCached(TSvnRepository& ARepo, const std::string& AWork, int AFiles, int AMaxBytes)
-{
-    const std::string cache = RepositoryCacheFolder(AFiles, AMaxBytes);
-    const std::string db = ARepo.Path() + "/db";
-    if (!cache.empty() && fs::exists(cache + "/complete")) {
-        std::cerr << "repository taken from " << cache << "\n";
-        fs::remove_all(db);
-        RunToolOrThrow({"cp", "-a", cache + "/db", db});
-        return;
-    }
-    std::cerr << "building the repository (" << AFiles << " files)...\n";
-    FillRepository(ARepo, AWork, AFiles, AMaxBytes);
-    if (cache.empty())
-        return;
-    try {
-        fs::remove_all(cache);
-        fs::create_directories(cache);
-        RunToolOrThrow({"cp", "-a", db, cache + "/db"});
-        std::ofstream(cache + "/complete") << "made by bench_scale\n";
-    } catch (const std::exception& e) {
-        std::cerr << "repository not cached: " << e.what() << "\n";
-    }
-}
-
-// The machine's load average (1, 5, 15 minutes), printed beside each figure: the bench shares
-// its cores with whatever else runs.
-std::string LoadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 std::int64_t CountFiles(const std::string& root)
@@ -211,7 +167,8 @@ int Run(int argc, char** argv)
     try {
         TSvnHttpServer server(work + "/apache");
         TSvnRepository& repo = server.Repository("calc");
-        FillRepositoryCached(repo, work, files, maxBytes);
+        FillRepositoryCached(repo, "scale-" + std::to_string(files) + "-" + std::to_string(maxBytes),
+                             [&] { FillRepository(repo, work, files, maxBytes); });
         const int revision = repo.Head();
         repo.ServeAsWebUser();
         server.Start();

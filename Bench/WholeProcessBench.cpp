@@ -16,6 +16,7 @@
 //       repository is kept for the next run under ORVOBENCH_CACHE (default
 //       /var/cache/orvostore-bench; empty: no cache). ORVOBENCH_KEEP keeps the work folder.
 #include "ChildRun.h"
+#include "RepositoryCache.h"
 #include "Fixtures/HttpServers.h"
 #include "Fixtures/SetupDescriptorJson.h"
 #include "Fixtures/SetupServiceFixture.h"
@@ -40,6 +41,8 @@ using namespace OrvoTest;
 namespace {
 
 using OrvoBench::EndBenchRun;
+using OrvoBench::FillRepositoryCached;
+using OrvoBench::LoadAverage;
 using OrvoBench::RunChild;
 using OrvoBench::TRun;
 
@@ -118,41 +121,6 @@ void FillRepository(TSvnRepository& repo, const std::string& work, int files, in
     }
     RunToolOrThrow({"/bin/sh", "-c", "exec svnadmin load -q \"$0\" < \"$1\"", repo.Path(), dumpFile});
     fs::remove(dumpFile);
-}
-
-void FillRepositoryCached(TSvnRepository& ARepo, const std::string& AWork, int AFiles, int AMaxBytes)
-{
-    const char* set = std::getenv("ORVOBENCH_CACHE");
-    const std::string base = set ? set : "/var/cache/orvostore-bench";
-    const std::string cache =
-        base.empty() ? std::string() : base + "/whole-" + std::to_string(AFiles) + "-" + std::to_string(AMaxBytes);
-    const std::string db = ARepo.Path() + "/db";
-    if (!cache.empty() && fs::exists(cache + "/complete")) {
-        std::cerr << "repository taken from " << cache << "\n";
-        fs::remove_all(db);
-        RunToolOrThrow({"cp", "-a", cache + "/db", db});
-        return;
-    }
-    std::cerr << "building the repository (" << AFiles << " files)...\n";
-    FillRepository(ARepo, AWork, AFiles, AMaxBytes);
-    if (cache.empty())
-        return;
-    try {
-        fs::remove_all(cache);
-        fs::create_directories(cache);
-        RunToolOrThrow({"cp", "-a", db, cache + "/db"});
-        std::ofstream(cache + "/complete") << "made by bench_whole_process\n";
-    } catch (const std::exception& e) {
-        std::cerr << "repository not cached: " << e.what() << "\n";
-    }
-}
-
-std::string LoadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one;
-    in >> one;
-    return one;
 }
 
 std::string ReadFile(const std::string& file)
@@ -348,7 +316,8 @@ int Run(int argc, char** argv)
     try {
         TSvnHttpServer server(work + "/apache");
         TSvnRepository& repo = server.Repository("calc");
-        FillRepositoryCached(repo, work, files, maxBytes);
+        FillRepositoryCached(repo, "whole-" + std::to_string(files) + "-" + std::to_string(maxBytes),
+                             [&] { FillRepository(repo, work, files, maxBytes); });
         repo.ServeAsWebUser();
         server.Start();
         TSetupServiceFixture service;

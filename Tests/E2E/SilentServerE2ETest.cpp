@@ -99,7 +99,8 @@ protected:
 
 struct TConsoleCase {
     const char* Name;
-    int AnsweredBeforeSilence; // 0: the first process waits; 3: its three attempts fail, the copy waits
+    int AnsweredBeforeSilence; // 0: the first process waits; 1: its one request is answered that
+                               // there is no description, and the copy waits
 };
 
 void PrintTo(const TConsoleCase& c, std::ostream* out) { *out << c.Name; }
@@ -131,7 +132,7 @@ TEST_P(SilentServerConsole, TheConsoleNamesTheServerWithinSecondsAndCtrlCEndsThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Processes, SilentServerConsole,
-                         ::testing::Values(TConsoleCase{"FirstProcess", 0}, TConsoleCase{"TemporaryCopy", 3}),
+                         ::testing::Values(TConsoleCase{"FirstProcess", 0}, TConsoleCase{"TemporaryCopy", 1}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 class SilentServerWindow : public SilentServerE2E {
