@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmarks of large applications share: the generated repository kept between runs,
 // and the machine's load printed beside each figure. Main thread of the benchmark.
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,14 @@ namespace OrvoBench {
 // otherwise makes them with AFill and keeps a copy for the next run. Loading tens of thousands
 // of files takes many minutes on a busy machine, the copy seconds.
 void FillRepositoryCached(OrvoTest::TSvnRepository& ARepo, const std::string& AName, const std::function<void()>& AFill);
+
+// A new work folder below $TMPDIR (default /tmp) named APrefix + a unique part, readable by
+// Apache's children (www-data), which serve the repository below it.
+std::string MakeWebReadableWorkFolder(const std::string& APrefix);
+
+// Prints the setup log's steps from line AFromLine on under ATitle, each with the seconds since
+// the previous one.
+void PrintSetupLogSteps(const std::string& ALogFile, const std::string& ATitle, std::size_t AFromLine = 0);
 
 // The machine's load average (1, 5, 15 minutes): the bench shares its cores with whatever else
 // runs.

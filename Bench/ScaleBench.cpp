@@ -40,6 +40,8 @@ namespace {
 using OrvoBench::EndBenchRun;
 using OrvoBench::FillRepositoryCached;
 using OrvoBench::LoadAverage;
+using OrvoBench::MakeWebReadableWorkFolder;
+using OrvoBench::PrintSetupLogSteps;
 using OrvoBench::RunChild;
 using OrvoBench::TRun;
 
@@ -101,35 +103,6 @@ std::int64_t CountFiles(const std::string& root)
     return n;
 }
 
-// The steps of the setup log with the seconds each took since the previous one: lines of fields
-// separated by "; ", the date and time (to the second) in the first field, the step's name in the
-// 17th.
-void PrintSteps(const std::string& logFile)
-{
-    std::ifstream in(logFile);
-    double previous = -1;
-    std::printf("    setup log (time of the step since the previous one):\n");
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> fields;
-        std::size_t start = 0, pos;
-        while ((pos = line.find("; ", start)) != std::string::npos) {
-            fields.push_back(line.substr(start, pos - start));
-            start = pos + 2;
-        }
-        fields.push_back(line.substr(start));
-        if (fields.size() < 17)
-            continue;
-        int h = 0, m = 0, s = 0;
-        const std::size_t blank = fields[0].rfind(' ');
-        if (blank == std::string::npos || std::sscanf(fields[0].c_str() + blank + 1, "%d:%d:%d", &h, &m, &s) != 3)
-            continue;
-        const double at = h * 3600.0 + m * 60.0 + s;
-        std::printf("      +%4.0f s  %s %s\n", previous < 0 ? 0.0 : at - previous, fields[16].c_str(),
-                    fields[9].substr(0, 60).c_str());
-        previous = at;
-    }
-}
-
 // The setup under test: "portable" is the single file a user downloads (the first stage, the
 // carried run-time unpacked once into the private folder, the windows module loaded only with a
 // display); "developer" is the build's own program on the system's libraries.
@@ -158,11 +131,7 @@ int Run(int argc, char** argv)
     const std::string kind = Arg(argc, argv, "--setup", "portable");
     if (kind != "portable" && kind != "developer")
         throw std::runtime_error("--setup is portable or developer");
-    const char* tmp = std::getenv("TMPDIR");
-    std::string work = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvobench-XXXXXX";
-    if (!mkdtemp(work.data()))
-        throw std::runtime_error("cannot create the bench folder");
-    chmod(work.c_str(), 0755); // Apache's children (www-data) read the repository below it
+    const std::string work = MakeWebReadableWorkFolder("orvobench-");
     int rc = 0;
     try {
         TSvnHttpServer server(work + "/apache");
@@ -225,7 +194,7 @@ int Run(int argc, char** argv)
                         svn.TreePssPeakKb, engine.TreePssPeakKb, svn.PeakKb, engine.PeakKb, LoadAverage().c_str());
             std::fflush(stdout);
             if (round == rounds)
-                PrintSteps(root + "/tmp/~OrvoStoreSetup/Log/Calc.aclog");
+                PrintSetupLogSteps(root + "/tmp/~OrvoStoreSetup/Log/Calc.aclog", "setup log (time of the step since the previous one):");
         }
         std::sort(ratios.begin(), ratios.end());
         std::printf("setup / svn checkout, median of %d: %.3f\n", rounds, ratios[ratios.size() / 2]);

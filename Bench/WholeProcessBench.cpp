@@ -43,6 +43,8 @@ namespace {
 using OrvoBench::EndBenchRun;
 using OrvoBench::FillRepositoryCached;
 using OrvoBench::LoadAverage;
+using OrvoBench::MakeWebReadableWorkFolder;
+using OrvoBench::PrintSetupLogSteps;
 using OrvoBench::RunChild;
 using OrvoBench::TRun;
 
@@ -129,37 +131,6 @@ std::string ReadFile(const std::string& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The steps of the setup log from line AFrom on, with the seconds since the previous one: fields
-// separated by "; ", the date and time in the first, the step's name in the 17th.
-void PrintSteps(const std::string& logFile, std::size_t AFrom)
-{
-    std::ifstream in(logFile);
-    double previous = -1;
-    std::size_t number = 0;
-    std::printf("    setup log of the 1%% update (seconds since the previous step):\n");
-    for (std::string line; std::getline(in, line);) {
-        if (number++ < AFrom)
-            continue;
-        std::vector<std::string> fields;
-        std::size_t start = 0, pos;
-        while ((pos = line.find("; ", start)) != std::string::npos) {
-            fields.push_back(line.substr(start, pos - start));
-            start = pos + 2;
-        }
-        fields.push_back(line.substr(start));
-        if (fields.size() < 17)
-            continue;
-        int h = 0, m = 0, s = 0;
-        const std::size_t blank = fields[0].rfind(' ');
-        if (blank == std::string::npos || std::sscanf(fields[0].c_str() + blank + 1, "%d:%d:%d", &h, &m, &s) != 3)
-            continue;
-        const double at = h * 3600.0 + m * 60.0 + s;
-        std::printf("      +%3.0f s  %s %s\n", previous < 0 ? 0.0 : at - previous, fields[16].c_str(),
-                    fields[9].substr(0, 60).c_str());
-        previous = at;
-    }
-}
-
 std::size_t LineCount(const std::string& file)
 {
     const std::string text = ReadFile(file);
@@ -239,7 +210,7 @@ public:
             row.SvnSeconds = Svn({"update", "-r", std::to_string(revision), Wc()}).Seconds;
             rows.push_back(row);
             if (kChangePerMille[level] == 10)
-                PrintSteps(log, logFrom);
+                PrintSetupLogSteps(log, "setup log of the 1% update (seconds since the previous step):", logFrom);
         }
         const int last = static_cast<int>(std::size(kChangePerMille)) + 1;
         TRow nothing{"start, nothing to do", Setup(ASetups.back(), last), 0, "update, nothing new"};
@@ -307,11 +278,7 @@ int Run(int argc, char** argv)
     const std::string kind = Arg(argc, argv, "--setup", "portable");
     if (kind != "portable" && kind != "developer")
         throw std::runtime_error("--setup is portable or developer");
-    const char* tmp = std::getenv("TMPDIR");
-    std::string work = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvowhole-XXXXXX";
-    if (!mkdtemp(work.data()))
-        throw std::runtime_error("cannot create the bench folder");
-    chmod(work.c_str(), 0755); // Apache's children (www-data) read the repository below it
+    const std::string work = MakeWebReadableWorkFolder("orvowhole-");
     int rc = 0;
     try {
         TSvnHttpServer server(work + "/apache");
