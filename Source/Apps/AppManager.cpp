@@ -1,5 +1,7 @@
 #include "Apps/AppManager.h"
 
+#include "Transfer/KeptWorkingCopy.h"
+
 #include "Descriptor/ConfigProxyStore.h"
 #include "Apps/OfflinePackageFolder.h"
 #include "Syncronize/ReleaseTrust.h"
@@ -659,6 +661,22 @@ void TAppManager::VerificaConnessine()
         ShowMessageBox(Tr("Manager", TextConnectionOk), CaptionInformazione, Platform::MB_OK | Platform::MB_ICONINFORMATION);
 }
 
+namespace {
+
+// The working copies kept for the next update of these applications are cache too.
+void DiscardKeptWorkingCopies(const std::vector<std::unique_ptr<TApp>>& AJobs)
+{
+    for (const auto& job : AJobs) {
+        try {
+            TKeptWorkingCopy(GetOrvoTempRoot() + "WorkingCopies/", job->InstallDir()).Discard();
+        } catch (const std::exception& e) {
+            WriteLogError(job->AppName(), std::string("Copia di lavoro conservata non rimossa: ") + e.what(), 0);
+        }
+    }
+}
+
+} // namespace
+
 void TAppManager::ClearCache()
 {
     // Deleting is never the answer a key gives without a choice: No is the default.
@@ -669,6 +687,7 @@ void TAppManager::ClearCache()
     {
         TWaitCursor cursor;
         DeleteCacheSetupDir(*FContext);
+        DiscardKeptWorkingCopies(FLsApp);
         WriteLog(stlgClearCache, "");
     }
     const std::string text = FormatText(Tr("Manager", TextCacheCleared), {folder});

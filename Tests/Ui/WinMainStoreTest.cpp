@@ -10,6 +10,7 @@
 #include "Fixtures/SvnServer.h"
 #include "Session/SetupLog.h"
 #include "Session/WorkingFolders.h"
+#include "Transfer/KeptWorkingCopy.h"
 #include "Base/TextUtils.h"
 #include "Ui/Qt/QtFrontEnd.h"
 #include "Startup/StartupSequence.h"
@@ -481,9 +482,15 @@ TEST_F(WinMainStoreTest, ClearCacheRemovesTheCacheAtOnceSaysWhatAndEndsWithoutRe
     TWinMainStore& w = Open();
     const std::string cache = StartupCacheSetupDir();
     WriteFile(cache + "~101/leftover.bin", "x");
+    // The working copy kept for the application's next update is cache too.
+    const TKeptWorkingCopy kept(GetOrvoTempRoot() + "WorkingCopies/", w.Manager()->MasterApp()->InstallDir());
+    fs::create_directory(kept.Folder());
+    fs::permissions(kept.Folder(), fs::perms::owner_all);
+    WriteFile(kept.Folder() + "/pristine.bin", "x");
     // The question's default (what Enter or Escape answers) keeps the cache.
     w.Controls().mnClearcache->trigger();
     EXPECT_TRUE(fs::exists(cache + "~101/leftover.bin"));
+    EXPECT_TRUE(kept.Exists());
     ASSERT_EQ(FrontEnd->Taken().size(), 1u);
     EXPECT_EQ(Platform::DefaultButton(FrontEnd->Taken()[0].Flags), Platform::IDNO);
     EXPECT_FALSE(Closed);
@@ -495,6 +502,7 @@ TEST_F(WinMainStoreTest, ClearCacheRemovesTheCacheAtOnceSaysWhatAndEndsWithoutRe
     };
     w.Controls().mnClearcache->trigger();
     EXPECT_FALSE(fs::exists(cache));
+    EXPECT_FALSE(kept.Exists());
     auto shown = FrontEnd->Taken();
     ASSERT_EQ(shown.size(), 3u);
     shown.erase(shown.begin());
