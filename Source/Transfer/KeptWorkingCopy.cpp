@@ -89,29 +89,13 @@ bool MoveEntries(const std::string& AFrom, const std::string& ATo, std::string& 
     return false;
 }
 
-// A stamp's text: a regular file of ours, no link, in a folder of ours, of at most kStampLimit
-// bytes; empty otherwise.
+// A stamp's text: a regular file of ours, no link, in a folder of ours (so no one else can put
+// another file in its place), of at most kStampLimit bytes; empty otherwise.
 std::string ReadSmallPrivateFile(const std::string& AFolder, const std::string& AFile)
 {
     if (!IsPrivateEntry(WithoutSlash(AFolder), true) || !IsPrivateEntry(AFile, false))
         return {};
-    const Platform::TUniqueFd fd(open(AFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.Valid())
-        return {};
-    std::string text(kStampLimit + 1, '\0');
-    std::size_t got = 0;
-    for (;;) {
-        const ssize_t n = read(fd.Get(), text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-        if (got == text.size())
-            return {}; // longer than any stamp we write
-    }
-    text.resize(got);
-    return text;
+    return ReadSmallFile(AFile, kStampLimit);
 }
 
 } // namespace
